@@ -1,0 +1,157 @@
+#pragma once
+// The main window: one modal dialog (template 102) that owns all shared state (the serial port,
+// LastFrame, the node table and address list, the two node lists with destination and edit
+// source, the message log and the status line) and routes the controls' events to the handlers.
+// The handlers of each subsystem are defined in that subsystem's folder.
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/Environment.h"
+#include "link/Frame.h"
+#include "link/FrameReceiver.h"
+#include "link/SerialPort.h"
+#include "network/NodeTable.h"
+#include "protocol/Commands.h"
+#include "res/TemplateDialog.h"
+
+class QTreeWidget;
+class QPlainTextEdit;
+
+namespace pellicor {
+
+// Control ids of template 102.
+namespace idc {
+inline constexpr int kStatus = 1000;
+inline constexpr int kOpenPort = 1001;
+inline constexpr int kComPort = 1005;
+inline constexpr int kEndDeviceList = 1007;
+inline constexpr int kUnusedEdit = 1008;
+inline constexpr int kSend = 1009;
+inline constexpr int kLog = 1010;
+inline constexpr int kRouterList = 1011;
+inline constexpr int kRefresh = 1012;
+inline constexpr int kBroadcast = 1013;
+inline constexpr int kRssi = 1014;
+inline constexpr int kDigital = 1016;
+inline constexpr int kEndDevice = 1017;
+inline constexpr int kAdc = 1018;
+inline constexpr int kBaud = 1019;
+inline constexpr int kBaudRate = 1020;
+inline constexpr int kFlowControl = 1022;
+inline constexpr int kEditWindowCall = 1036;
+inline constexpr int kBrowse = 1037;
+inline constexpr int kFilePath = 1038;
+inline constexpr int kFileSave = 1039;
+inline constexpr int kConfiguration = 1040;
+inline constexpr int kDataMode = 1051;
+inline constexpr int kAddShortAddress = 1054;
+}  // namespace idc
+
+// List view columns.
+namespace column {
+inline constexpr int kDeviceName = 0;
+inline constexpr int kBaudRate = 1;
+inline constexpr int kFlowControl = 2;
+inline constexpr int kShortAddress = 3;
+inline constexpr int kMacAddress = 4;
+}  // namespace column
+
+class CPellicorDlg : public TemplateDialog {
+    Q_OBJECT
+public:
+    explicit CPellicorDlg(const Environment& env, QWidget* parent = nullptr);
+    ~CPellicorDlg() override;
+
+    // ---- Main window shell (app/CPellicorDlg.cpp) ----
+    bool OnInitDialog();
+    void OnOpenPort();
+    void OnRefresh();
+    void OnConfiguration();
+    void ShowAboutBox();
+    void SetStatusText(const QString& text);
+    QString StatusText() const;
+    bool portOpen() const { return portOpenFlag_ != 0; }
+
+    // ---- Node table and discovery (network/) ----
+    void DiscoverNetwork();
+    int StoreAddressList();
+
+    // ---- Frame dispatch and message log (network/) ----
+    void OnFrameReceived(const Frame& frame);
+    void OnNodeAnnounce(const std::vector<std::uint8_t>& copy);
+    void AppendLog(const QString& line);
+
+    // ---- Node list views (network/) ----
+    void InitListColumns();
+    int AddNodeRow(QTreeWidget* list, std::uint8_t deviceType, const ShortAddress& address,
+                   const IeeeAddress& ieee);
+    void OnNodesReady();
+    void OnRouterListClick();
+    void OnEndDeviceListClick();
+    void OnRouterListActivate();
+    void OnEndDeviceListActivate();
+
+    // ---- Node settings store (nodes/) ----
+    int LoadNodeRow(std::uint8_t deviceType, int row, const QString& ieeeText);
+
+    // ---- Device information editor (nodes/) ----
+    void OnEditWindowCall();
+    int SendNodeSettings(int dataModeIndex);
+
+    // ---- Remote I/O (nodes/) ----
+    void OnDigital();
+    void OnADC();
+    void OnEndDeviceCheck();
+    void OnAddShortAddress();
+    void OnRSSI();
+
+    // ---- File transfer (nodes/) ----
+    void OnBrowse();
+    void OnSend();
+    int SaveFileBlock(const std::vector<std::uint8_t>& copy);
+
+    // ---- State, reachable for the handlers of every subsystem and for tests ----
+    QTreeWidget* routerList() const;
+    QTreeWidget* endDeviceList() const;
+    QTreeWidget* listForDeviceType(std::uint8_t deviceType) const;  // 2: End Device list
+    // The list's selection mark: the row last selected, -1 when none.
+    static int SelectionMark(QTreeWidget* list);
+
+    const Environment& env() const { return env_; }
+    SerialPort& port() { return port_; }
+    LastFrame& lastFrame() { return lastFrame_; }
+    NodeTable& nodeTable() { return nodeTable_; }
+    AddressList& addressList() { return addressList_; }
+    int destination() const { return destination_; }
+    int editSource() const { return editSource_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;  // OnClose
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;  // PreTranslateMessage
+    void contextMenuEvent(QContextMenuEvent* event) override;    // the About item
+
+private:
+    void ConnectMessageMap();
+    void StartReceiver();
+    void StopReceiver();
+    void OnPortLost();
+    void PostFrame(const Frame& frame);
+
+    Environment env_;
+    SerialPort port_;
+    int portOpenFlag_ = 0;
+    LastFrame lastFrame_;
+    FrameReceiver receiver_{FrameReceiver::Form::Thread};
+    NodeTable nodeTable_;
+    AddressList addressList_;
+    int destination_ = 0;
+    int editSource_ = 0;
+    // The state the adapter last heard for "Add short address" (the box is checked at start).
+    bool addShortAddressSent_ = true;
+};
+
+}  // namespace pellicor

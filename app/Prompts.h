@@ -1,0 +1,31 @@
+#pragma once
+// Message boxes and the open-file dialog. The program never calls QMessageBox or QFileDialog
+// directly: it goes through the Prompts it was given, so tests can answer and record them.
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace pellicor {
+
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    // A modal message box with the text and an OK button.
+    virtual void message(QWidget* parent, const QString& text) = 0;
+    // A modal open-file dialog; filters as "TXT Files (*.txt)". Returns the chosen file's full
+    // path, or an empty string when the user cancelled.
+    virtual QString openFileName(QWidget* parent, const QString& defaultSuffix,
+                                 const QStringList& filters) = 0;
+};
+
+// The real ones: QMessageBox and QFileDialog.
+class QtPrompts final : public Prompts {
+public:
+    void message(QWidget* parent, const QString& text) override;
+    QString openFileName(QWidget* parent, const QString& defaultSuffix,
+                         const QStringList& filters) override;
+};
+
+}  // namespace pellicor

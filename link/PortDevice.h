@@ -1,0 +1,56 @@
+#pragma once
+// A raw serial device as the program opens it: a ByteLink that can be opened by name, set to a
+// line configuration, closed, and that tells when bytes arrive or the device goes away.
+// QSerialDevice implements it on QSerialPort; FakeLink (sim/) on the simulated adapter.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/ByteLink.h"
+
+namespace pellicor {
+
+enum class Parity { None, Even, Odd };
+enum class StopBits { One, Two };
+
+// What a configuration call asks of the line. Data bits are always 8.
+struct LineSettings {
+    std::int32_t baudRate = 9600;
+    // Parity and stop bits; nothing keeps what the port had.
+    std::optional<Parity> parity;
+    std::optional<StopBits> stopBits;
+    // True: RTS held on. False: the RTS line is left as it was.
+    bool rtsOn = false;
+};
+
+class PortDevice : public ByteLink {
+public:
+    // Opens the named port exclusively. On failure returns false and lastError() holds the
+    // operating system's error code (errno on Linux and macOS) where there is one, else -1.
+    virtual bool open(const std::string& name) = 0;
+    virtual int lastError() const = 0;
+    virtual void configure(const LineSettings& settings) = 0;
+    // Closes the port if it is open. Idempotent.
+    virtual void close() = 0;
+
+    // Event-driven receiving: called on the owning thread whenever new bytes have arrived (the
+    // handler drains them with readByte(0)). An empty function disconnects.
+    virtual void setArrivalHandler(std::function<void()> handler) = 0;
+    // Called once when an open port goes away on its own (unplugged adapter, peer gone). The
+    // device is already closed when it runs.
+    virtual void setLostHandler(std::function<void()> handler) = 0;
+};
+
+// The system's serial ports and a way to make devices to open them.
+class PortProvider {
+public:
+    virtual ~PortProvider() = default;
+    // Port names in the order the system gives them, unsorted, duplicates kept.
+    virtual std::vector<std::string> listPorts() = 0;
+    virtual std::unique_ptr<PortDevice> createDevice() = 0;
+};
+
+}  // namespace pellicor

@@ -1,0 +1,32 @@
+#pragma once
+// A QDialog built from a dialog template: every control placed in dialog units converted with the
+// dialog font's metrics (horizontal unit = average character width / 4, vertical unit =
+// character height / 8), named "id<number>" and with its caption or label as accessible name.
+// Code reaches a control by its id: item<QComboBox>(1005).
+
+#include <QDialog>
+#include <QHash>
+
+#include "res/DialogTemplate.h"
+
+namespace pellicor {
+
+class TemplateDialog : public QDialog {
+    Q_OBJECT
+public:
+    TemplateDialog(int templateId, QWidget* parent = nullptr);
+
+    QWidget* itemWidget(int id) const;
+    template <class T>
+    T* item(int id) const {
+        return qobject_cast<T*>(itemWidget(id));
+    }
+
+    const DialogTemplate& dialogTemplate() const { return *template_; }
+
+private:
+    const DialogTemplate* template_;
+    QHash<int, QWidget*> items_;
+};
+
+}  // namespace pellicor
