@@ -1,39 +1,89 @@
 #pragma once
 // Every wait, pause and time-out of the program goes through a Clock, so tests can run them on a
-// virtual clock. Plain C++.
+// virtual clock. Plain C++ (the real clock's timers are carried out by the Qt event loop).
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <utility>
 
 namespace pellicor {
 
 class Clock {
 public:
+    using TimerId = std::uint64_t;
+
     virtual ~Clock() = default;
     // Milliseconds since an arbitrary start, wrapping like a 32-bit tick count.
     virtual std::uint32_t nowMs() const = 0;
-    // Pauses the calling thread for ms milliseconds.
+    // Blocks the calling thread for ms milliseconds (no events are handled meanwhile).
     virtual void sleepMs(std::uint32_t ms) = 0;
+    // Runs fn once, ms milliseconds from now, from the event loop of the calling thread.
+    virtual TimerId callAfter(std::uint32_t ms, std::function<void()> fn) = 0;
+    // Cancels a timer that has not run yet; unknown ids are ignored.
+    virtual void cancel(TimerId id) = 0;
 };
 
-// The machine's monotonic clock; sleepMs really sleeps.
+// The machine's monotonic clock; sleepMs really sleeps, timers are single-shot QTimers.
 class RealClock final : public Clock {
 public:
+    RealClock();
+    ~RealClock() override;
     std::uint32_t nowMs() const override;
     void sleepMs(std::uint32_t ms) override;
+    TimerId callAfter(std::uint32_t ms, std::function<void()> fn) override;
+    void cancel(TimerId id) override;
+
+private:
+    struct Timers;
+    Timers* timers_;
 };
 
 // Time moves only when someone sleeps or advances it: a 2.7 s time-out takes microseconds.
+// sleepMs only moves time, as a blocking sleep runs no timers; advance() plays the event loop:
+// it moves time and runs the timers that fall due, in order.
 class VirtualClock final : public Clock {
 public:
     explicit VirtualClock(std::uint32_t startMs = 0) : now_(startMs) {}
     std::uint32_t nowMs() const override { return now_; }
     void sleepMs(std::uint32_t ms) override { now_ += ms; }
-    void advanceTo(std::uint32_t ms) {
-        if (static_cast<std::int32_t>(ms - now_) > 0) now_ = ms;
+    TimerId callAfter(std::uint32_t ms, std::function<void()> fn) override {
+        TimerId id = ++lastId_;
+        timers_.emplace(std::make_pair(now_ + ms, id), std::move(fn));
+        return id;
     }
+    void cancel(TimerId id) override {
+        for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+            if (it->first.second == id) {
+                timers_.erase(it);
+                return;
+            }
+        }
+    }
+    // Moves time forward by ms, running every timer that falls due (also those it schedules).
+    void advance(std::uint32_t ms) {
+        const std::uint32_t end = now_ + ms;
+        runDueTimers(end);
+        now_ = end;
+    }
+    // Runs the timers already due at the current time.
+    void runDueTimers() { runDueTimers(now_); }
+    bool hasPendingTimers() const { return !timers_.empty(); }
 
 private:
+    void runDueTimers(std::uint32_t until) {
+        while (!timers_.empty() && static_cast<std::int32_t>(timers_.begin()->first.first - until) <= 0) {
+            auto it = timers_.begin();
+            if (static_cast<std::int32_t>(it->first.first - now_) > 0) now_ = it->first.first;
+            auto fn = std::move(it->second);
+            timers_.erase(it);
+            fn();
+        }
+    }
+
     std::uint32_t now_;
+    TimerId lastId_ = 0;
+    std::map<std::pair<std::uint32_t, TimerId>, std::function<void()>> timers_;
 };
 
 }  // namespace pellicor
