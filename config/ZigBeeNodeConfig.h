@@ -1,0 +1,124 @@
+#pragma once
+// The adapter configuration dialog "ZigBee Configurate" (template 130). It finds the host adapter
+// on a port of its own - at the port and settings the user picked ("Testing Port") or by trying
+// every listed port at every baud rate and data mode ("Scan") - shows the identity the adapter
+// reports (IEEE address, device type, PAN ID, channel) and writes a new PAN ID, channel and serial
+// settings to it ("Set All"). It shares no port and no state with the main window.
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "app/Environment.h"
+#include "link/Clock.h"
+#include "res/TemplateDialog.h"
+
+namespace pellicor {
+
+class PortDevice;
+
+// Control ids of template 130.
+namespace cfgid {
+inline constexpr int kOk = 1;
+inline constexpr int kStatus = 1000;
+inline constexpr int kTestingPort = 1001;
+inline constexpr int kScan = 1018;
+inline constexpr int kFlowControl = 1022;
+inline constexpr int kBaudRate = 1031;
+inline constexpr int kChannel = 1041;
+inline constexpr int kPanId = 1046;
+inline constexpr int kDeviceType = 1047;
+inline constexpr int kComPort = 1048;
+inline constexpr int kIeeeAddress = 1049;
+inline constexpr int kSetAll = 1050;
+inline constexpr int kDataMode = 1051;
+}  // namespace cfgid
+
+// The private message that fills the lists once the dialog runs (posted as a queued call).
+inline constexpr int WM_CONFIG_FILL_LISTS = 0x800A;
+
+inline constexpr std::size_t kReplyBufferSize = 125;
+inline constexpr std::uint32_t kReaderSpanMs = 1000;       // a test's reader listens this long
+inline constexpr std::uint32_t kTestingPortPauseMs = 600;  // Testing Port holds the window
+inline constexpr std::uint32_t kScanSettleMs = 75;         // pause after each scan request
+inline constexpr std::uint32_t kScanReadMs = 1000;         // bound of each scan read
+inline constexpr std::size_t kScanReplyBytes = 20;         // a scan read ends with this many bytes
+
+// The dialog's key rule: true when a key press may reach the controls. Only the keys whose
+// Windows virtual-key code lies in 42..70 pass (digits, letters A to F, Insert, Delete and a few
+// keys without characters); everything else - Enter, Esc, Tab, Backspace, Space, arrows, G to Z,
+// the keypad digits, function keys - is swallowed. Presses held with Alt are not filtered.
+bool ConfigKeyPasses(int qtKey, Qt::KeyboardModifiers modifiers);
+
+class ZigBeeNodeConfig : public TemplateDialog {
+    Q_OBJECT
+  public:
+    ZigBeeNodeConfig(const Environment& env, QWidget* parent = nullptr);
+    ~ZigBeeNodeConfig() override;
+
+    // Called once by the constructor: limits the PAN ID, empties the status line, disables
+    // "Set All", stores baud index 5 and data-mode index 0, posts WM_CONFIG_FILL_LISTS.
+    bool OnInitDialog();
+    // WM_CONFIG_FILL_LISTS: the port list (as the provider gives it, nothing selected), the baud
+    // rates ("9600" selected), the data modes ("8,N,1" selected) and the 16 channels (none).
+    void OnFillLists();
+
+    // Configures an open port of the dialog at the two table indices; RTS follows "FlowControl".
+    void ConfigureDialogPort(PortDevice& port, int baudIndex, int dataModeIndex);
+
+    void OnTestingPort();
+    void OnScan();
+    void OnSetAll();
+    // Shows the reply buffer's identity: the fields, the channel and "Set All" enabled, or
+    // "No device detected" with the fields emptied and "Set All" disabled.
+    void ShowIdentity();
+
+    // ---- State, for the owner's handlers and for tests ----
+    int storedBaudIndex() const { return storedBaudIndex_; }
+    int storedDataModeIndex() const { return storedDataModeIndex_; }
+    bool deviceDetected() const { return deviceDetected_; }
+    // True while a test's reader is within its second.
+    bool readerRunning() const { return reader_.running; }
+    const std::array<std::uint8_t, kReplyBufferSize>& replyBuffer() const { return reply_; }
+    QString statusText() const;
+
+  public slots:
+    void done(int result) override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;  // PreTranslateMessage
+
+  private:
+    void ConnectMessageMap();
+    void InstallKeyFilter(QObject* object);
+    bool IsPortPathField(QObject* object) const;
+    void SetStatus(const QString& text);
+    QString ComPortText() const;
+    bool HasComPortChoice() const;
+
+    // The test's reader: collects what arrives on the dialog's port for one second, then closes
+    // the port and shows the identity. Event driven, on the window thread.
+    void IdentityReaderThread();
+    void OnReaderArrival();
+    void FinishReader();
+    // Ends a running reader at once without showing anything (the dialog is closing).
+    void StopReader();
+
+    Environment env_;
+    std::unique_ptr<PortDevice> port_;  // the port of the last Testing Port or Scan
+    std::array<std::uint8_t, kReplyBufferSize> reply_{};
+    int storedBaudIndex_ = 5;
+    int storedDataModeIndex_ = 0;
+    bool deviceDetected_ = false;
+
+    struct Reader {
+        bool running = false;
+        Clock::TimerId timer = 0;
+        std::size_t filled = 0;
+        bool testingWasEnabled = true;
+        bool scanWasEnabled = true;
+    } reader_;
+};
+
+}  // namespace pellicor
