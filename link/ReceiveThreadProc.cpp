@@ -1,0 +1,16 @@
+#include "link/ReceiveThreadProc.h"
+
+namespace pellicor {
+
+void ReceiveThreadProc(ByteLink& link, FrameReceiver& receiver,
+                       const std::function<void(const Frame&)>& post) {
+    // Take every byte already received, without waiting; the receiver keeps a half-received
+    // frame until the next call.
+    while (const auto byte = link.readByte(0)) {
+        if (receiver.feed(*byte) == FrameReceiver::Event::Delivered && post) {
+            post(receiver.frame());
+        }
+    }
+}
+
+}  // namespace pellicor
