@@ -2,7 +2,8 @@
 // A QDialog built from a dialog template: every control placed in dialog units converted with the
 // dialog font's metrics (horizontal unit = average character width / 4, vertical unit =
 // character height / 8), named "id<number>" and with its caption or label as accessible name.
-// Code reaches a control by its id: item<QComboBox>(1005).
+// Code reaches a control by its id: item<QComboBox>(1005). A push button with id 1 (OK) calls
+// accept() and one with id 2 (Cancel) calls reject(); a window overrides those to act on them.
 
 #include <QDialog>
 #include <QHash>
@@ -13,7 +14,7 @@ namespace pellicor {
 
 class TemplateDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     TemplateDialog(int templateId, QWidget* parent = nullptr);
 
     QWidget* itemWidget(int id) const;
@@ -24,7 +25,7 @@ public:
 
     const DialogTemplate& dialogTemplate() const { return *template_; }
 
-private:
+  private:
     const DialogTemplate* template_;
     QHash<int, QWidget*> items_;
 };
