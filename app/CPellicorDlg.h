@@ -4,6 +4,7 @@
 // source, the message log and the status line) and routes the controls' events to the handlers.
 // The handlers of each subsystem are defined in that subsystem's folder.
 
+#include <QIcon>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -74,6 +75,8 @@ public:
     void SetStatusText(const QString& text);
     QString StatusText() const;
     bool portOpen() const { return portOpenFlag_ != 0; }
+    // Escape and every other end of the modal run: the port is closed on the way out.
+    void reject() override;
 
     // ---- Node table and discovery (network/) ----
     void DiscoverNetwork();
@@ -140,6 +143,7 @@ private:
     void StopReceiver();
     void OnPortLost();
     void PostFrame(const Frame& frame);
+    void ClosePortSteps();  // the Close Port half of OnOpenPort
 
     Environment env_;
     SerialPort port_;
@@ -152,6 +156,10 @@ private:
     int editSource_ = 0;
     // The state the adapter last heard for "Add short address" (the box is checked at start).
     bool addShortAddressSent_ = true;
+    QIcon icon_;
+    QString aboutItemText_;  // the About item of the window's menu ("&About Pellicor...")
+    // Counts the receiver's start and stop: a queued frame of an earlier opening is dropped.
+    std::uint64_t receiverSession_ = 0;
 };
 
 }  // namespace pellicor
