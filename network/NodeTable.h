@@ -1,5 +1,12 @@
 #pragma once
-// The discovered nodes and the adapter's address list, owned by the main window. Plain C++.
+// The discovered nodes and the adapter's address list, owned by the main window, and the three
+// operations through which replies change them. Plain C++.
+//
+// How replies find their entry: a reply to command 0x15 appends an entry at nodeCount (the entry
+// is cleared first, so nothing of an earlier run shows through); a reply to command 0x11 fills
+// the entry of this run (0 .. nodeCount-1) that carries the short address of the reply, looking
+// from fillIndex on first. A node that answers 0x15 but not 0x11 therefore keeps an entry without
+// details, and the next node's details still land on the next node's entry.
 
 #include <array>
 #include <cstdint>
@@ -11,13 +18,15 @@ namespace pellicor {
 struct NodeEntry {
     ShortAddress shortAddress{};
     std::uint8_t deviceType = 0;
-    std::uint8_t childCount = 0;
+    std::uint8_t childCount = 0;  // as the node reported it, also above four
     IeeeAddress ieee{};
-    std::array<ShortAddress, 4> children{};
+    std::array<ShortAddress, 4> children{};  // valid for child counts 1 to 4 only
+    bool detailsKnown = false;               // a reply 0x11 filled this entry
 };
 
 inline constexpr int kNodeTableCapacity = 200;
 inline constexpr int kAddressListCapacity = 9;
+inline constexpr int kStoredChildren = 4;
 
 struct NodeTable {
     std::array<NodeEntry, kNodeTableCapacity> entries{};
@@ -29,5 +38,23 @@ struct AddressList {
     std::uint8_t count = 0;  // number of addresses held, at most the capacity
     std::array<ShortAddress, kAddressListCapacity> addresses{};
 };
+
+// A reply 0x13: count := payload byte 0, then the addresses. A reply that announces more than
+// the nine addresses there is room for keeps the first nine (and the count says nine). Returns 1
+// when the reply's count is non-zero.
+int StoreAddressList(AddressList& list, const PayloadReader& frame);
+
+// A reply 0x15: the entry at nodeCount is cleared and gets the short address and device type;
+// nodeCount grows by one. With the table full the reply changes nothing.
+void AppendNodeType(NodeTable& table, const PayloadReader& frame);
+
+// A reply 0x11: the matching entry (see above) gets the IEEE address and the child count, and the
+// children's short addresses when the count is 1 to 4 (otherwise its child addresses are
+// cleared). A reply for no entry of this run changes nothing.
+void FillNodeInfo(NodeTable& table, const PayloadReader& frame);
+
+// Index of the entry of this run with the short address, looking from index `from` to the end
+// and then from the start; -1 when there is none.
+int FindEntry(const NodeTable& table, const ShortAddress& address, int from = 0);
 
 }  // namespace pellicor

@@ -1,6 +1,25 @@
-// PLACEHOLDER: replaced by the subsystem that owns these handlers.
+// The stored name and serial settings of a node, put into its row of the Router or End Device
+// list.
+
+#include <QTreeWidget>
+
 #include "app/CPellicorDlg.h"
+#include "nodes/NodeSettingsStore.h"
 
 namespace pellicor {
-int CPellicorDlg::LoadNodeRow(std::uint8_t, int, const QString&) { return 0; }
+
+int CPellicorDlg::LoadNodeRow(std::uint8_t deviceType, int row, const QString& ieeeText) {
+    const auto texts = NodeSettingsStore(env().exeDir).LoadRowTexts(ieeeText);
+    if (!texts)
+        return 0;
+    QTreeWidget* list = listForDeviceType(deviceType);
+    QTreeWidgetItem* item = list != nullptr ? list->topLevelItem(row) : nullptr;
+    if (item != nullptr) {
+        item->setText(column::kDeviceName, texts->name);
+        item->setText(column::kBaudRate, texts->baudText);
+        item->setText(column::kFlowControl, texts->flowText);
+    }
+    return 1;
+}
+
 }  // namespace pellicor

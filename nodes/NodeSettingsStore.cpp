@@ -1,0 +1,47 @@
+#include "nodes/NodeSettingsStore.h"
+
+#include <QDir>
+
+#include "nodes/IniFile.h"
+
+namespace pellicor {
+
+namespace {
+const QString kName = QStringLiteral("1");
+const QString kBaud = QStringLiteral("2");
+const QString kFlow = QStringLiteral("3");
+const QString kDataMode = QStringLiteral("4");
+}  // namespace
+
+QString NodeSettingsStore::filePath() const {
+    return QDir(exeDir_).filePath(QLatin1String(kSettingsFileName));
+}
+
+void NodeSettingsStore::SaveNodeSettings(const QString& name, const QString& baudText,
+                                         const QString& flowText, const QString& ieeeText,
+                                         int dataModeIndex) const {
+    IniFile file(filePath());
+    file.writeStrings(ieeeText, {{kName, name},
+                                 {kBaud, baudText},
+                                 {kFlow, flowText},
+                                 {kDataMode, QString::number(dataModeIndex)}});
+}
+
+std::optional<NodeRowTexts> NodeSettingsStore::LoadRowTexts(const QString& ieeeText) const {
+    const IniFile file(filePath());
+    QString name = file.readString(ieeeText, kName);
+    if (name.isEmpty())
+        return std::nullopt;
+    return NodeRowTexts{std::move(name), file.readString(ieeeText, kBaud),
+                        file.readString(ieeeText, kFlow)};
+}
+
+int NodeSettingsStore::LoadNodeDataMode(const QString& ieeeText, int& index) const {
+    const IniFile file(filePath());
+    if (file.readString(ieeeText, kName).isEmpty())
+        return 0;
+    index = file.readInt(ieeeText, kDataMode, index);
+    return 1;
+}
+
+}  // namespace pellicor

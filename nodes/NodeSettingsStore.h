@@ -1,0 +1,51 @@
+#pragma once
+// What the user keeps about each node: a device name, the node's baud rate, flow control and data
+// mode, in "Manager.ini" beside the executable. One section per node, named by the node's IEEE
+// address text as its row shows it (16 lowercase hex digits); keys "1" (name), "2" (baud-rate
+// text), "3" (flow-control text, "1" or "0") and "4" (data-mode index, "%d"). There is no copy in
+// memory: every call builds the file's path afresh and reads or writes the file.
+//
+// A node has stored settings when its key "1" reads back non-empty; otherwise keys "2" to "4" are
+// not looked at.
+
+#include <QString>
+#include <optional>
+#include <utility>
+
+namespace pellicor {
+
+inline constexpr char kSettingsFileName[] = "Manager.ini";
+
+// The texts of a node's row that the store supplies (columns 0 to 2), as stored.
+struct NodeRowTexts {
+    QString name;
+    QString baudText;
+    QString flowText;
+};
+
+class NodeSettingsStore {
+  public:
+    // exeDir: the directory of the executable, without a trailing separator.
+    explicit NodeSettingsStore(QString exeDir) : exeDir_(std::move(exeDir)) {}
+
+    // The full path of Manager.ini.
+    QString filePath() const;
+
+    // Writes keys "1" to "4" of the node's section, in this order (a new section holds them in
+    // this order). The file and the section are made when missing. Failures are not reported,
+    // but never leave the file half written.
+    void SaveNodeSettings(const QString& name, const QString& baudText, const QString& flowText,
+                          const QString& ieeeText, int dataModeIndex) const;
+
+    // Keys "1" to "3" when the node has stored settings; nothing when it has none.
+    std::optional<NodeRowTexts> LoadRowTexts(const QString& ieeeText) const;
+
+    // Returns 1 and sets index to key "4" (index's incoming value when the key is missing) when
+    // the node has stored settings; returns 0 and leaves index alone when it has none.
+    int LoadNodeDataMode(const QString& ieeeText, int& index) const;
+
+  private:
+    QString exeDir_;
+};
+
+}  // namespace pellicor

@@ -1,0 +1,102 @@
+// Manager.ini as the node settings store: the file beside the executable, the key order, the
+// presence rule and the data-mode lookup.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "nodes/NodeSettingsStore.h"
+
+namespace pellicor {
+namespace {
+
+class NodeSettingsStoreTest : public ::testing::Test {
+  protected:
+    QString iniPath() const { return QDir(dir_.path()).filePath("Manager.ini"); }
+    QByteArray readRaw() const {
+        QFile f(iniPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void writeRaw(const QByteArray& bytes) const {
+        QFile f(iniPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    QTemporaryDir dir_;
+    NodeSettingsStore store_{dir_.path()};
+};
+
+TEST_F(NodeSettingsStoreTest, SaveWritesTheSectionBesideTheExecutableInKeyOrder) {
+    EXPECT_EQ(store_.filePath(), iniPath());
+    store_.SaveNodeSettings("Pump 1", "19200", "1", "00a1b2c3d4e5f607", 2);
+    EXPECT_EQ(readRaw(), "[00a1b2c3d4e5f607]\n1=Pump 1\n2=19200\n3=1\n4=2\n");
+
+    const auto row = store_.LoadRowTexts("00A1B2C3D4E5F607");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->name, "Pump 1");
+    EXPECT_EQ(row->baudText, "19200");
+    EXPECT_EQ(row->flowText, "1");
+    int mode = 0;
+    EXPECT_EQ(store_.LoadNodeDataMode("00a1b2c3d4e5f607", mode), 1);
+    EXPECT_EQ(mode, 2);
+}
+
+TEST_F(NodeSettingsStoreTest, SavingTwiceReplacesTheValuesInOneSection) {
+    store_.SaveNodeSettings("Pump 1", "19200", "1", "00a1b2c3d4e5f607", 2);
+    store_.SaveNodeSettings("Other", "9600", "0", "0000000000000001", 0);
+    store_.SaveNodeSettings("Pump 2", "4800", "0", "00a1b2c3d4e5f607", -1);
+    EXPECT_EQ(readRaw(),
+              "[00a1b2c3d4e5f607]\n1=Pump 2\n2=4800\n3=0\n4=-1\n\n"
+              "[0000000000000001]\n1=Other\n2=9600\n3=0\n4=0\n");
+}
+
+TEST_F(NodeSettingsStoreTest, NoStoredSettingsWithoutANonEmptyName) {
+    // A missing file, a missing section and an empty key "1" all mean nothing is stored.
+    int mode = 3;
+    EXPECT_FALSE(store_.LoadRowTexts("00a1b2c3d4e5f607"));
+    EXPECT_EQ(store_.LoadNodeDataMode("00a1b2c3d4e5f607", mode), 0);
+    EXPECT_FALSE(QFile::exists(iniPath()));
+
+    writeRaw("[00a1b2c3d4e5f607]\n1=\n2=19200\n3=1\n4=4\n[0000000000000002]\n2=4800\n");
+    for (const char* ieee : {"00a1b2c3d4e5f607", "0000000000000002", "0000000000000003"}) {
+        EXPECT_FALSE(store_.LoadRowTexts(ieee)) << ieee;
+        EXPECT_EQ(store_.LoadNodeDataMode(ieee, mode), 0) << ieee;
+        EXPECT_EQ(mode, 3);
+    }
+}
+
+TEST_F(NodeSettingsStoreTest, DataModeLookupKeepsTheIncomingIndexWhenKeyFourIsMissing) {
+    writeRaw("[0000000000000001]\r\n1=Valve\r\n4=4\r\n[0000000000000002]\r\n1=Fan\r\n");
+    int mode = -1;
+    EXPECT_EQ(store_.LoadNodeDataMode("0000000000000001", mode), 1);
+    EXPECT_EQ(mode, 4);
+    mode = 5;
+    EXPECT_EQ(store_.LoadNodeDataMode("0000000000000002", mode), 1);
+    EXPECT_EQ(mode, 5);
+    // Keys "2" and "3" come back as stored, also when missing (empty).
+    const auto row = store_.LoadRowTexts("0000000000000002");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->name, "Fan");
+    EXPECT_EQ(row->baudText, "");
+    EXPECT_EQ(row->flowText, "");
+}
+
+TEST_F(NodeSettingsStoreTest, NamesWithLineBreaksOrOverlongNamesKeepTheFileSound) {
+    const QString broken = QStringLiteral("Pump\n[0000000000000009]\n1=Intruder");
+    store_.SaveNodeSettings(broken, "9600", "0", "0000000000000001", 0);
+    EXPECT_EQ(readRaw().count('\n'), 5);
+    EXPECT_FALSE(store_.LoadRowTexts("0000000000000009"));
+    ASSERT_TRUE(store_.LoadRowTexts("0000000000000001"));
+    EXPECT_EQ(store_.LoadRowTexts("0000000000000001")->name, broken);
+    EXPECT_EQ(store_.LoadRowTexts("0000000000000001")->baudText, "9600");
+
+    const QString longName(300, QLatin1Char('x'));
+    store_.SaveNodeSettings(longName, "9600", "0", "0000000000000002", 0);
+    EXPECT_EQ(store_.LoadRowTexts("0000000000000002")->name, longName.left(259));
+}
+
+}  // namespace
+}  // namespace pellicor
