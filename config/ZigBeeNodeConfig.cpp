@@ -74,10 +74,8 @@ ZigBeeNodeConfig::~ZigBeeNodeConfig() {
     StopReader();
 }
 
+// "OK" (id 1) already ends the dialog through accept(), as every template dialog's does.
 void ZigBeeNodeConfig::ConnectMessageMap() {
-    if (auto* b = item<QPushButton>(cfgid::kOk)) {
-        connect(b, &QPushButton::clicked, this, &ZigBeeNodeConfig::accept);
-    }
     if (auto* b = item<QPushButton>(cfgid::kTestingPort)) {
         connect(b, &QPushButton::clicked, this, &ZigBeeNodeConfig::OnTestingPort);
     }
