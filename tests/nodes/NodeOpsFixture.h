@@ -1,0 +1,146 @@
+#pragma once
+// A real main window, offscreen, whose port is a FakeLink on a virtual clock (every write call is
+// recorded with its time and can be made to fail), with recorded prompts and a temporary
+// directory as the executable's directory.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CPellicorDlg.h"
+#include "app/Prompts.h"
+#include "link/Clock.h"
+#include "network/ListRows.h"
+#include "sim/AdapterModel.h"
+#include "sim/FakeLink.h"
+#include "support/QtTestApp.h"
+
+namespace pellicor::nodetest {
+
+using ByteList = std::vector<std::uint8_t>;
+
+class RecordedPrompts final : public Prompts {
+  public:
+    void message(QWidget*, const QString& text) override { messages << text; }
+    QString openFileName(QWidget*, const QString& suffix, const QStringList& filters) override {
+        lastSuffix = suffix;
+        lastFilters = filters;
+        return answer;
+    }
+    QStringList messages;
+    QString answer;  // what the file dialog returns (empty: cancelled)
+    QString lastSuffix;
+    QStringList lastFilters;
+};
+
+// One write call: when it happened (ms since the fixture started) and what it carried.
+struct Write {
+    std::uint32_t atMs;
+    ByteList bytes;
+    bool operator==(const Write&) const = default;
+};
+
+inline void PrintTo(const Write& w, std::ostream* os) {
+    *os << "{" << w.atMs << "ms:";
+    for (auto b : w.bytes)
+        *os << ' ' << std::hex << int(b) << std::dec;
+    *os << "}";
+}
+
+class NodeOpsTest : public ::testing::Test {
+  protected:
+    static constexpr const char* kPort = "ttyFAKE0";
+
+    void SetUp() override {
+        test::QtTestApp();
+        ASSERT_TRUE(exeDir.isValid());
+        ports.addPort(kPort, &model);
+        Environment env;
+        env.ports = &ports;
+        env.clock = &clock;
+        env.prompts = &prompts;
+        env.exeDir = exeDir.path();
+        dlg = std::make_unique<CPellicorDlg>(env);
+        ASSERT_EQ(dlg->routerList()->columnCount(), 5);
+        startMs = clock.nowMs();
+    }
+
+    void OpenPort(const WriteFaults& faults = {}) {
+        ports.setWriteFaults(kPort, faults);
+        ASSERT_TRUE(dlg->port().OpenPort(kPort));
+        writesBefore = Link()->writes().size();  // a device may be opened again
+    }
+    FakeLink* Link() const { return ports.openDevice(kPort); }
+
+    // The successful write calls since the port was opened, times relative to startMs.
+    std::vector<Write> Writes() const {
+        std::vector<Write> out;
+        if (FakeLink* link = Link()) {
+            for (std::size_t i = writesBefore; i < link->writes().size(); ++i) {
+                const WriteRecord& r = link->writes()[i];
+                if (r.ok)
+                    out.push_back({r.atMs - startMs, r.bytes});
+            }
+        }
+        return out;
+    }
+    // Every write call since the port was opened, failed ones included.
+    std::size_t WriteCalls() const {
+        return Link() != nullptr ? Link()->writes().size() - writesBefore : 0;
+    }
+    // The bytes written successfully since the port was opened.
+    ByteList Written() const {
+        ByteList bytes;
+        for (const Write& w : Writes())
+            bytes.insert(bytes.end(), w.bytes.begin(), w.bytes.end());
+        return bytes;
+    }
+    std::uint32_t Elapsed() const { return clock.nowMs() - startMs; }
+
+    // A row at the top of a list, as the list views make them.
+    static int AddRow(QTreeWidget* list, const QString& name, const QString& baud,
+                      const QString& flow, const QString& shortAddress, const QString& ieee) {
+        const int row = InsertTopRow(list, name);
+        SetCellText(list, row, 1, baud);
+        SetCellText(list, row, 2, flow);
+        SetCellText(list, row, 3, shortAddress);
+        SetCellText(list, row, 4, ieee);
+        return row;
+    }
+    static void Select(QTreeWidget* list, int row) { list->setCurrentItem(RowItem(list, row)); }
+
+    QString ExePath(const QString& name) const { return exeDir.path() + QLatin1Char('/') + name; }
+
+    QTemporaryDir exeDir;
+    VirtualClock clock{1000};
+    AdapterModel model;
+    FakePortProvider ports{clock};
+    RecordedPrompts prompts;
+    std::unique_ptr<CPellicorDlg> dlg;
+    std::uint32_t startMs = 0;
+    std::size_t writesBefore = 0;
+};
+
+// Runs fn on the modal dialog of type T once it is open and its posted fill has run. fn must end
+// the dialog. The call is queued before the modal run starts.
+template <class T>
+void WhenModalOpen(std::function<void(T&)> fn) {
+    QTimer::singleShot(0, qApp, [fn] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr) << "no modal dialog of the expected kind is open";
+        // Queued once more: behind the fill that the dialog posted to itself when it opened.
+        QMetaObject::invokeMethod(
+            dialog, [fn, dialog] { fn(*dialog); }, Qt::QueuedConnection);
+    });
+}
+
+}  // namespace pellicor::nodetest
