@@ -54,7 +54,8 @@ const ControlTemplate* LabelFor(const DialogTemplate& tpl, const ControlTemplate
     for (const ControlTemplate& c : tpl.controls) {
         if (&c == &input)
             continue;
-        const int middle = c.y + c.cy / 2;
+        // A combo box's height is that of its opened list: its line is the closed box.
+        const int middle = c.y + std::min(c.cy, kLineHeight) / 2;
         const bool onLine = middle >= lineTop && middle <= lineBottom;
         if (!onLine || c.x + c.cx > input.x + 1)
             continue;
