@@ -1,0 +1,39 @@
+#include "app/CPellicorApp.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include "app/CPellicorDlg.h"
+#include "app/Environment.h"
+#include "app/Prompts.h"
+#include "link/Clock.h"
+#include "link/QSerialDevice.h"
+#include "res/Resources.h"
+
+namespace pellicor {
+
+CPellicorApp::CPellicorApp() {
+    // Names only identify the program to the system (window class, About texts); nothing is
+    // stored under them: the program's one settings file is Manager.ini beside the executable.
+    QCoreApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
+    QCoreApplication::setApplicationName(QStringLiteral("Pellicor"));
+}
+
+int CPellicorApp::InitInstance() {
+    QtPortProvider ports;
+    RealClock clock;
+    QtPrompts prompts;
+    Environment env;
+    env.ports = &ports;
+    env.clock = &clock;
+    env.prompts = &prompts;
+    env.exeDir = QCoreApplication::applicationDirPath();
+
+    QApplication::setWindowIcon(LoadIconResource(kIconApplication));
+
+    CPellicorDlg dlg(env);
+    dlg.exec();  // the result is of no interest: the program ends when the window does
+    return 0;
+}
+
+}  // namespace pellicor
