@@ -52,6 +52,18 @@ class RecordingPrompts final : public Prompts {
     QStringList messages;
 };
 
+// Every row of a list, top first, its five columns joined by '|'.
+inline QStringList Rows(const QTreeWidget* list) {
+    QStringList rows;
+    for (int r = 0; r < RowCount(list); ++r) {
+        QStringList cells;
+        for (int c = 0; c < 5; ++c)
+            cells << CellText(list, r, c);
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
 class MainWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -85,18 +97,6 @@ class MainWindowTest : public ::testing::Test {
         payload.insert(payload.end(), ieee.begin(), ieee.end());
         payload.push_back(type);
         Receive(CMD_NODE_ANNOUNCE, payload);
-    }
-
-    // Every row of a list, top first, its five columns joined by '|'.
-    static QStringList Rows(const QTreeWidget* list) {
-        QStringList rows;
-        for (int r = 0; r < RowCount(list); ++r) {
-            QStringList cells;
-            for (int c = 0; c < 5; ++c)
-                cells << CellText(list, r, c);
-            rows << cells.join(QLatin1Char('|'));
-        }
-        return rows;
     }
 
     QString LogText() const { return dlg->item<QPlainTextEdit>(idc::kLog)->toPlainText(); }
