@@ -22,6 +22,8 @@ struct NodeEntry {
     IeeeAddress ieee{};
     std::array<ShortAddress, 4> children{};  // valid for child counts 1 to 4 only
     bool detailsKnown = false;               // a reply 0x11 filled this entry
+
+    bool operator==(const NodeEntry&) const = default;
 };
 
 inline constexpr int kNodeTableCapacity = 200;

@@ -1,0 +1,318 @@
+// Discovery against the simulated adapter on the virtual clock: which requests go out, when, and
+// what the node table holds afterwards.
+
+#include "network/Discovery.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sim/AdapterModel.h"
+#include "sim/FakeLink.h"
+
+namespace pellicor {
+namespace {
+
+constexpr std::uint32_t kDelay = 5;  // the simulated adapter's reply delay
+
+ShortAddress Addr(std::uint16_t a) {
+    return {static_cast<std::uint8_t>(a >> 8), static_cast<std::uint8_t>(a)};
+}
+IeeeAddress IeeeOf(std::uint16_t a) {
+    return {
+        static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(a >> 8), 1, 2, 0, 0x4b, 0x12, 0};
+}
+
+SimNode Node(std::uint16_t address, std::uint8_t type, std::vector<std::uint16_t> children = {}) {
+    SimNode node(Addr(address), IeeeOf(address), type);
+    for (std::uint16_t c : children)
+        node.children.push_back(Addr(c));
+    return node;
+}
+
+class DiscoveryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        model.setReplyDelay(kDelay);
+        ASSERT_TRUE(link.open("COM1"));
+    }
+
+    // Dispatches a reply the way the main window does.
+    void Deliver(const Frame& frame) {
+        const PayloadReader reader(frame.bytes);
+        switch (reader.command()) {
+            case CMD_ADDRESS_LIST:
+                StoreAddressList(addressList, reader);
+                break;
+            case CMD_NODE_TYPE:
+                AppendNodeType(table, reader);
+                break;
+            case CMD_NODE_INFO:
+                FillNodeInfo(table, reader);
+                break;
+            default:
+                break;
+        }
+    }
+
+    void Run() { DiscoverNetwork(ctx); }
+
+    // The requests the adapter received, as "command address @time".
+    std::vector<std::string> Requests() const {
+        std::vector<std::string> out;
+        for (const RecordedRequest& r : model.requests()) {
+            const auto p = r.payload();
+            char text[32];
+            if (p.size() == 2) {
+                std::snprintf(text, sizeof text, "%02x %02x%02x @%u", r.command(), p[0], p[1],
+                              r.atMs);
+            } else {
+                std::snprintf(text, sizeof text, "%02x @%u", r.command(), r.atMs);
+            }
+            out.emplace_back(text);
+        }
+        return out;
+    }
+
+    std::vector<std::uint16_t> TableAddresses() const {
+        std::vector<std::uint16_t> out;
+        for (int i = 0; i < table.nodeCount; ++i) {
+            const auto& a = table.entries[static_cast<std::size_t>(i)].shortAddress;
+            out.push_back(static_cast<std::uint16_t>(a[0] << 8 | a[1]));
+        }
+        return out;
+    }
+
+    VirtualClock clock{0};
+    AdapterModel model;
+    FakeLink link{clock, &model};
+    NodeTable table;
+    AddressList addressList;
+    LastFrame lastFrame;
+    std::vector<std::string> messages;
+    int readyCalls = 0;
+    DiscoveryContext ctx{link,
+                         clock,
+                         table,
+                         addressList,
+                         lastFrame,
+                         [this](const Frame& f) { Deliver(f); },
+                         [this](const std::string& m) { messages.push_back(m); },
+                         [this] { ++readyCalls; }};
+};
+
+TEST_F(DiscoveryTest, EmptyAddressListEndsAtOnceWithNodesReady) {
+    Run();
+    EXPECT_EQ(Requests(), std::vector<std::string>{"13 @0"});
+    EXPECT_EQ(link.writes().front().bytes, (Bytes{0x02, 0x00, 0x13, 0x00, 0x13}));
+    EXPECT_EQ(addressList.count, 0);
+    EXPECT_EQ(table.nodeCount, 0);
+    EXPECT_EQ(readyCalls, 1);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(DiscoveryTest, TwoNodesAndTwoChildrenArePacedAndStoredInDiscoveryOrder) {
+    model.addNode(Node(0xa001, kTypeRouter, {0xc001, 0xc002}), true);
+    model.addNode(Node(0xa002, kTypeEndDevice), true);
+    model.addNode(Node(0xc001, kTypeEndDevice));
+    model.addNode(Node(0xc002, kTypeRouter));
+    Run();
+
+    // Each request waits kDelay for its reply; 200 ms after 0x15 at the top level, 500 ms in the
+    // child walk, 1 ms after each node.
+    EXPECT_EQ(Requests(), (std::vector<std::string>{
+                              "13 @0",
+                              "15 a001 @5",
+                              "11 a001 @210",
+                              "15 a002 @216",
+                              "11 a002 @421",
+                              "15 c001 @427",
+                              "11 c001 @932",
+                              "15 c002 @938",
+                              "11 c002 @1443",
+                          }));
+    EXPECT_EQ(clock.nowMs(), 1449u);
+    EXPECT_EQ(link.writes()[1].bytes, NodeTypeRequest(Addr(0xa001)));  // one write per request
+    EXPECT_EQ(readyCalls, 1);
+
+    ASSERT_EQ(TableAddresses(), (std::vector<std::uint16_t>{0xa001, 0xa002, 0xc001, 0xc002}));
+    const std::uint8_t types[] = {kTypeRouter, kTypeEndDevice, kTypeEndDevice, kTypeRouter};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const NodeEntry& e = table.entries[i];
+        EXPECT_EQ(e.deviceType, types[i]) << i;
+        EXPECT_EQ(e.ieee,
+                  IeeeOf(static_cast<std::uint16_t>(e.shortAddress[0] << 8 | e.shortAddress[1])))
+            << i;
+        EXPECT_TRUE(e.detailsKnown) << i;
+    }
+    EXPECT_EQ(table.entries[0].childCount, 2);
+    EXPECT_EQ(table.entries[0].children[1], Addr(0xc002));
+}
+
+TEST_F(DiscoveryTest, SilentNodeGetsTwoNodeTypeRequestsAndNoNodeInfo) {
+    SimNode silent = Node(0xa001, kTypeRouter);
+    silent.answers = false;
+    model.addNode(silent, true);
+    model.addNode(Node(0xa002, kTypeRouter), true);
+    Run();
+
+    EXPECT_EQ(Requests(), (std::vector<std::string>{
+                              "13 @0",
+                              "15 a001 @5",
+                              "15 a001 @2705",  // each wait ends after 2700 ms
+                              "15 a002 @5606",
+                              "11 a002 @5811",
+                          }));
+    EXPECT_EQ(TableAddresses(), std::vector<std::uint16_t>{0xa002});
+    EXPECT_EQ(table.entries[0].ieee, IeeeOf(0xa002));
+    EXPECT_EQ(readyCalls, 1);
+}
+
+TEST_F(DiscoveryTest, NodeWithoutDetailsDoesNotShiftTheNextNodesDetails) {
+    // An earlier run left details in the table's entries.
+    for (auto& e : table.entries)
+        e.ieee = IeeeOf(0xdead);
+    SimNode noInfo = Node(0xa001, kTypeRouter, {0xc001});
+    noInfo.answersNodeInfo = false;
+    model.addNode(noInfo, true);
+    model.addNode(Node(0xa002, kTypeRouter, {0xc002}), true);
+    model.addNode(Node(0xc001, kTypeRouter));
+    model.addNode(Node(0xc002, kTypeEndDevice));
+    Run();
+
+    // The child of the node whose details never came is unknown and not asked.
+    ASSERT_EQ(TableAddresses(), (std::vector<std::uint16_t>{0xa001, 0xa002, 0xc002}));
+    EXPECT_FALSE(table.entries[0].detailsKnown);
+    EXPECT_EQ(table.entries[0].ieee, IeeeAddress{});  // nothing stale shows through
+    EXPECT_EQ(table.entries[1].ieee, IeeeOf(0xa002));
+    EXPECT_EQ(table.entries[2].ieee, IeeeOf(0xc002));
+    EXPECT_EQ(model.requestsWith(CMD_NODE_INFO).size(), 4u);  // a001 twice, a002, c002
+}
+
+TEST(NodeTableOps, RepliesFindTheirEntryByShortAddressOnly) {
+    NodeTable table;
+    auto frame = [](std::uint8_t cmd, std::vector<std::uint8_t> payload) {
+        Bytes bytes{0x10, cmd, static_cast<std::uint8_t>(payload.size())};
+        bytes.insert(bytes.end(), payload.begin(), payload.end());
+        return bytes;
+    };
+    const Bytes type1 = frame(CMD_NODE_TYPE, {0x00, 0x01, kTypeRouter});
+    const Bytes type2 = frame(CMD_NODE_TYPE, {0x00, 0x02, kTypeEndDevice});
+    AppendNodeType(table, PayloadReader(type1));
+    AppendNodeType(table, PayloadReader(type2));
+    // Details of the second node while fill index still points at the first.
+    const Bytes info2 =
+        frame(CMD_NODE_INFO, {0x00, 0x02, 1, 2, 3, 4, 5, 6, 7, 8, 2, 0xc0, 0x01, 0xc0, 0x02});
+    FillNodeInfo(table, PayloadReader(info2));
+    EXPECT_FALSE(table.entries[0].detailsKnown);
+    EXPECT_EQ(table.entries[1].ieee, (IeeeAddress{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(table.entries[1].children[1], Addr(0xc002));
+    // A reply for no entry of this run changes nothing; a short reply reads zeros.
+    const NodeTable before = table;
+    FillNodeInfo(table, PayloadReader(frame(CMD_NODE_INFO, {0x77, 0x77, 9, 9, 9, 9, 9, 9, 9, 9})));
+    EXPECT_EQ(before.entries, table.entries);
+    // Child counts outside 1..4 store the count but no children.
+    FillNodeInfo(table, PayloadReader(frame(CMD_NODE_INFO, {0x00, 0x02, 1, 2, 3, 4, 5, 6, 7, 8, 5,
+                                                            0xc0, 0x01, 0xc0, 0x02})));
+    EXPECT_EQ(table.entries[1].childCount, 5);
+    EXPECT_EQ(table.entries[1].children[0], ShortAddress{});
+}
+
+TEST_F(DiscoveryTest, FiveReportedChildrenAreNeitherStoredNorAsked) {
+    model.addNode(Node(0xa001, kTypeRouter, {0xc001, 0xc002, 0xc003, 0xc004, 0xc005}), true);
+    for (std::uint16_t c = 0xc001; c <= 0xc005; ++c)
+        model.addNode(Node(c, kTypeEndDevice));
+    Run();
+
+    EXPECT_EQ(TableAddresses(), std::vector<std::uint16_t>{0xa001});
+    EXPECT_EQ(table.entries[0].childCount, 5);
+    EXPECT_EQ(table.entries[0].children, (std::array<ShortAddress, 4>{}));
+    EXPECT_EQ(model.requests().size(), 3u);  // 0x13, 0x15, 0x11
+    EXPECT_EQ(readyCalls, 1);
+}
+
+TEST_F(DiscoveryTest, FailedFirstWriteShowsOneErrorAndEndsWithoutNodesReady) {
+    model.addNode(Node(0xa001, kTypeRouter), true);
+    link.setWriteFaults(WriteFaults::Call(1));
+    Run();
+    EXPECT_EQ(messages, std::vector<std::string>{"writefile error"});
+    EXPECT_TRUE(model.requests().empty());
+    EXPECT_EQ(link.writes().size(), 1u);
+    EXPECT_EQ(readyCalls, 0);
+    EXPECT_EQ(clock.nowMs(), 0u);
+}
+
+TEST_F(DiscoveryTest, FailedNodeWriteSkipsThatNodeAndGoesOn) {
+    model.addNode(Node(0xa001, kTypeRouter), true);
+    model.addNode(Node(0xa002, kTypeRouter), true);
+    link.setWriteFaults(WriteFaults::Call(2));  // 0x15 to a001
+    Run();
+    EXPECT_EQ(messages, std::vector<std::string>{"writefile error"});
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"13 @0", "15 a002 @206", "11 a002 @411"}));
+    EXPECT_EQ(TableAddresses(), std::vector<std::uint16_t>{0xa002});
+    EXPECT_EQ(readyCalls, 1);
+}
+
+TEST_F(DiscoveryTest, LoopsInTheReportedTreeEnd) {
+    // a001 -> c001 -> {a001, c002, c001}, c002 -> {c001, a001}: each node is asked once.
+    model.addNode(Node(0xa001, kTypeRouter, {0xc001}), true);
+    model.addNode(Node(0xc001, kTypeRouter, {0xa001, 0xc002, 0xc001}));
+    model.addNode(Node(0xc002, kTypeRouter, {0xc001, 0xa001}));
+    Run();
+    EXPECT_EQ(TableAddresses(), (std::vector<std::uint16_t>{0xa001, 0xc001, 0xc002}));
+    EXPECT_EQ(model.requestsWith(CMD_NODE_TYPE).size(), 3u);
+    EXPECT_EQ(model.requestsWith(CMD_NODE_INFO).size(), 3u);
+    EXPECT_EQ(readyCalls, 1);
+}
+
+TEST_F(DiscoveryTest, MoreThanNineAddressesKeepsNine) {
+    for (std::uint16_t a = 1; a <= 12; ++a)
+        model.addNode(Node(a, kTypeEndDevice), true);
+    Run();
+    EXPECT_EQ(addressList.count, 9);
+    EXPECT_EQ(addressList.addresses[8], Addr(9));
+    EXPECT_EQ(table.nodeCount, 9);
+    EXPECT_EQ(model.requestsWith(CMD_NODE_TYPE).size(), 9u);
+}
+
+TEST_F(DiscoveryTest, WalkStopsAtTheTablesCapacity) {
+    // Nine top-level routers with four children each, every child with four children of its
+    // own: 9 + 36 + 144 + 576 nodes, more than the table holds.
+    std::uint16_t next = 0x1000;
+    std::vector<std::uint16_t> level;
+    for (int i = 0; i < 9; ++i)
+        level.push_back(next++);
+    for (std::uint16_t a : level)
+        model.network().topLevel.push_back(Addr(a));
+    for (int depth = 0; depth < 4; ++depth) {
+        std::vector<std::uint16_t> below;
+        for (std::uint16_t a : level) {
+            std::vector<std::uint16_t> kids;
+            if (depth < 3) {
+                for (int k = 0; k < 4; ++k)
+                    kids.push_back(next++);
+            }
+            model.addNode(Node(a, kTypeRouter, kids));
+            below.insert(below.end(), kids.begin(), kids.end());
+        }
+        level = below;
+    }
+    Run();
+    EXPECT_EQ(table.nodeCount, kNodeTableCapacity);
+    EXPECT_EQ(model.requestsWith(CMD_NODE_TYPE).size(), std::size_t{kNodeTableCapacity});
+    EXPECT_EQ(table.entries[kNodeTableCapacity - 1].ieee,
+              IeeeOf(static_cast<std::uint16_t>(0x1000 + kNodeTableCapacity - 1)));
+    EXPECT_EQ(readyCalls, 1);
+
+    // Replies that come when the table is full change nothing.
+    const NodeTable before = table;
+    const Bytes extra{0x10, CMD_NODE_TYPE, 3, 0x77, 0x77, kTypeRouter};
+    AppendNodeType(table, PayloadReader(extra));
+    EXPECT_EQ(table.nodeCount, kNodeTableCapacity);
+    EXPECT_EQ(before.entries, table.entries);
+}
+
+}  // namespace
+}  // namespace pellicor
