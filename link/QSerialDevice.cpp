@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #ifdef Q_OS_UNIX
+#include <poll.h>
 #include <sys/file.h>
 #endif
 
@@ -231,8 +232,26 @@ void QSerialDevice::afterBlockingCall() {
         Qt::QueuedConnection);
 }
 
+bool QSerialDevice::hungUp() {
+#ifdef Q_OS_UNIX
+    pollfd fd{static_cast<int>(port_.handle()), POLLIN, 0};
+    return ::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+    return false;
+#endif
+}
+
 void QSerialDevice::onError(QSerialPort::SerialPortError error) {
-    if (error != QSerialPort::ResourceError || !port_.isOpen() || lossPending_) {
+    if (!port_.isOpen() || lossPending_) {
+        return;
+    }
+    // A removed device reports a resource error. A terminal whose other end has gone (the
+    // simulator, a pseudo-terminal) reads as an empty read, which Qt reports as a read error:
+    // the hang-up tells the two apart from a passing fault.
+    const bool gone =
+        error == QSerialPort::ResourceError ||
+        ((error == QSerialPort::ReadError || error == QSerialPort::WriteError) && hungUp());
+    if (!gone) {
         return;
     }
     lossPending_ = true;

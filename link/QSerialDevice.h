@@ -42,6 +42,7 @@ class QSerialDevice final : public QObject, public PortDevice {
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
     void finishLoss();
+    bool hungUp();
     void afterBlockingCall();
 
     QSerialPort port_;
