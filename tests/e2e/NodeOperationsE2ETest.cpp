@@ -1,0 +1,149 @@
+// Node operations end to end: the main window on the real serial port over a pseudo-terminal,
+// against the simulated adapter process with its sample network.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include "app/CPellicorDlg.h"
+#include "link/QSerialDevice.h"
+#include "nodes/CEdit_DeviceInfo_Dialog.h"
+#include "support/QtTestApp.h"
+#include "support/SimProcess.h"
+#include "tests/nodes/NodeOpsFixture.h"
+
+namespace pellicor {
+namespace {
+
+using nodetest::RecordedPrompts;
+using nodetest::WhenModalOpen;
+using test::SimProcess;
+using test::WaitUntil;
+
+const QString kEndDevice = QStringLiteral("796f");
+const QString kEndDeviceIeee = QStringLiteral("00124b0001020304");
+
+class NodeOperationsE2E : public ::testing::Test {
+  protected:
+    NodeOperationsE2E() : sim(PELLICOR_SIM_PATH) { test::QtTestApp(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(exeDir.isValid());
+        ASSERT_TRUE(sim.start({"--delay", "2"})) << sim.errorOutput().toStdString();
+        Environment env;
+        env.ports = &ports;
+        env.clock = &clock;
+        env.prompts = &prompts;
+        env.exeDir = exeDir.path();
+        dlg = std::make_unique<CPellicorDlg>(env);
+
+        dlg->item<QComboBox>(idc::kComPort)->setEditText(sim.devicePath());
+        dlg->OnOpenPort();
+        ASSERT_TRUE(dlg->portOpen()) << dlg->StatusText().toStdString();
+        // The sample network lists three end devices once discovery has ended.
+        ASSERT_TRUE(WaitUntil([&] { return RowCount(dlg->endDeviceList()) == 3; }));
+        row = FindRow(kEndDeviceIeee);
+        ASSERT_GE(row, 0);
+        ASSERT_EQ(CellText(dlg->endDeviceList(), row, column::kShortAddress), kEndDevice);
+        dlg->endDeviceList()->setCurrentItem(RowItem(dlg->endDeviceList(), row));
+        sim.command("clear");  // the discovery's requests are not the subject here
+    }
+
+    void TearDown() override {
+        if (dlg && dlg->portOpen())
+            dlg->OnOpenPort();  // Close Port
+        sim.stop();
+    }
+
+    int FindRow(const QString& ieee) const {
+        for (int r = 0; r < RowCount(dlg->endDeviceList()); ++r) {
+            if (CellText(dlg->endDeviceList(), r, column::kMacAddress) == ieee)
+                return r;
+        }
+        return -1;
+    }
+
+    static QByteArray ReadAll(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    SimProcess sim;
+    QtPortProvider ports;
+    RealClock clock;
+    RecordedPrompts prompts;
+    QTemporaryDir exeDir;
+    std::unique_ptr<CPellicorDlg> dlg;
+    int row = -1;
+};
+
+TEST_F(NodeOperationsE2E, AFileSentToAnEndDeviceArrivesByteForByte) {
+    QByteArray content;
+    for (int i = 0; i < 310; ++i)
+        content.append(static_cast<char>((i * 37 + 11) & 0xFF));
+    const QString path = exeDir.filePath("outgoing.bin");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(content), content.size());
+    }
+    dlg->item<QLineEdit>(idc::kFilePath)->setText(path);
+
+    dlg->OnSend();  // six paced chunks of 50 and the last 10 bytes: about 2.3 s
+
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('|').toStdString();
+    QStringList files;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            files = sim.files();
+            return files.size() == 1 && files[0].contains(QLatin1String(" complete "));
+        },
+        10000))
+        << files.join('|').toStdString();
+    const QStringList fields = files[0].split(' ');
+    ASSERT_EQ(fields.size(), 4) << files[0].toStdString();
+    EXPECT_EQ(fields[0], kEndDevice);
+    EXPECT_GE(fields[2].toInt(), 7) << "the chunks reached the line paced, not in one run";
+    EXPECT_EQ(QByteArray::fromHex(fields[3].toLatin1()), content);
+}
+
+TEST_F(NodeOperationsE2E, FileBlocksFromTheAdapterLandInFileReciveTxt) {
+    const QString received = exeDir.filePath("FileRecive.txt");
+    sim.command("file 1 48656c6c6f");  // "Hello"
+    sim.command("file 2 2c20");        // ", "
+    sim.command("file 4 776f726c640d0a");
+    ASSERT_TRUE(WaitUntil([&] { return ReadAll(received) == "Hello, world\r\n"; }))
+        << ReadAll(received).toStdString();
+
+    sim.command("file 5 6e6577");
+    sim.command("file 3 7878");  // changes nothing
+    sim.command("file 2 21");
+    ASSERT_TRUE(WaitUntil([&] { return ReadAll(received) == "new!"; }))
+        << ReadAll(received).toStdString();
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+TEST_F(NodeOperationsE2E, EditorOkReachesTheNodeAndManagerIni) {
+    WhenModalOpen<CEdit_DeviceInfo_Dialog>([](CEdit_DeviceInfo_Dialog& editor) {
+        editor.item<QLineEdit>(idd_devinfo::kDeviceName)->setText("Pump 1");
+        editor.item<QComboBox>(idd_devinfo::kBaudRate)->setCurrentIndex(2);  // 19200
+        editor.item<QCheckBox>(idd_devinfo::kFlowControl)->setChecked(true);
+        editor.item<QComboBox>(idd_devinfo::kDataMode)->setCurrentIndex(2);  // 8,E,1
+        editor.OnOK();
+    });
+    dlg->OnEndDeviceListActivate();
+
+    ASSERT_TRUE(WaitUntil([&] { return !sim.requests().isEmpty(); }));
+    EXPECT_EQ(sim.requests(), QStringList{"02004a05796f02010258"});
+    EXPECT_EQ(CellText(dlg->endDeviceList(), row, column::kDeviceName), "Pump 1");
+    EXPECT_EQ(ReadAll(exeDir.filePath("Manager.ini")).replace("\r\n", "\n"),
+              "[" + kEndDeviceIeee.toLatin1() + "]\n1=Pump 1\n2=19200\n3=1\n4=2\n");
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+}  // namespace
+}  // namespace pellicor
