@@ -1,0 +1,126 @@
+// The main window end to end: the real serial port on the pseudo-terminal of pellicor-adapter-sim
+// with its sample network, the real clock, the device path typed into "COM Port:".
+//
+// With PELLICOR_SCREENSHOT_DIR set, the window as it stands after the discovery is saved there as
+// main-window.png.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include "app/CPellicorDlg.h"
+#include "app/Prompts.h"
+#include "link/Clock.h"
+#include "link/QSerialDevice.h"
+#include "network/ListRows.h"
+#include "support/QtTestApp.h"
+#include "support/SimProcess.h"
+
+namespace pellicor::test {
+namespace {
+
+class RecordingPrompts final : public Prompts {
+  public:
+    void message(QWidget*, const QString& text) override { messages << text; }
+    QString openFileName(QWidget*, const QString&, const QStringList&) override { return {}; }
+    QStringList messages;
+};
+
+QStringList Rows(const QTreeWidget* list) {
+    QStringList rows;
+    for (int r = 0; r < RowCount(list); ++r) {
+        QStringList cells;
+        for (int c = 0; c < 5; ++c)
+            cells << CellText(list, r, c);
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+// A left click on a list row as the mouse makes it: press and release in the viewport.
+void ClickRow(QTreeWidget* list, int row) {
+    list->scrollToItem(list->topLevelItem(row));
+    QApplication::processEvents();  // the list lays out its new rows
+    const QPoint at = list->visualItemRect(list->topLevelItem(row)).center();
+    const QPointF global = list->viewport()->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &release);
+}
+
+TEST(MainWindowE2E, OpenPortDiscoversTheSampleNetworkThenAnnouncementsAndAdcRepliesArrive) {
+    QtTestApp();
+    SimProcess sim(QStringLiteral(PELLICOR_SIM_PATH));
+    ASSERT_TRUE(sim.start()) << sim.errorOutput().toStdString();
+
+    QTemporaryDir exeDir;
+    ASSERT_TRUE(exeDir.isValid());
+    QtPortProvider ports;
+    RealClock clock;
+    RecordingPrompts prompts;
+    CPellicorDlg dlg(Environment{&ports, &clock, &prompts, exeDir.path()});
+    dlg.show();
+    QTreeWidget* routers = dlg.routerList();
+    QTreeWidget* endDevices = dlg.endDeviceList();
+    auto* log = dlg.item<QPlainTextEdit>(idc::kLog);
+
+    auto* portBox = dlg.item<QComboBox>(idc::kComPort);
+    ASSERT_TRUE(portBox->isEditable());
+    portBox->lineEdit()->setText(sim.devicePath());
+    dlg.item<QPushButton>(idc::kOpenPort)->click();  // returns when the discovery has ended
+    ASSERT_TRUE(dlg.portOpen()) << dlg.StatusText().toStdString();
+    EXPECT_EQ(dlg.item<QPushButton>(idc::kOpenPort)->text(), "Close Port");
+
+    ASSERT_TRUE(WaitUntil([&] { return RowCount(routers) + RowCount(endDevices) == 5; }));
+    EXPECT_EQ(Rows(routers), (QStringList{"Node 2|9600|0|2b3c|00124b0001000002",
+                                          "Node 1|9600|0|1a2b|00124b0001000001"}));
+    EXPECT_EQ(Rows(endDevices), (QStringList{"Node 3|9600|0|5e6f|00124b0001000004",
+                                             "Node 2|9600|0|3c4d|00124b0001000003",
+                                             "Node 1|9600|0|796f|00124b0001020304"}));
+    if (const QString dir = qEnvironmentVariable("PELLICOR_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        EXPECT_TRUE(dlg.grab().save(dir + QStringLiteral("/main-window.png")));
+    }
+
+    // A node that joins later announces itself: a new row at the top of its list.
+    sim.command(QStringLiteral("announce 0a0b 00124b00010000ff 2"));
+    ASSERT_TRUE(sim.lastCommandOk());
+    ASSERT_TRUE(WaitUntil([&] { return RowCount(endDevices) == 4; }));
+    EXPECT_EQ(Rows(endDevices).first(), "Node 4|9600|0|0a0b|00124b00010000ff");
+
+    // An ADC reply the adapter sends on its own is logged.
+    sim.command(QStringLiteral("adc 3c4d 0200"));
+    ASSERT_TRUE(sim.lastCommandOk());
+    ASSERT_TRUE(WaitUntil([&] { return !log->toPlainText().isEmpty(); }));
+    EXPECT_EQ(log->toPlainText(), "\n3c4d P0_0 ADC value:0200");
+
+    // And the round trip the user makes: click node 796f in the End Device list, press "ADC".
+    ClickRow(endDevices, 3);
+    ASSERT_EQ(CellText(endDevices, 3, column::kShortAddress), "796f");
+    EXPECT_EQ(CPellicorDlg::SelectionMark(endDevices), 3);
+    EXPECT_EQ(dlg.destination(), 2);
+    dlg.item<QPushButton>(idc::kAdc)->click();
+    ASSERT_TRUE(WaitUntil([&] { return log->document()->blockCount() == 3; }))
+        << prompts.messages.join('\n').toStdString() << sim.requests().join(' ').toStdString();
+    EXPECT_EQ(log->toPlainText(), "\n3c4d P0_0 ADC value:0200\n796f P0_0 ADC value:01ff");
+    EXPECT_TRUE(sim.requests().contains("02004d02796f59"));
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
+
+    // Close Port empties both lists and the log.
+    dlg.item<QPushButton>(idc::kOpenPort)->click();
+    EXPECT_FALSE(dlg.portOpen());
+    EXPECT_EQ(RowCount(routers) + RowCount(endDevices), 0);
+    EXPECT_TRUE(log->toPlainText().isEmpty());
+    sim.stop();
+}
+
+}  // namespace
+}  // namespace pellicor::test
