@@ -19,6 +19,10 @@ struct FrameCase {
     bool bytewise;
 };
 
+void PrintTo(const FrameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class RequestFramesTest : public NodeOpsTest, public ::testing::WithParamInterface<FrameCase> {};
 
 // An end device row 796f, selected, with the End Device list as the destination.
