@@ -8,6 +8,7 @@
 
 #include "app/CPellicorDlg.h"
 #include "network/ListRows.h"
+#include "res/DialogUnits.h"
 
 namespace pellicor {
 
@@ -15,8 +16,14 @@ namespace {
 
 struct ListColumn {
     const char* header;
-    int width;  // pixels
+    int width;  // pixels at the reference font
 };
+
+// The column widths are pixels for the templates' reference font ("MS Shell Dlg", 8 points, on a
+// 96 DPI screen), whose average character is 6 pixels wide. Like the rest of the layout they
+// grow and shrink with the font the window really has, so a 16-digit MAC address still fits its
+// column; with the reference font they are exactly these pixels.
+constexpr int kReferenceBaseX = 6;
 
 constexpr std::array<ListColumn, 5> kListColumns{{{"Device Name", 74},
                                                   {"Baud rate", 59},
@@ -24,7 +31,7 @@ constexpr std::array<ListColumn, 5> kListColumns{{{"Device Name", 74},
                                                   {"Short address", 79},
                                                   {"MAC address", 110}}};
 
-void SetUpColumns(QTreeWidget* list) {
+void SetUpColumns(QTreeWidget* list, int baseX) {
     if (list == nullptr)
         return;
     list->setColumnCount(static_cast<int>(kListColumns.size()));
@@ -34,7 +41,8 @@ void SetUpColumns(QTreeWidget* list) {
     list->setHeaderLabels(headers);
     for (int i = 0; i < static_cast<int>(kListColumns.size()); ++i) {
         list->headerItem()->setTextAlignment(i, Qt::AlignLeft | Qt::AlignVCenter);
-        list->setColumnWidth(i, kListColumns[static_cast<std::size_t>(i)].width);
+        const int width = kListColumns[static_cast<std::size_t>(i)].width;
+        list->setColumnWidth(i, (width * baseX + kReferenceBaseX / 2) / kReferenceBaseX);
     }
     // The widths are the columns' own, not stretched to the view.
     list->header()->setStretchLastSection(false);
@@ -45,8 +53,9 @@ void SetUpColumns(QTreeWidget* list) {
 }  // namespace
 
 void CPellicorDlg::InitListColumns() {
-    SetUpColumns(routerList());
-    SetUpColumns(endDeviceList());
+    const int baseX = DialogUnits(font()).baseX();
+    SetUpColumns(routerList(), baseX);
+    SetUpColumns(endDeviceList(), baseX);
 }
 
 int CPellicorDlg::AddNodeRow(QTreeWidget* list, std::uint8_t deviceType,

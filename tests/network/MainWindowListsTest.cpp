@@ -5,6 +5,8 @@
 
 #include <QHeaderView>
 
+#include "res/DialogUnits.h"
+
 namespace pellicor::testing {
 namespace {
 
@@ -21,16 +23,25 @@ NodeEntry Entry(ShortAddress address, std::uint8_t type, IeeeAddress ieee) {
     return e;
 }
 
-TEST_F(MainWindowTest, BothListsHaveTheFiveColumnsWithTheirWidths) {
+TEST_F(MainWindowTest, BothListsHaveTheFiveColumnsSizedForTheirTexts) {
     const QStringList headers{"Device Name", "Baud rate", "Flow control", "Short address",
                               "MAC address"};
-    const int widths[] = {74, 59, 70, 79, 110};
+    const int widths[] = {74, 59, 70, 79, 110};  // pixels at a 6-pixel average character
+    const int baseX = DialogUnits(dlg->font()).baseX();
+    dlg->show();
     for (QTreeWidget* list : {dlg->routerList(), dlg->endDeviceList()}) {
         ASSERT_EQ(list->columnCount(), 5);
+        int total = 0;
         for (int c = 0; c < 5; ++c) {
+            SCOPED_TRACE(c);
             EXPECT_EQ(list->headerItem()->text(c), headers[c]);
-            EXPECT_EQ(list->columnWidth(c), widths[c]);
+            EXPECT_NEAR(list->columnWidth(c), widths[c] * baseX / 6.0, 1.0);
+            EXPECT_GE(list->columnWidth(c), list->fontMetrics().horizontalAdvance(headers[c]));
+            total += list->columnWidth(c);
         }
+        EXPECT_GT(list->columnWidth(column::kMacAddress),
+                  list->fontMetrics().horizontalAdvance("8899aabbccddeeff"));
+        EXPECT_LE(total, list->viewport()->width());  // no sideways scrolling
         EXPECT_EQ(RowCount(list), 0);
         EXPECT_FALSE(list->rootIsDecorated());
     }
