@@ -31,6 +31,7 @@ void ZigBeeNodeConfig::OnScan() {
             for (int mode = 0; mode < int(kDataModeTable.size()); ++mode) {
                 ConfigureDialogPort(*port_, baud, mode);
                 reply_.fill(0);
+                DiscardPendingInput(*port_);
                 port_->write(request);
                 clock.sleepMs(kScanSettleMs);
 

@@ -53,11 +53,17 @@ void ZigBeeNodeConfig::OnTestingPort() {
                               QStringLiteral("open port %1 error %2 ").arg(portName).arg(code));
     } else {
         ConfigureDialogPort(*port_, storedBaudIndex_, storedDataModeIndex_);
+        DiscardPendingInput(*port_);
         IdentityReaderThread();
         port_->write(IdentifyRequest());  // a failed write shows as no answer
     }
     // The window stays busy a little longer while the reader goes on for the rest of its second.
     env_.clock->sleepMs(kTestingPortPauseMs);
+}
+
+void DiscardPendingInput(PortDevice& port) {
+    while (port.readByte(0)) {
+    }
 }
 
 void ZigBeeNodeConfig::IdentityReaderThread() {

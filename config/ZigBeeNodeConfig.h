@@ -51,6 +51,11 @@ inline constexpr std::size_t kScanReplyBytes = 20;         // a scan read ends w
 // the keypad digits, function keys - is swallowed. Presses held with Alt are not filtered.
 bool ConfigKeyPasses(int qtKey, Qt::KeyboardModifiers modifiers);
 
+// Reads and drops what has already arrived on the port: a reply is what comes after its request,
+// not a late answer to an earlier one (Set All leaves the adapter's answer unread, and a port
+// keeps what arrived before it was closed).
+void DiscardPendingInput(PortDevice& port);
+
 class ZigBeeNodeConfig : public TemplateDialog {
     Q_OBJECT
   public:

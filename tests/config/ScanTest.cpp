@@ -13,6 +13,8 @@ TEST_F(ConfigDialogTest, ScanFindsTheAdapterOnTheSecondPortAtItsSettings) {
     AdapterModel adapter(TestAdapter(3, 2));  // 38400, "8,E,1"
     ports.addPort("COM4", nullptr);           // opens, nothing answers
     ports.addPort("COM5", &adapter);
+    // An old answer waiting on COM5 must not pass for a reply to the first attempt there.
+    adapter.queueRaw(clock.nowMs(), {0x02, 0x10, 0x4A, 0x02, 0x4F, 0x4B, 0x07});
     Open();
     const std::uint32_t start = clock.nowMs();
 

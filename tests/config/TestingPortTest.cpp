@@ -110,6 +110,14 @@ TEST_F(TestingPortTest, NoAnswerStillStoresTheSettingsTested) {
     EXPECT_TRUE(adapter.requests().empty());
 }
 
+TEST_F(TestingPortTest, BytesWaitingBeforeTheRequestAreNoPartOfTheReply) {
+    // The unread answer to an earlier Set All still waits on the line.
+    adapter.queueRaw(clock.nowMs(), {0x02, 0x10, 0x4A, 0x02, 0x4F, 0x4B, 0x07});
+    TestPort();
+    EXPECT_EQ(text(cfgid::kIeeeAddress), "0807060504030201");
+    EXPECT_EQ(text(cfgid::kPanId), "1234");
+}
+
 TEST_F(TestingPortTest, RefusesWithoutAPortAndReportsOneThatWillNotOpen) {
     TestPort();  // a first answer, so there is something to keep
     ASSERT_TRUE(enabled(cfgid::kSetAll));

@@ -1,0 +1,165 @@
+// The adapter configuration dialog end to end: the real serial port on a pseudo-terminal and the
+// real clock, against the simulated adapter process.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <cerrno>
+
+#include "app/Environment.h"
+#include "app/Prompts.h"
+#include "config/ZigBeeNodeConfig.h"
+#include "link/Clock.h"
+#include "link/QSerialDevice.h"
+#include "nodes/CEdit_DeviceInfo_Dialog.h"
+#include "support/QtTestApp.h"
+#include "support/SimProcess.h"
+
+namespace pellicor {
+namespace {
+
+using test::SimProcess;
+using test::WaitUntil;
+
+class MessageLog final : public Prompts {
+  public:
+    void message(QWidget*, const QString& text) override { messages << text; }
+    QString openFileName(QWidget*, const QString&, const QStringList&) override { return {}; }
+    QStringList messages;
+};
+
+// Screenshots for the documentation go to $PELLICOR_SCREENSHOT_DIR when it is set.
+void SaveScreenshot(QWidget& window, const QString& fileName) {
+    const QPixmap shot = window.grab();
+    ASSERT_FALSE(shot.isNull());
+    const QString dir = qEnvironmentVariable("PELLICOR_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        ASSERT_TRUE(shot.save(QDir(dir).filePath(fileName)));
+    }
+}
+
+class ConfigE2E : public ::testing::Test {
+  protected:
+    ConfigE2E() : sim(PELLICOR_SIM_PATH) { test::QtTestApp(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QFile network(dir.filePath("adapter.net"));
+        ASSERT_TRUE(network.open(QIODevice::WriteOnly));
+        network.write(
+            "adapter ieee=00124b00aabbccdd pan=2c1f channel=20 type=1 baud=9600 "
+            "mode=8,N,1\n");
+        network.close();
+        ASSERT_TRUE(sim.start({"--network", network.fileName(), "--delay", "2"}))
+            << sim.errorOutput().toStdString();
+        dialog = std::make_unique<ZigBeeNodeConfig>(Environment{&ports, &clock, &prompts, {}});
+        QCoreApplication::sendPostedEvents(dialog.get(), QEvent::MetaCall);
+        dialog->show();
+        combo(cfgid::kComPort)->setEditText(sim.devicePath());
+    }
+
+    void TearDown() override {
+        dialog.reset();
+        sim.stop();
+    }
+
+    // Testing Port and the reader's second, on the event loop.
+    void TestPort() {
+        dialog->OnTestingPort();
+        ASSERT_TRUE(WaitUntil([&] { return !dialog->readerRunning(); }, 5000));
+    }
+
+    QComboBox* combo(int id) const { return dialog->item<QComboBox>(id); }
+    QString text(int id) const {
+        if (auto* label = dialog->item<QLabel>(id))
+            return label->text();
+        return dialog->item<QLineEdit>(id)->text();
+    }
+
+    SimProcess sim;
+    QTemporaryDir dir;
+    QtPortProvider ports;
+    RealClock clock;
+    MessageLog prompts;
+    std::unique_ptr<ZigBeeNodeConfig> dialog;
+};
+
+TEST_F(ConfigE2E, TestingPortShowsTheAdapterAndSetAllChangesIt) {
+    TestPort();
+    EXPECT_EQ(sim.requests(), QStringList{"0200010001"});
+    EXPECT_EQ(text(cfgid::kIeeeAddress), "00124b00aabbccdd");
+    EXPECT_EQ(text(cfgid::kDeviceType), "Type: Router");
+    EXPECT_EQ(text(cfgid::kPanId), "2c1f");
+    EXPECT_EQ(combo(cfgid::kChannel)->currentText(), "20-0x00100000");
+    EXPECT_EQ(text(cfgid::kStatus), "");
+    EXPECT_TRUE(dialog->itemWidget(cfgid::kSetAll)->isEnabled());
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    SaveScreenshot(*dialog, "config-dialog.png");
+
+    // New PAN ID and channel, and the adapter moves to 19200 "8,N,2".
+    dialog->item<QLineEdit>(cfgid::kPanId)->setText("bEeF");
+    combo(cfgid::kChannel)->setCurrentIndex(14);
+    combo(cfgid::kBaudRate)->setCurrentIndex(2);
+    combo(cfgid::kDataMode)->setCurrentIndex(1);
+    sim.command("clear");
+    dialog->OnSetAll();
+    EXPECT_EQ(text(cfgid::kStatus), "Setting finish");
+    EXPECT_EQ(sim.requests(),
+              QStringList({"0200f202beefa1", "0200f30402000000f5", "02004a0500000200024f"}));
+
+    // The next test, at the new settings, hears the new identity.
+    sim.command("clear");
+    TestPort();
+    EXPECT_EQ(sim.requests(), QStringList{"0200010001"});
+    EXPECT_EQ(text(cfgid::kPanId), "beef");
+    EXPECT_EQ(combo(cfgid::kChannel)->currentText(), "25-0x02000000");
+    EXPECT_EQ(text(cfgid::kIeeeAddress), "00124b00aabbccdd");
+    EXPECT_EQ(dialog->storedBaudIndex(), 2);
+}
+
+TEST_F(ConfigE2E, PortsThatWillNotOpenShowTheSystemsCode) {
+    // Held open elsewhere: EBUSY.
+    QSerialDevice other;
+    ASSERT_TRUE(other.open(sim.devicePath().toStdString()));
+    TestPort();
+    dialog->OnSetAll();
+    const QString path = sim.devicePath();
+    EXPECT_EQ(prompts.messages,
+              QStringList({QString("open port %1 error %2 ").arg(path).arg(EBUSY),
+                           QString("open port %1 error %2").arg(path).arg(EBUSY)}));
+    EXPECT_TRUE(sim.requests().isEmpty());
+    other.close();
+
+    // Not there at all: ENOENT.
+    prompts.messages.clear();
+    const QString missing = dir.filePath("no-such-port");
+    combo(cfgid::kComPort)->setEditText(missing);
+    TestPort();
+    EXPECT_EQ(prompts.messages,
+              QStringList{QString("open port %1 error %2 ").arg(missing).arg(ENOENT)});
+}
+
+TEST(DeviceEditorScreenshot, ShowsANodesSettings) {
+    test::QtTestApp();
+    QString name = QStringLiteral("Boiler room");
+    const QString shortAddress = QStringLiteral("796f");
+    const QString ieee = QStringLiteral("00124b0001020304");
+    int baud = 3, flow = 1, dataMode = 2;
+    CEdit_DeviceInfo_Dialog editor(nullptr);
+    editor.SetReferences(name, shortAddress, ieee, baud, flow, dataMode);
+    editor.show();
+    QCoreApplication::sendPostedEvents(&editor, QEvent::MetaCall);
+    QCoreApplication::processEvents();
+    SaveScreenshot(editor, "device-editor.png");
+}
+
+}  // namespace
+}  // namespace pellicor
