@@ -1,6 +1,11 @@
 // The dialog's start, its lists, its line configuration and its key filter.
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "app/CPellicorDlg.h"
 
 #include "ConfigFixture.h"
 
@@ -158,6 +163,29 @@ TEST_F(ConfigDialogTest, EnterAndEscDoNothingWhileAltF4AndOkClose) {
     dialog->item<QPushButton>(cfgid::kOk)->click();
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
+}
+
+TEST_F(ConfigDialogTest, ConfigurationButtonRunsTheDialogModallyOnTheWindowsPorts) {
+    ports.addPort("COM3", nullptr);
+    QTemporaryDir exeDir;
+    CPellicorDlg window(Environment{&ports, &clock, &prompts, exeDir.path()});
+    bool seen = false;
+    QTimer::singleShot(0, qApp, [&] {
+        auto* config = qobject_cast<ZigBeeNodeConfig*>(QApplication::activeModalWidget());
+        ASSERT_NE(config, nullptr);
+        // Behind the fill that the dialog posted to itself.
+        QMetaObject::invokeMethod(
+            config,
+            [&, config] {
+                seen = true;
+                EXPECT_EQ(config->parentWidget(), &window);
+                EXPECT_EQ(config->item<QComboBox>(cfgid::kComPort)->itemText(0), "COM3");
+                config->item<QPushButton>(cfgid::kOk)->click();
+            },
+            Qt::QueuedConnection);
+    });
+    window.OnConfiguration();
+    EXPECT_TRUE(seen);
 }
 
 }  // namespace
