@@ -62,7 +62,7 @@ inline constexpr int kMacAddress = 4;
 
 class CPellicorDlg : public TemplateDialog {
     Q_OBJECT
-public:
+  public:
     explicit CPellicorDlg(const Environment& env, QWidget* parent = nullptr);
     ~CPellicorDlg() override;
 
@@ -131,13 +131,13 @@ public:
     int destination() const { return destination_; }
     int editSource() const { return editSource_; }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;  // OnClose
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;  // PreTranslateMessage
     void contextMenuEvent(QContextMenuEvent* event) override;    // the About item
 
-private:
+  private:
     void ConnectMessageMap();
     void StartReceiver();
     void StopReceiver();

@@ -10,7 +10,7 @@ class QWidget;
 namespace pellicor {
 
 class Prompts {
-public:
+  public:
     virtual ~Prompts() = default;
     // A modal message box with the text and an OK button.
     virtual void message(QWidget* parent, const QString& text) = 0;
@@ -22,7 +22,7 @@ public:
 
 // The real ones: QMessageBox and QFileDialog.
 class QtPrompts final : public Prompts {
-public:
+  public:
     void message(QWidget* parent, const QString& text) override;
     QString openFileName(QWidget* parent, const QString& defaultSuffix,
                          const QStringList& filters) override;

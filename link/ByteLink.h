@@ -10,7 +10,7 @@
 namespace pellicor {
 
 class ByteLink {
-public:
+  public:
     virtual ~ByteLink() = default;
 
     // True while a port is open (the opposite of the closed marker).

@@ -10,7 +10,7 @@
 namespace pellicor {
 
 class Clock {
-public:
+  public:
     using TimerId = std::uint64_t;
 
     virtual ~Clock() = default;
@@ -26,7 +26,7 @@ public:
 
 // The machine's monotonic clock; sleepMs really sleeps, timers are single-shot QTimers.
 class RealClock final : public Clock {
-public:
+  public:
     RealClock();
     ~RealClock() override;
     std::uint32_t nowMs() const override;
@@ -34,7 +34,7 @@ public:
     TimerId callAfter(std::uint32_t ms, std::function<void()> fn) override;
     void cancel(TimerId id) override;
 
-private:
+  private:
     struct Timers;
     Timers* timers_;
 };
@@ -43,7 +43,7 @@ private:
 // sleepMs only moves time, as a blocking sleep runs no timers; advance() plays the event loop:
 // it moves time and runs the timers that fall due, in order.
 class VirtualClock final : public Clock {
-public:
+  public:
     explicit VirtualClock(std::uint32_t startMs = 0) : now_(startMs) {}
     std::uint32_t nowMs() const override { return now_; }
     void sleepMs(std::uint32_t ms) override { now_ += ms; }
@@ -70,11 +70,13 @@ public:
     void runDueTimers() { runDueTimers(now_); }
     bool hasPendingTimers() const { return !timers_.empty(); }
 
-private:
+  private:
     void runDueTimers(std::uint32_t until) {
-        while (!timers_.empty() && static_cast<std::int32_t>(timers_.begin()->first.first - until) <= 0) {
+        while (!timers_.empty() &&
+               static_cast<std::int32_t>(timers_.begin()->first.first - until) <= 0) {
             auto it = timers_.begin();
-            if (static_cast<std::int32_t>(it->first.first - now_) > 0) now_ = it->first.first;
+            if (static_cast<std::int32_t>(it->first.first - now_) > 0)
+                now_ = it->first.first;
             auto fn = std::move(it->second);
             timers_.erase(it);
             fn();

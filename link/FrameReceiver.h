@@ -13,7 +13,7 @@
 namespace pellicor {
 
 class FrameReceiver {
-public:
+  public:
     enum class Form { Thread, Synchronous };
     enum class State { WaitStart, WaitDirection, WaitCommand, WaitLength, Payload, SkipCheck };
     enum class Event {
@@ -32,7 +32,7 @@ public:
     const Frame& frame() const { return frame_; }
     State state() const { return state_; }
 
-private:
+  private:
     Form form_;
     State state_ = State::WaitStart;
     std::array<std::uint8_t, kFrameCapacity> assembly_{};

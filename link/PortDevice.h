@@ -27,7 +27,7 @@ struct LineSettings {
 };
 
 class PortDevice : public ByteLink {
-public:
+  public:
     // Opens the named port exclusively. On failure returns false and lastError() holds the
     // operating system's error code (errno on Linux and macOS) where there is one, else -1.
     virtual bool open(const std::string& name) = 0;
@@ -46,7 +46,7 @@ public:
 
 // The system's serial ports and a way to make devices to open them.
 class PortProvider {
-public:
+  public:
     virtual ~PortProvider() = default;
     // Port names in the order the system gives them, unsorted, duplicates kept.
     virtual std::vector<std::string> listPorts() = 0;

@@ -13,7 +13,7 @@
 namespace pellicor {
 
 class SerialPort final : public ByteLink {
-public:
+  public:
     explicit SerialPort(PortProvider& provider);
     ~SerialPort() override;
 
@@ -45,7 +45,7 @@ public:
     bool write(std::span<const std::uint8_t> bytes) override;
     std::optional<std::uint8_t> readByte(std::uint32_t waitMs) override;
 
-private:
+  private:
     PortProvider& provider_;
     std::unique_ptr<PortDevice> device_;
     std::string portName_;

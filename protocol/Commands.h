@@ -66,17 +66,17 @@ std::string IeeeAddressText(const IeeeAddress& address);
 
 // ---- Requests -----------------------------------------------------------------------------
 
-Bytes IdentifyRequest();                              // 02 00 01 00 01
-Bytes AddressListRequest();                           // 02 00 13 00 13
-Bytes NodeTypeRequest(const ShortAddress& address);   // 0x15
-Bytes NodeInfoRequest(const ShortAddress& address);   // 0x11
-Bytes AdcRequest(const ShortAddress& address);        // 0x4D
-Bytes DigitalRequest(const ShortAddress& address);    // 0x9C
-Bytes FileSendRequest(const ShortAddress& address);   // 0x56
-Bytes AddShortAddressRequest(std::uint8_t state);     // 0x5E, 0 or 1
+Bytes IdentifyRequest();                             // 02 00 01 00 01
+Bytes AddressListRequest();                          // 02 00 13 00 13
+Bytes NodeTypeRequest(const ShortAddress& address);  // 0x15
+Bytes NodeInfoRequest(const ShortAddress& address);  // 0x11
+Bytes AdcRequest(const ShortAddress& address);       // 0x4D
+Bytes DigitalRequest(const ShortAddress& address);   // 0x9C
+Bytes FileSendRequest(const ShortAddress& address);  // 0x56
+Bytes AddShortAddressRequest(std::uint8_t state);    // 0x5E, 0 or 1
 // 0x4A: the data-mode byte is the index (device editor) or index + 1 (adapter configuration).
-Bytes SetSerialRequest(const ShortAddress& address, std::uint8_t baudCode,
-                       std::uint8_t flowControl, std::uint8_t dataModeByte);
+Bytes SetSerialRequest(const ShortAddress& address, std::uint8_t baudCode, std::uint8_t flowControl,
+                       std::uint8_t dataModeByte);
 // 0xF2 from the PAN ID as typed: characters 1-2 and 3-4 by the hex-pair rule (missing
 // characters count as the zero byte, so "12" gives 12 EF).
 Bytes SetPanIdRequest(std::string_view panIdText);
@@ -88,21 +88,21 @@ Bytes SetChannelMaskRequest(std::uint32_t mask);
 // frame does not carry read as 0, as in the dispatcher's zero-padded working copy.
 
 class PayloadReader {
-public:
+  public:
     explicit PayloadReader(std::span<const std::uint8_t> frameBytes) : bytes_(frameBytes) {}
     std::uint8_t command() const { return at(1); }
     std::uint8_t length() const { return at(2); }
     // Payload byte k, 0 beyond the frame.
     std::uint8_t payload(std::size_t k) const { return at(3 + k); }
 
-private:
+  private:
     std::uint8_t at(std::size_t i) const { return i < bytes_.size() ? bytes_[i] : 0; }
     std::span<const std::uint8_t> bytes_;
 };
 
 struct AddressListReply {
-    std::uint8_t count = 0;                  // as received, up to 255
-    std::vector<ShortAddress> addresses;     // count entries
+    std::uint8_t count = 0;               // as received, up to 255
+    std::vector<ShortAddress> addresses;  // count entries
 };
 struct NodeTypeReply {
     ShortAddress address{};
@@ -111,8 +111,8 @@ struct NodeTypeReply {
 struct NodeInfoReply {
     ShortAddress address{};
     IeeeAddress ieee{};
-    std::uint8_t childCount = 0;             // as received
-    std::vector<ShortAddress> children;      // childCount entries
+    std::uint8_t childCount = 0;         // as received
+    std::vector<ShortAddress> children;  // childCount entries
 };
 struct NodeAnnounce {
     ShortAddress address{};
@@ -126,14 +126,14 @@ struct AdcReply {
 struct NodeDataReply {
     ShortAddress address{};
     std::uint8_t count = 0;
-    std::vector<std::uint8_t> data;          // count bytes, 0 where the frame ends early
+    std::vector<std::uint8_t> data;  // count bytes, 0 where the frame ends early
 };
 struct SetSerialReply {
     std::array<char, 2> text{};
 };
 struct FileDataBlock {
-    std::uint8_t kind = 0;                   // 1, 5 new file; 2, 4 append; others nothing
-    std::vector<std::uint8_t> data;          // payload bytes 3 .. N-1 (none when N < 4)
+    std::uint8_t kind = 0;           // 1, 5 new file; 2, 4 append; others nothing
+    std::vector<std::uint8_t> data;  // payload bytes 3 .. N-1 (none when N < 4)
 };
 
 AddressListReply DecodeAddressList(const PayloadReader& frame);

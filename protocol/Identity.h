@@ -10,10 +10,10 @@
 namespace pellicor {
 
 struct IdentityInfo {
-    std::string ieeeText;               // bytes 11..4, "%02x" each
-    std::string typeText;               // "Type: Coordinator", "Type: Router", "Type: End device"
-    std::string panIdText;              // bytes 13, 12
-    std::optional<int> channelIndex;    // mask text of bytes 14..17 matched in the channel table
+    std::string ieeeText;             // bytes 11..4, "%02x" each
+    std::string typeText;             // "Type: Coordinator", "Type: Router", "Type: End device"
+    std::string panIdText;            // bytes 13, 12
+    std::optional<int> channelIndex;  // mask text of bytes 14..17 matched in the channel table
 };
 
 // Nothing when byte 3 (the length byte) is 0: no device answered. Bytes beyond the buffer read

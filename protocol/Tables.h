@@ -47,10 +47,10 @@ inline constexpr std::array<DataModeRow, 6> kDataModeTable{{{"8,N,1", Parity::No
 LineSettings LineSettingsFor(int baudIndex, int dataModeIndex, bool flowControl);
 
 struct ChannelRow {
-    int channel;               // 11 .. 26
-    std::uint32_t mask;        // 1 << channel
-    std::string_view listText; // "11-0x00000800"
-    std::string_view maskText; // "00000800"
+    int channel;                // 11 .. 26
+    std::uint32_t mask;         // 1 << channel
+    std::string_view listText;  // "11-0x00000800"
+    std::string_view maskText;  // "00000800"
 };
 extern const std::array<ChannelRow, 16> kChannelTable;
 // The mask for a channel list index; no selection (or any index outside 0..15) gives channel 11.

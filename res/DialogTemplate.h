@@ -9,8 +9,8 @@
 namespace pellicor {
 
 enum class ControlKind {
-    Static,         // static text
-    Icon,           // static icon (the application icon)
+    Static,  // static text
+    Icon,    // static icon (the application icon)
     GroupBox,
     PushButton,
     DefPushButton,  // default push button

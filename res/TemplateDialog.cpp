@@ -113,7 +113,8 @@ QWidget* CreateControl(const ControlTemplate& c, const DialogUnits& units, QWidg
             // frame starts half a text line below the rectangle's top and nothing inside it
             // touches the title.
             box->setStyleSheet(QStringLiteral(
-                "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.5em; }"
+                "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: "
+                "0.5em; }"
                 "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
                 " left: 6px; padding: 0 2px; }"));
             widget = box;

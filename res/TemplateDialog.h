@@ -14,7 +14,7 @@ namespace pellicor {
 
 class TemplateDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     TemplateDialog(int templateId, QWidget* parent = nullptr);
 
     QWidget* itemWidget(int id) const;
@@ -25,7 +25,7 @@ public:
 
     const DialogTemplate& dialogTemplate() const { return *template_; }
 
-private:
+  private:
     const DialogTemplate* template_;
     QHash<int, QWidget*> items_;
 };
