@@ -176,8 +176,9 @@ class Parser {
                 }
                 net_.serial.baudIndex = *index;
             } else if (key == "mode") {
-                auto it = std::find_if(kDataModeTable.begin(), kDataModeTable.end(),
-                                       [&](const DataModeRow& row) { return row.text == value; });
+                auto it = std::find_if(
+                    kDataModeTable.begin(), kDataModeTable.end(),
+                    [&wanted = value](const DataModeRow& row) { return row.text == wanted; });
                 if (it == kDataModeTable.end()) {
                     return bad(key, value, "8,N,1 8,N,2 8,E,1 8,E,2 8,O,1 or 8,O,2");
                 }

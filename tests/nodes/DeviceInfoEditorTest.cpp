@@ -136,7 +136,7 @@ TEST_F(DeviceInfoEditorTest, CancelEscapeAndTheCloseBoxChangeNothing) {
     ListNode();
     for (const auto& [way, close] : ways) {
         SCOPED_TRACE(way);
-        Edit([close](CEdit_DeviceInfo_Dialog& editor) {
+        Edit([close = close](CEdit_DeviceInfo_Dialog& editor) {
             editor.item<QLineEdit>(idd_devinfo::kDeviceName)->setText("Changed");
             editor.item<QComboBox>(idd_devinfo::kBaudRate)->setCurrentIndex(5);
             close(editor);
