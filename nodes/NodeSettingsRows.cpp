@@ -4,6 +4,7 @@
 #include <QTreeWidget>
 
 #include "app/CPellicorDlg.h"
+#include "network/ListRows.h"
 #include "nodes/NodeSettingsStore.h"
 
 namespace pellicor {
@@ -13,12 +14,9 @@ int CPellicorDlg::LoadNodeRow(std::uint8_t deviceType, int row, const QString& i
     if (!texts)
         return 0;
     QTreeWidget* list = listForDeviceType(deviceType);
-    QTreeWidgetItem* item = list != nullptr ? list->topLevelItem(row) : nullptr;
-    if (item != nullptr) {
-        item->setText(column::kDeviceName, texts->name);
-        item->setText(column::kBaudRate, texts->baudText);
-        item->setText(column::kFlowControl, texts->flowText);
-    }
+    SetCellText(list, row, column::kDeviceName, texts->name);
+    SetCellText(list, row, column::kBaudRate, texts->baudText);
+    SetCellText(list, row, column::kFlowControl, texts->flowText);
     return 1;
 }
 
