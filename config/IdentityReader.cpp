@@ -102,23 +102,20 @@ void ZigBeeNodeConfig::FinishReader() {
         return;
     reader_.timer = 0;
     OnReaderArrival();  // bytes in by now that no arrival has reported yet
-    reader_.running = false;
-    if (port_) {
-        port_->setArrivalHandler({});
-        port_->close();
-        port_.reset();
-    }
-    item<QPushButton>(cfgid::kTestingPort)->setEnabled(reader_.testingWasEnabled);
-    item<QPushButton>(cfgid::kScan)->setEnabled(reader_.scanWasEnabled);
+    ReleaseReader();
     ShowIdentity();
 }
 
 void ZigBeeNodeConfig::StopReader() {
     if (!reader_.running)
         return;
-    reader_.running = false;
     if (env_.clock != nullptr)
         env_.clock->cancel(reader_.timer);
+    ReleaseReader();
+}
+
+void ZigBeeNodeConfig::ReleaseReader() {
+    reader_.running = false;
     reader_.timer = 0;
     if (port_) {
         port_->setArrivalHandler({});

@@ -109,6 +109,9 @@ class ZigBeeNodeConfig : public TemplateDialog {
     void FinishReader();
     // Ends a running reader at once without showing anything (the dialog is closing).
     void StopReader();
+    // The end of either: the reader stops, its port is closed and "Testing Port" and "Scan" are
+    // as they were before it started.
+    void ReleaseReader();
 
     Environment env_;
     std::unique_ptr<PortDevice> port_;  // the port of the last Testing Port or Scan
