@@ -20,10 +20,10 @@
 #include <utility>
 
 #include "app/CAboutDlg.h"
+#include "app/PortBoxes.h"
 #include "app/WaitCursor.h"
 #include "link/Clock.h"
 #include "link/ReceiveThreadProc.h"
-#include "protocol/Tables.h"
 #include "res/Resources.h"
 
 namespace pellicor {
@@ -64,15 +64,6 @@ bool IsEnterKey(const QEvent* event) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-// Serial ports are device paths on Linux and macOS: there the port boxes also take a typed path,
-// so virtual ports (pseudo-terminals, the simulated adapter) can be reached.
-constexpr bool kPortsArePaths =
-#if defined(Q_OS_WIN)
-    false;
-#else
-    true;
-#endif
-
 }  // namespace
 
 CPellicorDlg::CPellicorDlg(const Environment& env, QWidget* parent)
@@ -111,10 +102,7 @@ bool CPellicorDlg::OnInitDialog() {
     lastFrame_.clear();
 
     auto* ports = item<QComboBox>(idc::kComPort);
-    if (kPortsArePaths) {
-        ports->setEditable(true);
-        ports->setInsertPolicy(QComboBox::NoInsert);
-    }
+    AllowTypedPortPath(ports);
     for (const std::string& name : port_.ListComPorts()) {
         ports->addItem(QString::fromStdString(name));
     }
@@ -123,17 +111,8 @@ bool CPellicorDlg::OnInitDialog() {
     nodeTable_.nodeCount = 0;
     nodeTable_.fillIndex = 0;
 
-    auto* rates = item<QComboBox>(idc::kBaudRate);
-    for (const BaudRateRow& row : kBaudRateTable) {
-        rates->addItem(QString::fromUtf8(row.text.data(), static_cast<qsizetype>(row.text.size())));
-    }
-    rates->setCurrentIndex(kDefaultBaudIndex);
-
-    auto* modes = item<QComboBox>(idc::kDataMode);
-    for (const DataModeRow& row : kDataModeTable) {
-        modes->addItem(QString::fromUtf8(row.text.data(), static_cast<qsizetype>(row.text.size())));
-    }
-    modes->setCurrentIndex(0);
+    FillBaudRateBox(item<QComboBox>(idc::kBaudRate));
+    FillDataModeBox(item<QComboBox>(idc::kDataMode));
 
     item<QWidget>(idc::kAddShortAddress)->setEnabled(false);
 

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/PortBoxes.h"
 #include "link/PortDevice.h"
 #include "protocol/Tables.h"
 
@@ -57,14 +58,7 @@ bool ConfigKeyPasses(int qtKey, Qt::KeyboardModifiers modifiers) {
 
 ZigBeeNodeConfig::ZigBeeNodeConfig(const Environment& env, QWidget* parent)
     : TemplateDialog(130, parent), env_(env) {
-#ifndef Q_OS_WIN
-    // Serial ports are device paths here: the port list also takes a typed path, so
-    // pseudo-terminals and other virtual ports can be reached.
-    if (auto* ports = item<QComboBox>(cfgid::kComPort)) {
-        ports->setEditable(true);
-        ports->setInsertPolicy(QComboBox::NoInsert);
-    }
-#endif
+    AllowTypedPortPath(item<QComboBox>(cfgid::kComPort));
     ConnectMessageMap();
     InstallKeyFilter(this);
     OnInitDialog();
@@ -109,18 +103,8 @@ void ZigBeeNodeConfig::OnFillLists() {
         }
         ports->setCurrentIndex(-1);
     }
-    if (auto* rates = item<QComboBox>(cfgid::kBaudRate)) {
-        for (const BaudRateRow& row : kBaudRateTable) {
-            rates->addItem(QString::fromUtf8(row.text.data(), qsizetype(row.text.size())));
-        }
-        rates->setCurrentIndex(kDefaultBaudIndex);
-    }
-    if (auto* modes = item<QComboBox>(cfgid::kDataMode)) {
-        for (const DataModeRow& row : kDataModeTable) {
-            modes->addItem(QString::fromUtf8(row.text.data(), qsizetype(row.text.size())));
-        }
-        modes->setCurrentIndex(0);
-    }
+    FillBaudRateBox(item<QComboBox>(cfgid::kBaudRate));
+    FillDataModeBox(item<QComboBox>(cfgid::kDataMode));
     if (auto* channels = item<QComboBox>(cfgid::kChannel)) {
         for (const ChannelRow& row : kChannelTable) {
             channels->addItem(
