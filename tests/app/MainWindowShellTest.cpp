@@ -21,21 +21,14 @@
 
 #include "app/CAboutDlg.h"
 #include "app/CPellicorDlg.h"
-#include "app/Prompts.h"
 #include "link/Clock.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
 #include "support/QtTestApp.h"
+#include "support/RecordingPrompts.h"
 
 namespace pellicor {
 namespace {
-
-class NoPrompts final : public Prompts {
-  public:
-    void message(QWidget*, const QString& text) override { messages << text; }
-    QString openFileName(QWidget*, const QString&, const QStringList&) override { return {}; }
-    QStringList messages;
-};
 
 SimNode Node(std::uint8_t a, std::uint8_t b, std::uint8_t type) {
     SimNode node;
@@ -57,12 +50,8 @@ class MainWindowShellTest : public ::testing::Test {
 
     // The window on the ports added so far.
     CPellicorDlg& Window() {
-        Environment env;
-        env.ports = &ports_;
-        env.clock = &clock_;
-        env.prompts = &prompts_;
-        env.exeDir = exeDir_.path();
-        dlg_ = std::make_unique<CPellicorDlg>(env);
+        dlg_ = std::make_unique<CPellicorDlg>(
+            Environment{&ports_, &clock_, &prompts_, exeDir_.path()});
         return *dlg_;
     }
 
@@ -92,7 +81,7 @@ class MainWindowShellTest : public ::testing::Test {
     VirtualClock clock_{1000};
     FakePortProvider ports_{clock_};
     AdapterModel model_;
-    NoPrompts prompts_;
+    test::RecordingPrompts prompts_;
     std::unique_ptr<CPellicorDlg> dlg_;
 };
 

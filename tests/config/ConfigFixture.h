@@ -13,21 +13,14 @@
 #include <memory>
 
 #include "app/Environment.h"
-#include "app/Prompts.h"
 #include "config/ZigBeeNodeConfig.h"
 #include "link/Clock.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
 #include "support/QtTestApp.h"
+#include "support/RecordingPrompts.h"
 
 namespace pellicor::test {
-
-class RecordingPrompts final : public Prompts {
-  public:
-    void message(QWidget*, const QString& text) override { messages.push_back(text); }
-    QString openFileName(QWidget*, const QString&, const QStringList&) override { return {}; }
-    QStringList messages;
-};
 
 // The identity the adapter of these tests reports: IEEE bytes 01..08, PAN ID 0x1234, channel 11.
 inline SimNetwork TestAdapter(int baudIndex = 1, int dataModeIndex = 0) {

@@ -15,26 +15,20 @@
 #include <cerrno>
 
 #include "app/Environment.h"
-#include "app/Prompts.h"
 #include "config/ZigBeeNodeConfig.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
 #include "nodes/CEdit_DeviceInfo_Dialog.h"
 #include "support/QtTestApp.h"
+#include "support/RecordingPrompts.h"
 #include "support/SimProcess.h"
 
 namespace pellicor {
 namespace {
 
+using test::RecordingPrompts;
 using test::SimProcess;
 using test::WaitUntil;
-
-class MessageLog final : public Prompts {
-  public:
-    void message(QWidget*, const QString& text) override { messages << text; }
-    QString openFileName(QWidget*, const QString&, const QStringList&) override { return {}; }
-    QStringList messages;
-};
 
 // Screenshots for the documentation go to $PELLICOR_SCREENSHOT_DIR when it is set.
 void SaveScreenshot(QWidget& window, const QString& fileName) {
@@ -88,7 +82,7 @@ class ConfigE2E : public ::testing::Test {
     QTemporaryDir dir;
     QtPortProvider ports;
     RealClock clock;
-    MessageLog prompts;
+    RecordingPrompts prompts;
     std::unique_ptr<ZigBeeNodeConfig> dialog;
 };
 

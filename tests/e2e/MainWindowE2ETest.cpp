@@ -15,33 +15,16 @@
 #include <QTreeWidget>
 
 #include "app/CPellicorDlg.h"
-#include "app/Prompts.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
 #include "network/ListRows.h"
+#include "support/ListText.h"
 #include "support/QtTestApp.h"
+#include "support/RecordingPrompts.h"
 #include "support/SimProcess.h"
 
 namespace pellicor::test {
 namespace {
-
-class RecordingPrompts final : public Prompts {
-  public:
-    void message(QWidget*, const QString& text) override { messages << text; }
-    QString openFileName(QWidget*, const QString&, const QStringList&) override { return {}; }
-    QStringList messages;
-};
-
-QStringList Rows(const QTreeWidget* list) {
-    QStringList rows;
-    for (int r = 0; r < RowCount(list); ++r) {
-        QStringList cells;
-        for (int c = 0; c < 5; ++c)
-            cells << CellText(list, r, c);
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows;
-}
 
 // A left click on a list row as the mouse makes it: press and release in the viewport.
 void ClickRow(QTreeWidget* list, int row) {

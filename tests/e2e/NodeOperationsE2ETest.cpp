@@ -13,14 +13,15 @@
 #include "link/QSerialDevice.h"
 #include "nodes/CEdit_DeviceInfo_Dialog.h"
 #include "support/QtTestApp.h"
+#include "support/RecordingPrompts.h"
 #include "support/SimProcess.h"
 #include "tests/nodes/NodeOpsFixture.h"
 
 namespace pellicor {
 namespace {
 
-using nodetest::RecordedPrompts;
 using nodetest::WhenModalOpen;
+using test::RecordingPrompts;
 using test::SimProcess;
 using test::WaitUntil;
 
@@ -34,12 +35,7 @@ class NodeOperationsE2E : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(exeDir.isValid());
         ASSERT_TRUE(sim.start({"--delay", "2"})) << sim.errorOutput().toStdString();
-        Environment env;
-        env.ports = &ports;
-        env.clock = &clock;
-        env.prompts = &prompts;
-        env.exeDir = exeDir.path();
-        dlg = std::make_unique<CPellicorDlg>(env);
+        dlg = std::make_unique<CPellicorDlg>(Environment{&ports, &clock, &prompts, exeDir.path()});
 
         dlg->item<QComboBox>(idc::kComPort)->setEditText(sim.devicePath());
         dlg->OnOpenPort();
@@ -75,7 +71,7 @@ class NodeOperationsE2E : public ::testing::Test {
     SimProcess sim;
     QtPortProvider ports;
     RealClock clock;
-    RecordedPrompts prompts;
+    RecordingPrompts prompts;
     QTemporaryDir exeDir;
     std::unique_ptr<CPellicorDlg> dlg;
     int row = -1;

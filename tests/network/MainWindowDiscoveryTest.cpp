@@ -5,35 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include "app/CPellicorDlg.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
-#include "support/QtTestApp.h"
+#include "support/FakeLinkWindowTest.h"
 #include "tests/network/MainWindowFixture.h"
 
 namespace pellicor::testing {
 namespace {
 
-class MainWindowDiscoveryTest : public ::testing::Test {
+class MainWindowDiscoveryTest : public test::FakeLinkWindowTest {
   protected:
     void SetUp() override {
-        test::QtTestApp();
-        ASSERT_TRUE(exeDir.isValid());
+        FakeLinkWindowTest::SetUp();
         model.addNode(SimNode({0x79, 0x6f}, {4, 3, 2, 1, 0, 0x4b, 0x12, 0}, kTypeEndDevice), true);
         ports.addPort("COM1", &model);
-        dlg = std::make_unique<CPellicorDlg>(Environment{&ports, &clock, &prompts, exeDir.path()});
-        ASSERT_TRUE(dlg->port().OpenPort("COM1"));
+        ASSERT_TRUE(MakeWindow().port().OpenPort("COM1"));
     }
-
-    QTemporaryDir exeDir;
-    VirtualClock clock;
-    FakePortProvider ports{clock};
-    AdapterModel model;
-    RecordingPrompts prompts;
-    std::unique_ptr<CPellicorDlg> dlg;
 };
 
 TEST_F(MainWindowDiscoveryTest, RepliesFillTheTableAndTheListsFollowFromTheEventLoop) {

@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QStringList>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <memory>
@@ -14,11 +13,12 @@
 #include <vector>
 
 #include "app/CPellicorDlg.h"
-#include "app/Prompts.h"
 #include "link/Clock.h"
 #include "link/PortDevice.h"
 #include "network/ListRows.h"
+#include "support/ListText.h"
 #include "support/QtTestApp.h"
+#include "support/RecordingPrompts.h"
 
 namespace pellicor::testing {
 
@@ -45,36 +45,15 @@ class SilentPorts final : public PortProvider {
     std::unique_ptr<PortDevice> createDevice() override { return std::make_unique<SilentDevice>(); }
 };
 
-class RecordingPrompts final : public Prompts {
-  public:
-    void message(QWidget*, const QString& text) override { messages << text; }
-    QString openFileName(QWidget*, const QString&, const QStringList&) override { return {}; }
-    QStringList messages;
-};
-
-// Every row of a list, top first, its five columns joined by '|'.
-inline QStringList Rows(const QTreeWidget* list) {
-    QStringList rows;
-    for (int r = 0; r < RowCount(list); ++r) {
-        QStringList cells;
-        for (int c = 0; c < 5; ++c)
-            cells << CellText(list, r, c);
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows;
-}
+using test::RecordingPrompts;
+using test::Rows;
 
 class MainWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         test::QtTestApp();
         ASSERT_TRUE(exeDir.isValid());
-        Environment env;
-        env.ports = &ports;
-        env.clock = &clock;
-        env.prompts = &prompts;
-        env.exeDir = exeDir.path();
-        dlg = std::make_unique<CPellicorDlg>(env);
+        dlg = std::make_unique<CPellicorDlg>(Environment{&ports, &clock, &prompts, exeDir.path()});
     }
 
     void WriteManagerIni(const QByteArray& text) {

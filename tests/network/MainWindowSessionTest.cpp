@@ -14,7 +14,7 @@
 #include "network/ListRows.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
-#include "support/QtTestApp.h"
+#include "support/FakeLinkWindowTest.h"
 #include "tests/network/MainWindowFixture.h"
 
 namespace pellicor::testing {
@@ -30,11 +30,10 @@ SimNode Node(ShortAddress address, std::uint8_t type, IeeeAddress ieee,
     return n;
 }
 
-class MainWindowSessionTest : public ::testing::Test {
+class MainWindowSessionTest : public test::FakeLinkWindowTest {
   protected:
     void SetUp() override {
-        test::QtTestApp();
-        ASSERT_TRUE(exeDir.isValid());
+        FakeLinkWindowTest::SetUp();
         model.addNode(Node({0x10, 0x01}, kTypeRouter, {1, 0, 0, 0, 0, 0, 0, 0x10},
                            {{0x20, 0x01}, {0x20, 0x02}}),
                       true);
@@ -49,8 +48,7 @@ class MainWindowSessionTest : public ::testing::Test {
         ini.write("[2000000000000002]\r\n1=Pump 1\r\n2=19200\r\n3=1\r\n4=2\r\n");
         ini.close();
 
-        Environment env{&ports, &clock, &prompts, exeDir.path()};
-        dlg = std::make_unique<CPellicorDlg>(env);
+        MakeWindow();
     }
 
     // Lets time pass for the adapter and runs the window's queued calls.
@@ -58,13 +56,6 @@ class MainWindowSessionTest : public ::testing::Test {
         ports.advance(ms);
         QCoreApplication::processEvents();
     }
-
-    QTemporaryDir exeDir;
-    VirtualClock clock;
-    FakePortProvider ports{clock};
-    AdapterModel model;
-    RecordingPrompts prompts;
-    std::unique_ptr<CPellicorDlg> dlg;
 };
 
 TEST_F(MainWindowSessionTest, OpenPortFillsTheListsThenLateFramesReachListsAndLog) {

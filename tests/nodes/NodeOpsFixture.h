@@ -1,14 +1,12 @@
 #pragma once
-// A real main window, offscreen, whose port is a FakeLink on a virtual clock (every write call is
-// recorded with its time and can be made to fail), with recorded prompts and a temporary
-// directory as the executable's directory.
+// The main window on a FakeLink (see FakeLinkWindowTest) for the node operations: every write
+// call is recorded with its time and can be made to fail.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFile>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <functional>
@@ -17,30 +15,16 @@
 #include <vector>
 
 #include "app/CPellicorDlg.h"
-#include "app/Prompts.h"
 #include "link/Clock.h"
 #include "network/ListRows.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
-#include "support/QtTestApp.h"
+#include "support/FakeLinkWindowTest.h"
+#include "support/RecordingPrompts.h"
 
 namespace pellicor::nodetest {
 
 using ByteList = std::vector<std::uint8_t>;
-
-class RecordedPrompts final : public Prompts {
-  public:
-    void message(QWidget*, const QString& text) override { messages << text; }
-    QString openFileName(QWidget*, const QString& suffix, const QStringList& filters) override {
-        lastSuffix = suffix;
-        lastFilters = filters;
-        return answer;
-    }
-    QStringList messages;
-    QString answer;  // what the file dialog returns (empty: cancelled)
-    QString lastSuffix;
-    QStringList lastFilters;
-};
 
 // One write call: when it happened (ms since the fixture started) and what it carried.
 struct Write {
@@ -56,21 +40,16 @@ inline void PrintTo(const Write& w, std::ostream* os) {
     *os << "}";
 }
 
-class NodeOpsTest : public ::testing::Test {
+class NodeOpsTest : public test::FakeLinkWindowTest {
   protected:
     static constexpr const char* kPort = "ttyFAKE0";
 
+    NodeOpsTest() : FakeLinkWindowTest(1000) {}
+
     void SetUp() override {
-        test::QtTestApp();
-        ASSERT_TRUE(exeDir.isValid());
+        FakeLinkWindowTest::SetUp();
         ports.addPort(kPort, &model);
-        Environment env;
-        env.ports = &ports;
-        env.clock = &clock;
-        env.prompts = &prompts;
-        env.exeDir = exeDir.path();
-        dlg = std::make_unique<CPellicorDlg>(env);
-        ASSERT_EQ(dlg->routerList()->columnCount(), 5);
+        ASSERT_EQ(MakeWindow().routerList()->columnCount(), 5);
         startMs = clock.nowMs();
     }
 
@@ -120,12 +99,6 @@ class NodeOpsTest : public ::testing::Test {
 
     QString ExePath(const QString& name) const { return exeDir.path() + QLatin1Char('/') + name; }
 
-    QTemporaryDir exeDir;
-    VirtualClock clock{1000};
-    AdapterModel model;
-    FakePortProvider ports{clock};
-    RecordedPrompts prompts;
-    std::unique_ptr<CPellicorDlg> dlg;
     std::uint32_t startMs = 0;
     std::size_t writesBefore = 0;
 };
