@@ -49,8 +49,8 @@ void ZigBeeNodeConfig::OnTestingPort() {
     if (!port_->open(portName.toStdString())) {
         const int code = port_->lastError();
         port_.reset();
-        env_.prompts->message(this,
-                              QStringLiteral("open port %1 error %2 ").arg(portName).arg(code));
+        env_.prompts->message(
+            this, QStringLiteral("open port %1 error %2 ").arg(portName, QString::number(code)));
     } else {
         ConfigureDialogPort(*port_, storedBaudIndex_, storedDataModeIndex_);
         DiscardPendingInput(*port_);

@@ -32,8 +32,8 @@ void ZigBeeNodeConfig::OnSetAll() {
     // A port of its own: the dialog's port and stored settings stay as they are.
     std::unique_ptr<PortDevice> port = env_.ports->createDevice();
     if (!port->open(portName.toStdString())) {
-        env_.prompts->message(
-            this, QStringLiteral("open port %1 error %2").arg(portName).arg(port->lastError()));
+        env_.prompts->message(this, QStringLiteral("open port %1 error %2")
+                                        .arg(portName, QString::number(port->lastError())));
         return;
     }
     ConfigureDialogPort(*port, storedBaudIndex_, storedDataModeIndex_);
