@@ -19,7 +19,7 @@ CPellicorApp::CPellicorApp() {
     QCoreApplication::setApplicationName(QStringLiteral("Pellicor"));
 }
 
-int CPellicorApp::InitInstance() {
+int CPellicorApp::InitInstance(const QString& port) {
     QtPortProvider ports;
     RealClock clock;
     QtPrompts prompts;
@@ -32,6 +32,8 @@ int CPellicorApp::InitInstance() {
     QApplication::setWindowIcon(LoadIconResource(kIconApplication));
 
     CPellicorDlg dlg(env);
+    if (!port.isEmpty())
+        dlg.PreselectPort(port);
     dlg.exec();  // the result is of no interest: the program ends when the window does
     return 0;
 }

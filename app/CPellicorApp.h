@@ -3,14 +3,17 @@
 // clock, Qt's message boxes and file dialog, the executable's directory) and runs the main
 // window modally. That modal run is the program's only main loop; the program ends with it.
 
+#include <QString>
+
 namespace pellicor {
 
 class CPellicorApp {
   public:
     CPellicorApp();
 
-    // Runs the main window to its end. Returns the process exit code (0).
-    int InitInstance();
+    // Runs the main window to its end, with the named port preselected in "COM Port:" (none when
+    // empty). Returns the process exit code (0).
+    int InitInstance(const QString& port = {});
 };
 
 }  // namespace pellicor

@@ -265,6 +265,17 @@ void CPellicorDlg::PostFrame(const Frame& frame) {
         Qt::QueuedConnection);
 }
 
+void CPellicorDlg::PreselectPort(const QString& port) {
+    auto* ports = item<QComboBox>(idc::kComPort);
+    const int listed = ports->findText(port);
+    if (listed >= 0) {
+        ports->setCurrentIndex(listed);
+    } else if (ports->isEditable()) {
+        ports->setCurrentIndex(-1);
+        ports->setEditText(port);
+    }
+}
+
 void CPellicorDlg::ShowAboutBox() {
     CAboutDlg about(this);
     about.exec();

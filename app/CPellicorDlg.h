@@ -73,6 +73,9 @@ class CPellicorDlg : public TemplateDialog {
     void OnConfiguration();
     void ShowAboutBox();
     void SetStatusText(const QString& text);
+    // Puts the port into "COM Port:": selects it when listed, else (where paths can be typed)
+    // as the box's text.
+    void PreselectPort(const QString& port);
     QString StatusText() const;
     bool portOpen() const { return portOpenFlag_ != 0; }
     // Escape and every other end of the modal run: the port is closed on the way out.

@@ -1,11 +1,44 @@
 // The program: one application object whose InitInstance runs the main window modally.
+// "--help" and "--version" are answered before any window (or display) is needed.
 
 #include <QApplication>
+#include <QStringList>
+#include <cstdio>
 
 #include "app/CPellicorApp.h"
+#include "app/CommandLine.h"
+
+namespace {
+
+QStringList Arguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+void Print(std::FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    if (pellicor::WantsTextOnly(Arguments(argc, argv))) {
+        const pellicor::CommandLine line = pellicor::ParseCommandLine(Arguments(argc, argv));
+        Print(stdout,
+              line.help ? pellicor::HelpText() : pellicor::VersionText() + QLatin1Char('\n'));
+        return 0;
+    }
+
+    // The application object takes the window system's own options (-platform, -style, ...) out
+    // of argc and argv; what is left is ours.
     QApplication application(argc, argv);
+    const pellicor::CommandLine line = pellicor::ParseCommandLine(Arguments(argc, argv));
+    if (!line.error.isEmpty()) {
+        Print(stderr, QStringLiteral("pellicor: %1\nTry 'pellicor --help'.\n").arg(line.error));
+        return 2;
+    }
     pellicor::CPellicorApp app;
-    return app.InitInstance();
+    return app.InitInstance(line.port);
 }
