@@ -187,8 +187,9 @@ QWidget* CreateControl(const ControlTemplate& c, const DialogUnits& units, QWidg
     }
 
     widget->setObjectName(QStringLiteral("id%1").arg(c.id));
-    if (!c.text.empty())
-        widget->setAccessibleName(PlainCaption(c.text));
+    // A control with text of its own (button, check box, group box, static text) is named by
+    // that text as it stands at the moment, as Qt does by default, so assistive tools hear
+    // "Close Port" once the caption says so. Only inputs get a fixed name, from their label.
     if ((c.styles & style::kDisabled) != 0)
         widget->setEnabled(false);
     if ((c.styles & style::kTabStop) == 0 && (widget->focusPolicy() & Qt::TabFocus) != 0) {

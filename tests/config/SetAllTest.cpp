@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "ConfigFixture.h"
+#include "support/AccessibleName.h"
 
 namespace pellicor::test {
 namespace {
@@ -54,6 +55,7 @@ TEST_F(SetAllTest, WritesPanIdChannelAndSerialSettingsInOrderWithTheirPauses) {
     EXPECT_EQ(adapter.requests()[2].atMs, start + 400);
     EXPECT_EQ(clock.nowMs() - start, 450u);
     EXPECT_EQ(text(cfgid::kStatus), "Setting finish");
+    EXPECT_EQ(AccessibleName(dialog->itemWidget(cfgid::kStatus)), "Setting finish");
     EXPECT_EQ(ports.openDevice("COM1"), nullptr);
     // Nothing of the dialog's own state moves.
     EXPECT_EQ(dialog->storedBaudIndex(), 1);
@@ -124,6 +126,7 @@ TEST_F(SetAllTest, APortThatCannotBeOpenedGetsNothing) {
     adapter.faults().lengthOverride = 0;
     TestPort();
     ASSERT_EQ(text(cfgid::kStatus), "No device detected");
+    EXPECT_EQ(AccessibleName(dialog->itemWidget(cfgid::kStatus)), "No device detected");
     adapter.clearRecords();
     combo(cfgid::kComPort)->setCurrentIndex(1);
     const std::uint32_t start = clock.nowMs();

@@ -19,6 +19,7 @@
 #include "res/DialogUnits.h"
 #include "res/Resources.h"
 #include "res/TemplateDialog.h"
+#include "support/AccessibleName.h"
 #include "support/QtTestApp.h"
 
 namespace pellicor {
@@ -269,17 +270,17 @@ TEST_F(TemplateDialogTest, GeometryFollowsTheDialogFont) {
     EXPECT_LT(sizes[1].width(), sizes[0].width());
 }
 
-TEST_F(TemplateDialogTest, InputsAreNamedAfterTheLabelBesideOrAboveThem) {
+TEST_F(TemplateDialogTest, InputsAreNamedAfterTheirLabelControlsAfterTheirOwnText) {
     TemplateDialog main(102);
     const std::pair<int, const char*> named[] = {
         {1005, "COM Port:"},         {1020, "Baud rate:"},       {1051, "Data Mode:"},
         {1011, "Router list:"},      {1007, "End Device list:"}, {1010, "Message receive:"},
         {1038, "File path:"},        {1039, "File save:"},       {1001, "Open Port"},
-        {1054, "Add short address"},
+        {1054, "Add short address"}, {1000, ""},
     };
     for (const auto& [id, name] : named) {
         SCOPED_TRACE(id);
-        EXPECT_EQ(main.itemWidget(id)->accessibleName(), name);
+        EXPECT_EQ(test::AccessibleName(main.itemWidget(id)), name);
     }
     EXPECT_EQ(main.itemWidget(1008)->accessibleName(), "");
 
@@ -291,6 +292,13 @@ TEST_F(TemplateDialogTest, InputsAreNamedAfterTheLabelBesideOrAboveThem) {
     EXPECT_EQ(config.itemWidget(1048)->accessibleName(), "Select COM:");
     EXPECT_EQ(config.itemWidget(1049)->accessibleName(), "IEEE Address:");
     EXPECT_EQ(config.itemWidget(1051)->accessibleName(), "");  // stands without a label
+
+    // Controls with text of their own are heard by the text they show now.
+    qobject_cast<QPushButton*>(main.itemWidget(1001))->setText("Close Port");
+    EXPECT_EQ(test::AccessibleName(main.itemWidget(1001)), "Close Port");
+    EXPECT_EQ(test::AccessibleName(config.itemWidget(1000)), "Static");
+    qobject_cast<QLabel*>(config.itemWidget(1000))->setText("Setting finish");
+    EXPECT_EQ(test::AccessibleName(config.itemWidget(1000)), "Setting finish");
 }
 
 TEST_F(TemplateDialogTest, TabOrderIsTemplateOrder) {
