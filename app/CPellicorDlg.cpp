@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <functional>
 #include <string>
@@ -120,7 +121,11 @@ bool CPellicorDlg::OnInitDialog() {
 
     portOpenFlag_ = 0;
     destination_ = 0;
-    item<QCheckBox>(idc::kAddShortAddress)->setChecked(true);
+    {
+        auto* addShortAddress = item<QCheckBox>(idc::kAddShortAddress);
+        const QSignalBlocker blocker(addShortAddress);
+        addShortAddress->setChecked(true);
+    }
 
     item<QWidget>(idc::kDigital)->setEnabled(false);
     item<QWidget>(idc::kAdc)->setEnabled(false);
@@ -135,15 +140,25 @@ void CPellicorDlg::ConnectMessageMap() {
         connect(item<QAbstractButton>(id), &QAbstractButton::clicked, this,
                 [this, handler] { (this->*handler)(); });
     };
+    // A check box's handler runs on every change the user makes, by mouse, keyboard or an
+    // assistive tool's "Toggle" action (which toggles without a click). Changes the program makes
+    // itself are done with the box's signals blocked.
+    auto onToggle = [this](int id, void (CPellicorDlg::*handler)()) {
+        connect(item<QAbstractButton>(id), &QAbstractButton::toggled, this,
+                [this, handler] { (this->*handler)(); });
+    };
     onClick(idc::kSend, &CPellicorDlg::OnSend);
     onClick(idc::kRefresh, &CPellicorDlg::OnRefresh);
     onClick(idc::kRssi, &CPellicorDlg::OnRSSI);
     onClick(idc::kDigital, &CPellicorDlg::OnDigital);
-    onClick(idc::kEndDevice, &CPellicorDlg::OnEndDeviceCheck);
+    onToggle(idc::kEndDevice, &CPellicorDlg::OnEndDeviceCheck);
     onClick(idc::kOpenPort, &CPellicorDlg::OnOpenPort);
-    connect(endDeviceList(), &QTreeWidget::itemActivated, this,
+    // A row is activated by a double click on it, also on desktops that activate items with a
+    // single click (a single click only selects and sets the destination); Enter is swallowed.
+    connect(endDeviceList(), &QTreeWidget::itemDoubleClicked, this,
             [this] { OnEndDeviceListActivate(); });
-    connect(routerList(), &QTreeWidget::itemActivated, this, [this] { OnRouterListActivate(); });
+    connect(routerList(), &QTreeWidget::itemDoubleClicked, this,
+            [this] { OnRouterListActivate(); });
     onClick(idc::kEditWindowCall, &CPellicorDlg::OnEditWindowCall);
     onClick(idc::kAdc, &CPellicorDlg::OnADC);
     onClick(idc::kBrowse, &CPellicorDlg::OnBrowse);
@@ -152,7 +167,7 @@ void CPellicorDlg::ConnectMessageMap() {
         new ClickNotifier(this, [this] { OnEndDeviceListClick(); }));
     routerList()->viewport()->installEventFilter(
         new ClickNotifier(this, [this] { OnRouterListClick(); }));
-    onClick(idc::kAddShortAddress, &CPellicorDlg::OnAddShortAddress);
+    onToggle(idc::kAddShortAddress, &CPellicorDlg::OnAddShortAddress);
 }
 
 void CPellicorDlg::OnOpenPort() {

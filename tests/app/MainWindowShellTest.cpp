@@ -24,6 +24,7 @@
 #include "link/Clock.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
+#include "support/AccessibleName.h"
 #include "support/QtTestApp.h"
 #include "support/RecordingPrompts.h"
 
@@ -191,6 +192,9 @@ TEST_F(MainWindowShellTest, OpenPortDiscoversStartsTheReceiverAndEnablesTheReque
     EXPECT_TRUE(dlg.portOpen());
     EXPECT_EQ(Caption(), "Close Port");
     EXPECT_EQ(dlg.StatusText(), "The port opening in COM3 57600");
+    // What assistive tools hear follows the texts.
+    EXPECT_EQ(test::AccessibleName(Item<QPushButton>(idc::kOpenPort)), "Close Port");
+    EXPECT_EQ(test::AccessibleName(Item<QLabel>(idc::kStatus)), "The port opening in COM3 57600");
     EXPECT_TRUE(Enabled(idc::kDigital));
     EXPECT_TRUE(Enabled(idc::kAdc));
     EXPECT_TRUE(Enabled(idc::kAddShortAddress));

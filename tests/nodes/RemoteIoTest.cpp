@@ -1,7 +1,9 @@
 // Digital and ADC to the destination row, the "End Device" switch and the "Add short address"
 // option.
 
+#include <QAccessible>
 #include <QCheckBox>
+#include <QKeyEvent>
 
 #include "tests/nodes/NodeOpsFixture.h"
 
@@ -13,6 +15,11 @@ const ByteList kDigitalTo796f{0x02, 0x00, 0x9C, 0x02, 0x79, 0x6F, 0x88};
 
 class RemoteIoTest : public NodeOpsTest {
   protected:
+    // The port opened as Open Port leaves it: "Add short address" can be used.
+    void OpenPortAndEnableTheBox(const WriteFaults& faults = {}) {
+        OpenPort(faults);
+        dlg->item<QWidget>(idc::kAddShortAddress)->setEnabled(true);
+    }
     void AddRouterAndEndDevice() {
         AddRow(dlg->routerList(), "Node 1", "9600", "0", "1111", "8070605040302010");
         AddRow(dlg->endDeviceList(), "Node 1", "9600", "0", "796f", "00124b0001020304");
@@ -94,13 +101,12 @@ TEST_F(RemoteIoTest, EndDeviceBoxSwitchesFiveControlsWhateverThePortState) {
     const int switched[] = {idc::kRefresh, idc::kDigital, idc::kRssi, idc::kBroadcast, idc::kAdc};
     auto* box = dlg->item<QCheckBox>(idc::kEndDevice);
 
-    box->setChecked(true);
-    dlg->OnEndDeviceCheck();
+    box->click();
+    ASSERT_TRUE(box->isChecked());
     for (int id : switched)
         EXPECT_FALSE(dlg->itemWidget(id)->isEnabled()) << id;
 
-    box->setChecked(false);
-    dlg->OnEndDeviceCheck();  // the port is closed, yet Digital and ADC come back
+    box->click();  // the port is closed, yet Digital and ADC come back
     for (int id : switched)
         EXPECT_TRUE(dlg->itemWidget(id)->isEnabled()) << id;
     EXPECT_FALSE(dlg->portOpen());
@@ -111,11 +117,61 @@ TEST_F(RemoteIoTest, EndDeviceBoxSwitchesFiveControlsWhateverThePortState) {
     EXPECT_EQ(prompts.messages, QStringList{"Please select destination"});
 }
 
+// Whatever changes a box by the user's hand runs its handler once: a click, the space bar, or an
+// assistive tool's "Toggle" action (which toggles without clicking).
+TEST_F(RemoteIoTest, CheckBoxesActOnEveryWayTheUserChangesThem) {
+    OpenPortAndEnableTheBox();
+    auto* endDevice = dlg->item<QCheckBox>(idc::kEndDevice);
+    auto* addShort = dlg->item<QCheckBox>(idc::kAddShortAddress);
+    auto toggleAction = [](QCheckBox* box) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box);
+        ASSERT_NE(face, nullptr);
+        ASSERT_NE(face->actionInterface(), nullptr);
+        face->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    };
+    auto spaceBar = [](QCheckBox* box) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(box, &release);
+    };
+
+    toggleAction(endDevice);
+    EXPECT_TRUE(endDevice->isChecked());
+    EXPECT_FALSE(dlg->itemWidget(idc::kDigital)->isEnabled());
+    spaceBar(endDevice);
+    EXPECT_FALSE(endDevice->isChecked());
+    EXPECT_TRUE(dlg->itemWidget(idc::kDigital)->isEnabled());
+
+    toggleAction(addShort);  // unchecked: option 0
+    spaceBar(addShort);      // checked: option 1
+    addShort->click();       // unchecked again
+    EXPECT_EQ(Writes(), (std::vector<Write>{
+                            {0, {0x02}},
+                            {0, {0x00}},
+                            {0, {0x5E}},
+                            {0, {0x01}},
+                            {0, {0x00}},
+                            {0, {0x5F}},
+                            {100, {0x02}},
+                            {100, {0x00}},
+                            {100, {0x5E}},
+                            {100, {0x01}},
+                            {100, {0x01}},
+                            {100, {0x5E}},
+                            {200, {0x02}},
+                            {200, {0x00}},
+                            {200, {0x5E}},
+                            {200, {0x01}},
+                            {200, {0x00}},
+                            {200, {0x5F}},
+                        }));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
 TEST_F(RemoteIoTest, AddShortAddressPausesAfterASuccessfulWrite) {
-    OpenPort();
-    auto* box = dlg->item<QCheckBox>(idc::kAddShortAddress);
-    box->setChecked(false);
-    dlg->OnAddShortAddress();
+    OpenPortAndEnableTheBox();
+    dlg->item<QCheckBox>(idc::kAddShortAddress)->click();
 
     EXPECT_EQ(Written(), (ByteList{0x02, 0x00, 0x5E, 0x01, 0x00, 0x5F}));
     EXPECT_EQ(Elapsed(), 100u);
@@ -126,24 +182,23 @@ TEST_F(RemoteIoTest, AddShortAddressPausesAfterASuccessfulWrite) {
 TEST_F(RemoteIoTest, AddShortAddressFailureShowsTheStateTheAdapterLastHeard) {
     WriteFaults faults;
     faults.failFromByte = 8;  // the first request goes through, the second fails at its third byte
-    OpenPort(faults);
+    OpenPortAndEnableTheBox(faults);
     auto* box = dlg->item<QCheckBox>(idc::kAddShortAddress);
 
-    box->setChecked(false);
-    dlg->OnAddShortAddress();  // heard: unchecked
-    box->setChecked(true);
-    dlg->OnAddShortAddress();  // fails
+    box->click();  // heard: unchecked
+    box->click();  // fails; the box is put back without running the handler again
 
     EXPECT_FALSE(box->isChecked());
     EXPECT_EQ(prompts.messages, QStringList{"writefile error"});
-    EXPECT_EQ(Elapsed(), 100u);  // no pause after the failed write
+    EXPECT_EQ(WriteCalls(), 9u);  // six bytes, two more, the failed third
+    EXPECT_EQ(Elapsed(), 100u);   // no pause after the failed write
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // The closed port: the box keeps showing the unchecked state that was heard.
     dlg->port().ClosePort();
-    box->setChecked(true);
-    dlg->OnAddShortAddress();
+    box->click();
     EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(prompts.messages, (QStringList{"writefile error", "writefile error"}));
 }
 
 }  // namespace

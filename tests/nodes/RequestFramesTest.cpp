@@ -38,10 +38,10 @@ void TargetEndDevice(CPellicorDlg& dlg, const QString& shortAddress = QStringLit
     dlg.OnEndDeviceListClick();
 }
 
+// A toggle by the user: the box changes and its handler runs.
 void ToggleAddShortAddress(CPellicorDlg& dlg) {
     auto* box = dlg.item<QCheckBox>(idc::kAddShortAddress);
-    box->setChecked(!box->isChecked());  // as the auto check box does before it notifies
-    dlg.OnAddShortAddress();
+    box->toggle();
 }
 
 // Opens the editor on the End Device list's row and confirms it with the given choices.
