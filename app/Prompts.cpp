@@ -19,13 +19,22 @@ QString QtPrompts::openFileName(QWidget* parent, const QString& defaultSuffix,
     QFileDialog dialog(parent);
     dialog.setWindowTitle(QCoreApplication::translate("QFileDialog", "Open"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    // Any name is taken, as typed; the default suffix is added only where that names a file (the
+    // dialog's own default suffix would turn a chosen "image" into "image.txt").
+    dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(defaultSuffix);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     const QStringList files = dialog.selectedFiles();
-    return files.isEmpty() ? QString() : QFileInfo(files.first()).absoluteFilePath();
+    return files.isEmpty() ? QString() : ChosenFilePath(files.first(), defaultSuffix);
+}
+
+QString ChosenFilePath(const QString& answer, const QString& defaultSuffix) {
+    const QFileInfo chosen(answer);
+    if (chosen.exists() || !chosen.suffix().isEmpty() || defaultSuffix.isEmpty())
+        return chosen.absoluteFilePath();
+    const QFileInfo withSuffix(answer + QLatin1Char('.') + defaultSuffix);
+    return withSuffix.exists() ? withSuffix.absoluteFilePath() : chosen.absoluteFilePath();
 }
 
 }  // namespace pellicor

@@ -15,10 +15,15 @@ class Prompts {
     // A modal message box with the text and an OK button.
     virtual void message(QWidget* parent, const QString& text) = 0;
     // A modal open-file dialog; filters as "TXT Files (*.txt)". Returns the chosen file's full
-    // path, or an empty string when the user cancelled.
+    // path (see ChosenFilePath), or an empty string when the user cancelled.
     virtual QString openFileName(QWidget* parent, const QString& defaultSuffix,
                                  const QStringList& filters) = 0;
 };
+
+// The file an open-file dialog's answer names: the answer itself when that file exists or has a
+// suffix; otherwise the answer with the default suffix when that file exists (typing "notes"
+// opens notes.txt); otherwise the answer as typed. So a file without a suffix can be chosen.
+QString ChosenFilePath(const QString& answer, const QString& defaultSuffix);
 
 // The real ones: QMessageBox and QFileDialog.
 class QtPrompts final : public Prompts {

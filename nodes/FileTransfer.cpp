@@ -13,6 +13,7 @@
 #include "app/Prompts.h"
 #include "app/WaitCursor.h"
 #include "link/Clock.h"
+#include "nodes/FileErrors.h"
 #include "nodes/NodeTexts.h"
 
 namespace pellicor {
@@ -22,11 +23,6 @@ namespace {
 constexpr qint64 kChunkSize = 50;
 constexpr std::uint32_t kAfterRequestMs = 50;
 constexpr std::uint32_t kAfterChunkMs = 377;
-
-QString FileError(const char* action, const QString& path, const QString& reason) {
-    return QStringLiteral("Cannot %1 file \"%2\": %3")
-        .arg(QLatin1String(action), QDir::toNativeSeparators(path), reason);
-}
 
 // One raw chunk on the line. With the port closed it is skipped without a word; a failed write
 // is reported and the transfer goes on.
@@ -45,7 +41,8 @@ std::optional<QByteArray> ReadChunk(CPellicorDlg& dlg, QFile& file, qint64 size)
     QByteArray chunk(size, Qt::Uninitialized);
     const qint64 got = size > 0 ? file.read(chunk.data(), size) : 0;
     if (got < 0) {
-        dlg.env().prompts->message(&dlg, FileError("read", file.fileName(), file.errorString()));
+        dlg.env().prompts->message(&dlg,
+                                   FileErrorText("read", file.fileName(), file.errorString()));
         return std::nullopt;
     }
     chunk.truncate(got);
@@ -54,10 +51,19 @@ std::optional<QByteArray> ReadChunk(CPellicorDlg& dlg, QFile& file, qint64 size)
 
 }  // namespace
 
+// "All Files" shows every file: on Windows "*.*" matches names without an extension too, on
+// other systems only "*" does (a firmware image called "image").
+QString AllFilesFilter() {
+#ifdef Q_OS_WIN
+    return QStringLiteral("All Files (*.*)");
+#else
+    return QStringLiteral("All Files (*)");
+#endif
+}
+
 void CPellicorDlg::OnBrowse() {
     const QString path = env_.prompts->openFileName(
-        this, QStringLiteral("txt"),
-        {QStringLiteral("TXT Files (*.txt)"), QStringLiteral("All Files (*.*)")});
+        this, QStringLiteral("txt"), {QStringLiteral("TXT Files (*.txt)"), AllFilesFilter()});
     if (!path.isEmpty())
         item<QLineEdit>(idc::kFilePath)->setText(path);
 }
@@ -91,7 +97,7 @@ void CPellicorDlg::OnSend() {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         wait.reset();
-        env_.prompts->message(this, FileError("open", path, file.errorString()));
+        env_.prompts->message(this, FileErrorText("open", path, file.errorString()));
         return;
     }
     const qint64 length = file.size();
@@ -132,13 +138,13 @@ int CPellicorDlg::SaveFileBlock(const std::vector<std::uint8_t>& copy) {
                : file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly);
     if (!opened) {
         env_.prompts->message(this,
-                              FileError(create ? "create" : "open", path, file.errorString()));
+                              FileErrorText(create ? "create" : "open", path, file.errorString()));
         return 0;
     }
     const auto size = static_cast<qint64>(block.data.size());
     if (file.write(reinterpret_cast<const char*>(block.data.data()), size) != size ||
         !file.flush()) {
-        env_.prompts->message(this, FileError("write", path, file.errorString()));
+        env_.prompts->message(this, FileErrorText("write", path, file.errorString()));
     }
     return 0;
 }

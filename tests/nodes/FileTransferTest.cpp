@@ -162,7 +162,19 @@ TEST_F(FileTransferTest, BrowseFillsThePathOnlyWhenAFileIsChosen) {
     dlg->OnBrowse();
     EXPECT_EQ(path->text(), "/data/notes.txt");
     EXPECT_EQ(prompts.lastSuffix, "txt");
-    EXPECT_EQ(prompts.lastFilters, (QStringList{"TXT Files (*.txt)", "All Files (*.*)"}));
+    ASSERT_EQ(prompts.lastFilters.size(), 2);
+    EXPECT_EQ(prompts.lastFilters[0], "TXT Files (*.txt)");
+    EXPECT_TRUE(prompts.lastFilters[1].startsWith("All Files (*"));
+    // What each filter shows, by the patterns in its parentheses.
+    auto shows = [](const QString& filter, const QString& name) {
+        const QString patterns = filter.section('(', 1).chopped(1);
+        return QDir::match(patterns.split(' ', Qt::SkipEmptyParts), name);
+    };
+    for (const char* name : {"notes.txt", "image", "firmware.bin", "archive.tar.gz", ".profile"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(shows(prompts.lastFilters[1], name));
+        EXPECT_EQ(shows(prompts.lastFilters[0], name), QString(name).endsWith(".txt"));
+    }
 
     prompts.answer.clear();
     dlg->OnBrowse();
