@@ -105,7 +105,6 @@ class CPellicorDlg : public TemplateDialog {
 
     // ---- Device information editor (nodes/) ----
     void OnEditWindowCall();
-    int SendNodeSettings(int dataModeIndex);
 
     // ---- Remote I/O (nodes/) ----
     void OnDigital();

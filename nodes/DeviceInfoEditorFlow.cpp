@@ -15,6 +15,7 @@
 #include "link/WaitForFrame.h"
 #include "network/ListRows.h"
 #include "nodes/CEdit_DeviceInfo_Dialog.h"
+#include "nodes/FileErrors.h"
 #include "nodes/NodeSettingsStore.h"
 #include "nodes/NodeTexts.h"
 #include "protocol/Tables.h"
@@ -105,18 +106,10 @@ void CPellicorDlg::OnEditWindowCall() {
         shortAddressText = CellText(list, nodeRow, column::kShortAddress);
     }
     WriteNodeSettings(*this, shortAddressText, baudText, flowText, dataModeIndex);
-    store.SaveNodeSettings(deviceName, baudText, flowText, ieeeText, dataModeIndex);
-}
-
-int CPellicorDlg::SendNodeSettings(int dataModeIndex) {
-    QTreeWidget* list = editSource_ == 1 ? endDeviceList() : routerList();
-    const int row = SelectionMark(list);
-    if (RowItem(list, row) == nullptr)
-        return 0;  // no node to send to
-    WriteNodeSettings(*this, CellText(list, row, column::kShortAddress),
-                      CellText(list, row, column::kBaudRate),
-                      CellText(list, row, column::kFlowControl), dataModeIndex);
-    return 0;
+    // The settings are never lost without a word: a save that failed names the file and why.
+    QString error;
+    if (!store.SaveNodeSettings(deviceName, baudText, flowText, ieeeText, dataModeIndex, &error))
+        env_.prompts->message(this, FileErrorText("write", store.filePath(), error));
 }
 
 }  // namespace pellicor

@@ -5,6 +5,8 @@
 #include <limits>
 #include <optional>
 
+#include "nodes/Windows1252.h"
+
 namespace pellicor {
 
 namespace {
@@ -17,12 +19,16 @@ struct Lines {
     std::vector<QByteArray> raw;
     bool lastTerminated = true;  // the data ended with '\n' (or was empty)
     bool crlf = false;           // the line ending that written lines take
+    // The file is not valid UTF-8: it was written in the Windows ANSI code page, and is read and
+    // written back in it.
+    bool ansi = false;
 };
 
 Lines SplitLines(const QByteArray& data) {
     Lines lines;
     if (data.isEmpty())
         return lines;
+    lines.ansi = !IsValidUtf8(data);
     const qsizetype firstLf = data.indexOf('\n');
     lines.crlf = firstLf > 0 && data.at(firstLf - 1) == '\r';
     qsizetype start = 0;
@@ -57,7 +63,31 @@ QString LineText(const Lines& lines, std::size_t index) {
         bytes.chop(1);
     if (index == 0 && bytes.startsWith(kBom))
         bytes.remove(0, kBom.size());
-    return QString::fromUtf8(bytes);
+    return lines.ansi ? DecodeWindows1252(bytes) : QString::fromUtf8(bytes);
+}
+
+// Text in the file's encoding. Callers make sure that it fits (see FitEncoding).
+QByteArray Encode(const Lines& lines, const QString& text) {
+    if (lines.ansi) {
+        if (auto bytes = EncodeWindows1252(text))
+            return *bytes;
+    }
+    return text.toUtf8();
+}
+
+// A file in the ANSI code page stays in it while every text written fits; otherwise the whole file
+// becomes UTF-8, so that no character of the new texts or the old ones is lost.
+void FitEncoding(Lines& lines, const QStringList& texts) {
+    if (!lines.ansi)
+        return;
+    for (const QString& text : texts) {
+        if (!EncodeWindows1252(text)) {
+            for (QByteArray& raw : lines.raw)
+                raw = DecodeWindows1252(raw).toUtf8();
+            lines.ansi = false;
+            return;
+        }
+    }
 }
 
 // The name of a section header line, or nothing when the line is no header.
@@ -122,18 +152,22 @@ std::optional<std::size_t> FindKey(const Lines& lines, std::size_t header, const
     return std::nullopt;
 }
 
-// Reads the file; a missing file is empty. Nothing when the file exists but can't be read.
-std::optional<QByteArray> ReadFile(const QString& path) {
+// Reads the file; a missing file is empty. Nothing when the file exists but can't be read (the
+// reason then goes to error).
+std::optional<QByteArray> ReadFile(const QString& path, QString* error = nullptr) {
     QFile file(path);
     if (!file.exists())
         return QByteArray();
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error != nullptr)
+            *error = file.errorString();
         return std::nullopt;
+    }
     return file.readAll();
 }
 
 QByteArray NewLine(const Lines& lines, const QString& text) {
-    QByteArray raw = text.toUtf8();
+    QByteArray raw = Encode(lines, text);
     if (lines.crlf)
         raw += '\r';
     return raw;
@@ -165,7 +199,7 @@ void SetKey(Lines& lines, const QString& section, const QString& key, const QStr
         QByteArray& raw = lines.raw[*at];
         const bool cr = raw.endsWith('\r');
         raw.truncate(raw.indexOf('=') + 1);
-        raw += stored.toUtf8();
+        raw += Encode(lines, stored);
         if (cr)
             raw += '\r';
         return;
@@ -307,22 +341,33 @@ bool IniFile::writeStrings(const QString& section,
             return false;
     }
     // A file that exists but can't be read is not replaced by one holding only these keys.
-    const auto data = ReadFile(path_);
+    errorString_.clear();
+    const auto data = ReadFile(path_, &errorString_);
     if (!data)
         return false;
     Lines lines = SplitLines(*data);
+    QStringList texts{section};
+    for (const auto& [key, value] : keyValues)
+        texts << key << escapeValue(value);
+    FitEncoding(lines, texts);
     for (const auto& [key, value] : keyValues)
         SetKey(lines, section, key, value);
 
+    // Replaced atomically through a temporary file beside it; where no file can be made in the
+    // folder (the file itself writable), it is written in place.
     QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    file.setDirectWriteFallback(true);
     const QByteArray out = JoinLines(lines);
-    if (file.write(out) != out.size()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size()) {
+        errorString_ = file.errorString();
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    if (!file.commit()) {
+        errorString_ = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace pellicor

@@ -21,8 +21,13 @@
 //   stands. So every written value reads back as written (up to the trimming of its outer blanks
 //   and the length limit).
 // - A missing or unreadable file reads as empty. Every write reads the file afresh and replaces
-//   it whole and atomically (QSaveFile), so a crash never leaves it half written.
-// - The file is UTF-8 (a byte-order mark at its start is kept and skipped).
+//   it whole and atomically (QSaveFile), so a crash never leaves it half written. Where no
+//   temporary file can be made in its folder but the file itself is writable, it is written in
+//   place instead.
+// - Encoding: a file that is valid UTF-8 is read as UTF-8 (a byte-order mark at its start is kept
+//   and skipped); any other file was written in the Windows ANSI code page and is read as
+//   Windows-1252. Writes keep the file's encoding while every character written fits it;
+//   otherwise the whole file becomes UTF-8. A new file is UTF-8.
 //
 // There is no cache: every call reads the file, as the profile functions do.
 
@@ -50,9 +55,9 @@ class IniFile {
     // is empty.
     int readInt(const QString& section, const QString& key, int defaultValue) const;
 
-    // Writes one key. Returns false when the file could not be written, or when the section or
-    // key name cannot be stored without breaking the file (see validName) - the file is then
-    // left as it was.
+    // Writes one key. Returns false when the file could not be written (errorString() says why),
+    // or when the section or key name cannot be stored without breaking the file (see
+    // validSectionName) - the file is then left as it was.
     bool writeString(const QString& section, const QString& key, const QString& value);
 
     // Writes several keys of one section in the given order, as that many writeString calls
@@ -69,8 +74,12 @@ class IniFile {
     static QString escapeValue(const QString& value);
     static QString unescapeValue(const QString& stored);
 
+    // Why the last write failed: the system's reason; empty when it did not fail on the file.
+    const QString& errorString() const { return errorString_; }
+
   private:
     QString path_;
+    QString errorString_;
 };
 
 }  // namespace pellicor

@@ -17,14 +17,21 @@ QString NodeSettingsStore::filePath() const {
     return QDir(exeDir_).filePath(QLatin1String(kSettingsFileName));
 }
 
-void NodeSettingsStore::SaveNodeSettings(const QString& name, const QString& baudText,
+bool NodeSettingsStore::SaveNodeSettings(const QString& name, const QString& baudText,
                                          const QString& flowText, const QString& ieeeText,
-                                         int dataModeIndex) const {
+                                         int dataModeIndex, QString* error) const {
     IniFile file(filePath());
-    file.writeStrings(ieeeText, {{kName, name},
-                                 {kBaud, baudText},
-                                 {kFlow, flowText},
-                                 {kDataMode, QString::number(dataModeIndex)}});
+    const bool saved = file.writeStrings(ieeeText, {{kName, name},
+                                                    {kBaud, baudText},
+                                                    {kFlow, flowText},
+                                                    {kDataMode, QString::number(dataModeIndex)}});
+    if (!saved && error != nullptr) {
+        // A section name the file cannot hold has no system reason.
+        *error = file.errorString().isEmpty()
+                     ? QStringLiteral("the node's address cannot be stored")
+                     : file.errorString();
+    }
+    return saved;
 }
 
 std::optional<NodeRowTexts> NodeSettingsStore::LoadRowTexts(const QString& ieeeText) const {

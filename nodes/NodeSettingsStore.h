@@ -32,10 +32,11 @@ class NodeSettingsStore {
     QString filePath() const;
 
     // Writes keys "1" to "4" of the node's section, in this order (a new section holds them in
-    // this order). The file and the section are made when missing. Failures are not reported,
-    // but never leave the file half written.
-    void SaveNodeSettings(const QString& name, const QString& baudText, const QString& flowText,
-                          const QString& ieeeText, int dataModeIndex) const;
+    // this order). The file and the section are made when missing. A failed save never leaves
+    // the file half written; it returns false and error (when given) gets the system's reason.
+    bool SaveNodeSettings(const QString& name, const QString& baudText, const QString& flowText,
+                          const QString& ieeeText, int dataModeIndex,
+                          QString* error = nullptr) const;
 
     // Keys "1" to "3" when the node has stored settings; nothing when it has none.
     std::optional<NodeRowTexts> LoadRowTexts(const QString& ieeeText) const;

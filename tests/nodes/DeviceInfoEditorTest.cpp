@@ -3,9 +3,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QTimer>
 
 #include "nodes/CEdit_DeviceInfo_Dialog.h"
 #include "nodes/NodeSettingsStore.h"
@@ -216,6 +220,25 @@ TEST_F(DeviceInfoEditorTest, AFailingPortSaysSoOnceAndStillUpdatesRowAndStore) {
     EXPECT_EQ(Stored()->name, "Lamp 2");
 }
 
+TEST_F(DeviceInfoEditorTest, ASaveThatFailsNamesTheFileAndTheReason) {
+    OpenPort();
+    ListNode();
+    // A folder in the file's place: nothing can read or replace it, whoever runs the test.
+    ASSERT_TRUE(QDir(exeDir.path()).mkdir("Manager.ini"));
+    Edit([](CEdit_DeviceInfo_Dialog& editor) {
+        editor.item<QLineEdit>(idd_devinfo::kDeviceName)->setText("Lamp");
+        editor.OnOK();
+    });
+
+    ASSERT_EQ(prompts.messages.size(), 1);
+    const QString expected =
+        "Cannot write file \"" + QDir::toNativeSeparators(ExePath("Manager.ini")) + "\": ";
+    EXPECT_TRUE(prompts.messages[0].startsWith(expected)) << prompts.messages[0].toStdString();
+    EXPECT_GT(prompts.messages[0].size(), expected.size());  // the system's reason follows
+    EXPECT_EQ(CellText(List(), 0, 0), "Lamp");               // the row and the node have it
+    EXPECT_EQ(Written(), (ByteList{0x02, 0x00, 0x4A, 0x05, 0x79, 0x6F, 0x01, 0x00, 0x00, 0x58}));
+}
+
 TEST_F(DeviceInfoEditorTest, RowsAddedWhileItIsOpenDoNotRedirectOk) {
     ListNode();
     Edit([&](CEdit_DeviceInfo_Dialog& editor) {
@@ -261,6 +284,59 @@ TEST_F(DeviceInfoEditorTest, TheRouterListIsEditedFromARouterActivation) {
 
     EXPECT_EQ(shown, (Shown{"Node 1", "1111", kOtherIeee, "4800", "8,N,1", true}));
     EXPECT_EQ(Written(), (ByteList{0x02, 0x00, 0x4A, 0x05, 0x11, 0x11, 0x00, 0x01, 0x00, 0x4E}));
+}
+
+// Desktops can be set to activate items with a single click: there a click still only selects,
+// and the editor opens on a double click alone.
+TEST_F(DeviceInfoEditorTest, OnlyADoubleClickOpensTheEditorAlsoWhereOneClickActivates) {
+    class SingleClickActivates final : public QProxyStyle {
+      public:
+        int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                      QStyleHintReturn* returned) const override {
+            if (hint == QStyle::SH_ItemView_ActivateItemOnSingleClick)
+                return 1;
+            return QProxyStyle::styleHint(hint, option, widget, returned);
+        }
+    };
+    SingleClickActivates style;
+    QTreeWidget* list = List();
+    list->setStyle(&style);
+    dlg->show();
+    ListNode();
+    list->setCurrentItem(nullptr);
+
+    int opened = 0;
+    // Closes whatever modal dialog opens; a dialog that opens by mistake ends the test's wait.
+    auto closeAnyEditor = [&] {
+        QTimer::singleShot(0, qApp, [&] {
+            if (auto* editor =
+                    qobject_cast<CEdit_DeviceInfo_Dialog*>(QApplication::activeModalWidget())) {
+                ++opened;
+                editor->reject();
+            }
+        });
+    };
+    QWidget* viewport = list->viewport();
+    const QPointF at = list->visualItemRect(list->topLevelItem(0)).center();
+    auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &event);
+    };
+
+    closeAnyEditor();
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(0));  // the click selected the row
+
+    closeAnyEditor();
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, 1);
+    list->setStyle(nullptr);
 }
 
 }  // namespace

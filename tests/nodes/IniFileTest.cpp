@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "nodes/IniFile.h"
+#include "support/Unprivileged.h"
 
 namespace pellicor {
 namespace {
@@ -143,6 +145,116 @@ TEST_F(IniFileTest, UnreadableFileIsNotReplaced) {
     EXPECT_FALSE(ini.writeString("b", "k", "v"));
     QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(readRaw(), "[a]\nk=v\n");
+}
+
+// A file written on Windows through the profile functions is in the ANSI code page; anything
+// that is valid UTF-8 is UTF-8. Each file is written back in its own encoding while the new text
+// fits, else it becomes UTF-8 whole; a new file is UTF-8.
+TEST_F(IniFileTest, AnsiAndUtf8FilesAreReadAndWrittenInTheirOwnEncoding) {
+    struct Case {
+        const char* name;
+        QByteArray before;  // the file as found; empty: no file
+        QString value;      // written to [n] 2
+        QByteArray after;   // the file's bytes afterwards
+    };
+    const Case cases[] = {
+        {"UTF-8 file",
+         "[n]\r\n1=Pumpe S\xC3\xBC"
+         "d\r\n",
+         "Nord \u20AC",
+         "[n]\r\n1=Pumpe S\xC3\xBC"
+         "d\r\n2=Nord \xE2\x82\xAC\r\n"},
+        {"ANSI file, new text fits",
+         "[n]\r\n1=Pumpe S\xFC"
+         "d\r\n",
+         "Nord \u20AC \u00E9",
+         "[n]\r\n1=Pumpe S\xFC"
+         "d\r\n2=Nord \x80 \xE9\r\n"},
+        {"ANSI file, new text does not fit",
+         "[n]\r\n1=Pumpe S\xFC"
+         "d\r\n",
+         "Nord \u5317",
+         "[n]\r\n1=Pumpe S\xC3\xBC"
+         "d\r\n2=Nord \xE5\x8C\x97\r\n"},
+        {"ANSI bytes the code page leaves undefined", "[n]\n1=a\x81\x8D\x8F\x90\x9D\n", "b",
+         "[n]\n1=a\x81\x8D\x8F\x90\x9D\n2=b\n"},
+        {"plain ASCII counts as UTF-8", "[n]\n1=Pumpe\n", "S\u00FCd",
+         "[n]\n1=Pumpe\n2=S\xC3\xBC"
+         "d\n"},
+        {"new file", "", "S\u00FCd",
+         "[n]\n2=S\xC3\xBC"
+         "d\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path());
+        if (!c.before.isEmpty())
+            writeRaw(c.before);
+        IniFile ini(path());
+        ASSERT_TRUE(ini.writeString("n", "2", c.value));
+        EXPECT_EQ(readRaw(), c.after);
+        EXPECT_EQ(ini.readString("n", "2"), c.value);
+    }
+
+    // What each kind of file reads as.
+    const std::pair<QByteArray, QString> reads[] = {
+        {"[n]\n1=Pumpe S\xC3\xBC"
+         "d\n",
+         QStringLiteral("Pumpe S\u00FCd")},
+        {"[n]\n1=Pumpe S\xFC"
+         "d\n",
+         QStringLiteral("Pumpe S\u00FCd")},
+        {"[n]\n1=\x80 \x93x\x94 \x9F\n", QStringLiteral("\u20AC \u201Cx\u201D \u0178")},
+        {"[n]\n1=Caf\xC3\n", QStringLiteral("Caf\u00C3")},  // cut off in a sequence: not UTF-8
+    };
+    for (const auto& [bytes, text] : reads) {
+        writeRaw(bytes);
+        EXPECT_EQ(IniFile(path()).readString("n", "1"), text) << bytes.toHex().toStdString();
+    }
+}
+
+// A folder where no temporary file can be made, with the file itself writable: the file is
+// written in place. Where it cannot be written at all, the write fails with the system's reason
+// and the file stays as it was.
+TEST_F(IniFileTest, WrittenInPlaceWhereNoTemporaryFileCanBeMadeAndFailuresSayWhy) {
+    const QString folder = dir_.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/Manager.ini");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[a]\nk=v\n");
+    }
+    const auto all = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const auto search = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    const auto write = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    ASSERT_TRUE(QFile::setPermissions(dir_.path(), all | search | QFileDevice::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(folder, all | search));  // nothing new can be made in it
+    ASSERT_TRUE(QFile::setPermissions(file, all | write));
+
+    bool written = false;
+    {
+        test::Unprivileged unprivileged;
+        if (!unprivileged.ok())
+            GTEST_SKIP() << "cannot drop the rights to ignore file permissions";
+        written = IniFile(file).writeString("a", "k", "w");
+    }
+    EXPECT_TRUE(written);
+
+    ASSERT_TRUE(QFile::setPermissions(file, all));  // now the file is read-only as well
+    IniFile ini(file);
+    {
+        test::Unprivileged unprivileged;
+        written = ini.writeString("a", "k", "x");
+    }
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(ini.errorString().isEmpty());
+    QFile::setPermissions(folder, all | search | QFileDevice::WriteOwner);
+    QFile::setPermissions(file, all | QFileDevice::WriteOwner);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "[a]\nk=w\n");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"Manager.ini"});  // no leftovers
 }
 
 }  // namespace
