@@ -16,7 +16,9 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -25,6 +27,7 @@
 #include "app/WaitCursor.h"
 #include "link/Clock.h"
 #include "link/ReceiveThreadProc.h"
+#include "res/JobPanel.h"
 #include "res/Resources.h"
 
 namespace pellicor {
@@ -37,6 +40,17 @@ constexpr std::uint32_t kClosePauseMs = 467;
 
 // The first eight node table entries are cleared before every discovery.
 constexpr int kClearedEntries = 8;
+
+// The controls that would write to the port, start another job or close the port: held back
+// while a job runs.
+constexpr int kHeldDuringJobs[] = {
+    idc::kOpenPort, idc::kDigital, idc::kAdc,       idc::kSend,           idc::kConfiguration,
+    idc::kRefresh,  idc::kRssi,    idc::kBroadcast, idc::kEditWindowCall, idc::kAddShortAddress};
+
+bool HeldDuringJobs(int id) {
+    return std::find(std::begin(kHeldDuringJobs), std::end(kHeldDuringJobs), id) !=
+           std::end(kHeldDuringJobs);
+}
 
 // A left mouse button released anywhere in a list's viewport, on a row or on empty space: the
 // list's click notification.
@@ -84,10 +98,21 @@ CPellicorDlg::CPellicorDlg(const Environment& env, QWidget* parent)
 
     ConnectMessageMap();
     OnInitDialog();
+
+    // A running job shows in the status area: its line over the status line, a progress bar and
+    // "Cancel" beside it, aligned with the buttons of the column above.
+    jobPanel_ = new JobPanel(*this,
+                             JobPanel::Layout{.line = QRect(9, 275, 208, 8),
+                                              .bar = QRect(221, 275, 134, 9),
+                                              .cancel = QRect(360, 273, 50, 13),
+                                              .standsFor = {idc::kStatus}},
+                             [this] { CancelJob(); });
 }
 
 CPellicorDlg::~CPellicorDlg() {
     qApp->removeEventFilter(this);
+    closing_ = true;
+    CancelJob();
     StopReceiver();
     port_.ClosePort();
 }
@@ -115,7 +140,7 @@ bool CPellicorDlg::OnInitDialog() {
     FillBaudRateBox(item<QComboBox>(idc::kBaudRate));
     FillDataModeBox(item<QComboBox>(idc::kDataMode));
 
-    item<QWidget>(idc::kAddShortAddress)->setEnabled(false);
+    EnableItem(idc::kAddShortAddress, false);
 
     InitListColumns();
 
@@ -127,8 +152,8 @@ bool CPellicorDlg::OnInitDialog() {
         addShortAddress->setChecked(true);
     }
 
-    item<QWidget>(idc::kDigital)->setEnabled(false);
-    item<QWidget>(idc::kAdc)->setEnabled(false);
+    EnableItem(idc::kDigital, false);
+    EnableItem(idc::kAdc, false);
     return true;
 }
 
@@ -171,6 +196,8 @@ void CPellicorDlg::ConnectMessageMap() {
 }
 
 void CPellicorDlg::OnOpenPort() {
+    if (jobRunning())
+        return;  // the button is held back while a job runs
     const WaitCursor wait;
     if (portOpenFlag_ == 1) {
         ClosePortSteps();
@@ -194,22 +221,35 @@ void CPellicorDlg::OnOpenPort() {
         nodeTable_.entries[static_cast<std::size_t>(i)].childCount = 0;
     }
 
+    // The rest follows when the discovery has ended (OnDiscoveryEnded).
     DiscoverNetwork();
+}
 
-    if (!port_.isOpen()) {
-        // The port went away during the discovery: the window stays closed, and the status line
-        // keeps what the port reported.
-        StopReceiver();
+void CPellicorDlg::OnDiscoveryEnded(JobEnd end) {
+    EndJob();
+    if (closing_)
+        return;  // the window is ending: it closes the port itself
+    if (end == JobEnd::PortLost || !port_.isOpen()) {
+        // The port went away during the discovery: the window is left as Close Port leaves it,
+        // and the status line keeps what the port reported.
+        const QString report = StatusText();
+        ClosePortSteps();
+        SetStatusText(report);
         return;
     }
+    // Completed, cancelled (the nodes found so far are listed) or ended by a failed first write:
+    // the port stays open.
+    FinishOpenPort();
+}
 
+void CPellicorDlg::FinishOpenPort() {
     StartReceiver();
     portOpenFlag_ = 1;
     item<QPushButton>(idc::kOpenPort)->setText(QStringLiteral("Close Port"));
-    item<QWidget>(idc::kConfiguration)->setEnabled(false);
-    item<QWidget>(idc::kDigital)->setEnabled(true);
-    item<QWidget>(idc::kAdc)->setEnabled(true);
-    item<QWidget>(idc::kAddShortAddress)->setEnabled(true);
+    EnableItem(idc::kConfiguration, false);
+    EnableItem(idc::kDigital, true);
+    EnableItem(idc::kAdc, true);
+    EnableItem(idc::kAddShortAddress, true);
 }
 
 // The Close Port half of Open Port.
@@ -220,10 +260,10 @@ void CPellicorDlg::ClosePortSteps() {
     nodeTable_.nodeCount = 0;
     nodeTable_.fillIndex = 0;
     portOpenFlag_ = 0;
-    item<QWidget>(idc::kConfiguration)->setEnabled(true);
-    item<QWidget>(idc::kDigital)->setEnabled(false);
-    item<QWidget>(idc::kAdc)->setEnabled(false);
-    item<QWidget>(idc::kAddShortAddress)->setEnabled(false);
+    EnableItem(idc::kConfiguration, true);
+    EnableItem(idc::kDigital, false);
+    EnableItem(idc::kAdc, false);
+    EnableItem(idc::kAddShortAddress, false);
 }
 
 void CPellicorDlg::OnRefresh() {
@@ -238,10 +278,13 @@ void CPellicorDlg::OnRefresh() {
 }
 
 void CPellicorDlg::OnPortLost() {
-    // SerialPort has closed the port and reported why; the window goes to the closed state as
-    // Close Port leaves it, and the status line keeps the report.
+    // SerialPort has closed the port and reported why. A job on it ends at once, with that one
+    // report; the window goes to the closed state as Close Port leaves it, and the status line
+    // keeps the report.
+    if (jobRunning())
+        job_->portLost();
     if (portOpenFlag_ == 0) {
-        StopReceiver();  // lost during Open Port: OnOpenPort sees the closed port
+        StopReceiver();  // lost during Open Port: the discovery's end has seen to the window
         return;
     }
     const QString report = StatusText();
@@ -291,6 +334,48 @@ void CPellicorDlg::PreselectPort(const QString& port) {
     }
 }
 
+// ---- Jobs ------------------------------------------------------------------------------------
+
+bool CPellicorDlg::jobRunning() const {
+    return job_ && job_->running();
+}
+
+void CPellicorDlg::CancelJob() {
+    if (jobRunning())
+        job_->cancel();
+}
+
+void CPellicorDlg::BeginJob(std::unique_ptr<Job> job) {
+    job_ = std::move(job);  // a job that has ended is replaced here, never while it runs
+    holding_ = true;
+    for (const int id : kHeldDuringJobs) {
+        QWidget* widget = itemWidget(id);
+        wantedEnabled_[id] = widget->isEnabled();
+        widget->setEnabled(false);
+    }
+}
+
+void CPellicorDlg::EndJob() {
+    jobPanel_->hide();
+    holding_ = false;
+    for (const int id : kHeldDuringJobs)
+        itemWidget(id)->setEnabled(wantedEnabled_[id]);
+}
+
+void CPellicorDlg::ShowJobProgress(const JobProgress& progress) {
+    if (jobRunning())
+        jobPanel_->show(progress);
+}
+
+void CPellicorDlg::EnableItem(int id, bool enabled) {
+    QWidget* widget = itemWidget(id);
+    if (widget == nullptr)
+        return;
+    if (HeldDuringJobs(id))
+        wantedEnabled_[id] = enabled;
+    widget->setEnabled(enabled && !(holding_ && HeldDuringJobs(id)));
+}
+
 void CPellicorDlg::ShowAboutBox() {
     CAboutDlg about(this);
     about.exec();
@@ -305,14 +390,22 @@ QString CPellicorDlg::StatusText() const {
 }
 
 void CPellicorDlg::reject() {
+    // Escape while a job runs cancels the job, not the window.
+    if (jobRunning()) {
+        CancelJob();
+        return;
+    }
     // Escape (and the end of the dialog in general): the port is closed on the way out.
     StopReceiver();
     port_.ClosePort();
     TemplateDialog::reject();
 }
 
-// OnClose: the close box, Alt+F4 or the window manager's Close.
+// OnClose: the close box, Alt+F4 or the window manager's Close. A running job is cancelled and
+// nothing of it runs afterwards.
 void CPellicorDlg::closeEvent(QCloseEvent* event) {
+    closing_ = true;
+    CancelJob();
     if (port_.isOpen()) {
         StopReceiver();
         port_.ClosePort();

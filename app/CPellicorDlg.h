@@ -7,12 +7,14 @@
 #include <QIcon>
 #include <QString>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "app/Environment.h"
 #include "link/Frame.h"
 #include "link/FrameReceiver.h"
+#include "link/Job.h"
 #include "link/SerialPort.h"
 #include "network/NodeTable.h"
 #include "protocol/Commands.h"
@@ -22,6 +24,8 @@ class QTreeWidget;
 class QPlainTextEdit;
 
 namespace pellicor {
+
+class JobPanel;
 
 // Control ids of template 102.
 namespace idc {
@@ -82,6 +86,7 @@ class CPellicorDlg : public TemplateDialog {
     void reject() override;
 
     // ---- Node table and discovery (network/) ----
+    // Runs the discovery as a job on the open port; Open Port's last steps follow when it ends.
     void DiscoverNetwork();
     int StoreAddressList();
 
@@ -118,6 +123,15 @@ class CPellicorDlg : public TemplateDialog {
     void OnSend();
     int SaveFileBlock(const std::vector<std::uint8_t>& copy);
 
+    // ---- Jobs: discovery and the file send run on the event loop (link/Job.h) ----
+    bool jobRunning() const;
+    // "Cancel" (and Escape): stops the running job after the write in progress.
+    void CancelJob();
+    JobPanel* jobPanel() const { return jobPanel_; }
+    // Enables or disables a control; controls that would write to the port, start another job or
+    // close the port stay disabled while a job runs and take this state when it ends.
+    void EnableItem(int id, bool enabled);
+
     // ---- State, reachable for the handlers of every subsystem and for tests ----
     QTreeWidget* routerList() const;
     QTreeWidget* endDeviceList() const;
@@ -141,6 +155,15 @@ class CPellicorDlg : public TemplateDialog {
 
   private:
     void ConnectMessageMap();
+    // A job starts: its progress shows, the controls it holds back are disabled.
+    void BeginJob(std::unique_ptr<Job> job);
+    // It has ended: the panel hides, the controls come back.
+    void EndJob();
+    void ShowJobProgress(const JobProgress& progress);
+    void OnDiscoveryEnded(JobEnd end);
+    // The last steps of Open Port, once the discovery has ended: the receiver starts, the window
+    // goes to the open state.
+    void FinishOpenPort();
     void StartReceiver();
     void StopReceiver();
     void OnPortLost();
@@ -160,8 +183,16 @@ class CPellicorDlg : public TemplateDialog {
     bool addShortAddressSent_ = true;
     QIcon icon_;
     QString aboutItemText_;  // the About item of the window's menu ("&About Pellicor...")
-    // Counts the receiver's start and stop: a queued frame of an earlier opening is dropped.
+    // Counts the receiver's start and stop: a queued frame of an earlier opening is dropped, and so
+    // is a "nodes ready" of a discovery whose port has been closed since.
     std::uint64_t receiverSession_ = 0;
+
+    // The running job, or the last one that ran (a job is replaced when the next one starts).
+    std::unique_ptr<Job> job_;
+    JobPanel* jobPanel_ = nullptr;
+    bool holding_ = false;               // a job holds controls back
+    std::map<int, bool> wantedEnabled_;  // what the held-back controls are to be afterwards
+    bool closing_ = false;               // the window is ending: nothing starts after a job
 };
 
 }  // namespace pellicor

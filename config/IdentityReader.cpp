@@ -18,8 +18,8 @@
 namespace pellicor {
 
 void ZigBeeNodeConfig::OnTestingPort() {
-    if (reader_.running)
-        return;  // the button is held back until the reader has ended
+    if (reader_.running || scanRunning() || busyTimer_ != 0)
+        return;  // held back until the reader, the scan or the busy time has ended
 
     std::optional<WaitCursor> wait(std::in_place);
     if (!HasComPortChoice()) {
@@ -57,8 +57,21 @@ void ZigBeeNodeConfig::OnTestingPort() {
         IdentityReaderThread();
         port_->write(IdentifyRequest());  // a failed write shows as no answer
     }
-    // The window stays busy a little longer while the reader goes on for the rest of its second.
-    env_.clock->sleepMs(kTestingPortPauseMs);
+    // The dialog stays busy a little longer (the wait cursor, no new test) while the reader goes
+    // on for the rest of its second; it keeps answering meanwhile.
+    wait.reset();
+    busyCursor_.emplace();
+    busyTimer_ = env_.clock->callAfter(kTestingPortPauseMs, [this] {
+        busyTimer_ = 0;
+        busyCursor_.reset();
+    });
+}
+
+void ZigBeeNodeConfig::EndBusyTime() {
+    if (busyTimer_ != 0 && env_.clock != nullptr)
+        env_.clock->cancel(busyTimer_);
+    busyTimer_ = 0;
+    busyCursor_.reset();
 }
 
 void DiscardPendingInput(PortDevice& port) {

@@ -20,8 +20,8 @@ constexpr std::uint32_t kAfterSerialMs = 50;
 }  // namespace
 
 void ZigBeeNodeConfig::OnSetAll() {
-    if (reader_.running)
-        return;  // the button is held back until the reader has ended
+    if (reader_.running || scanRunning() || busyTimer_ != 0)
+        return;  // held back until the reader, the scan or the busy time has ended
 
     SetStatus(QString());
     // Up to four characters as typed; missing ones count as non-hex in the hex-pair rule.

@@ -11,8 +11,10 @@
 #include <QPushButton>
 
 #include "app/PortBoxes.h"
+#include "config/ScanJob.h"
 #include "link/PortDevice.h"
 #include "protocol/Tables.h"
+#include "res/JobPanel.h"
 
 namespace pellicor {
 
@@ -60,12 +62,23 @@ ZigBeeNodeConfig::ZigBeeNodeConfig(const Environment& env, QWidget* parent)
     : TemplateDialog(130, parent), env_(env) {
     AllowTypedPortPath(item<QComboBox>(cfgid::kComPort));
     ConnectMessageMap();
+    // A running scan shows in the status line's place, with a progress bar below "OK" and
+    // "Cancel" where "Scan" was pressed.
+    jobPanel_ = new JobPanel(*this,
+                             JobPanel::Layout{.line = QRect(10, 146, 180, 8),
+                                              .bar = QRect(196, 147, 50, 8),
+                                              .cancel = QRect(195, 28, 50, 14),
+                                              .standsFor = {cfgid::kStatus, cfgid::kScan}},
+                             [this] { CancelScan(); });
     InstallKeyFilter(this);
     OnInitDialog();
 }
 
 ZigBeeNodeConfig::~ZigBeeNodeConfig() {
+    closing_ = true;
+    CancelScan();
     StopReader();
+    EndBusyTime();
 }
 
 // "OK" (id 1) already ends the dialog through accept(), as every template dialog's does.
@@ -164,6 +177,10 @@ bool ZigBeeNodeConfig::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape && scanRunning()) {
+        CancelScan();  // while a scan runs Escape cancels it; otherwise it does nothing
+        return true;
+    }
     if (key->key() == Qt::Key_F4 && key->modifiers().testFlag(Qt::AltModifier)) {
         close();  // Alt+F4 closes the window like the close box
         return true;
@@ -188,9 +205,13 @@ bool ZigBeeNodeConfig::eventFilter(QObject* watched, QEvent* event) {
 // ---- Ending -----------------------------------------------------------------------------------
 
 void ZigBeeNodeConfig::done(int result) {
-    // "OK", the close box and Alt+F4 all end here: a reader still within its second stops and
-    // closes its port, and nothing runs on the dialog afterwards.
+    // "OK", the close box and Alt+F4 all end here: a running scan or a reader still within its
+    // second stops and closes its port, and nothing runs on the dialog afterwards.
+    closing_ = true;
+    CancelScan();
     StopReader();
+    EndBusyTime();
+    closing_ = false;
     TemplateDialog::done(result);
 }
 

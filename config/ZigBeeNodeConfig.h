@@ -9,14 +9,19 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "app/Environment.h"
+#include "app/WaitCursor.h"
 #include "link/Clock.h"
 #include "res/TemplateDialog.h"
 
 namespace pellicor {
 
+class JobPanel;
 class PortDevice;
+class ScanJob;
+enum class JobEnd;
 
 // Control ids of template 130.
 namespace cfgid {
@@ -41,9 +46,6 @@ inline constexpr int WM_CONFIG_FILL_LISTS = 0x800A;
 inline constexpr std::size_t kReplyBufferSize = 125;
 inline constexpr std::uint32_t kReaderSpanMs = 1000;       // a test's reader listens this long
 inline constexpr std::uint32_t kTestingPortPauseMs = 600;  // Testing Port holds the window
-inline constexpr std::uint32_t kScanSettleMs = 75;         // pause after each scan request
-inline constexpr std::uint32_t kScanReadMs = 1000;         // bound of each scan read
-inline constexpr std::size_t kScanReplyBytes = 20;         // a scan read ends with this many bytes
 
 // The dialog's key rule: true when a key press may reach the controls. Only the keys whose
 // Windows virtual-key code lies in 42..70 pass (digits, letters A to F, Insert, Delete and a few
@@ -73,7 +75,12 @@ class ZigBeeNodeConfig : public TemplateDialog {
     void ConfigureDialogPort(PortDevice& port, int baudIndex, int dataModeIndex);
 
     void OnTestingPort();
+    // Starts the scan as a job: the dialog stays usable, shows how far it has got and offers
+    // "Cancel" (Escape too) in place of "Scan".
     void OnScan();
+    bool scanRunning() const;
+    void CancelScan();
+    JobPanel* jobPanel() const { return jobPanel_; }
     void OnSetAll();
     // Shows the reply buffer's identity: the fields, the channel and "Set All" enabled, or
     // "No device detected" with the fields emptied and "Set All" disabled.
@@ -85,6 +92,8 @@ class ZigBeeNodeConfig : public TemplateDialog {
     bool deviceDetected() const { return deviceDetected_; }
     // True while a test's reader is within its second.
     bool readerRunning() const { return reader_.running; }
+    // True within the 600 ms after Testing Port.
+    bool busy() const { return busyTimer_ != 0; }
     const std::array<std::uint8_t, kReplyBufferSize>& replyBuffer() const { return reply_; }
     QString statusText() const;
 
@@ -96,6 +105,8 @@ class ZigBeeNodeConfig : public TemplateDialog {
 
   private:
     void ConnectMessageMap();
+    void OnScanEnded(JobEnd end);
+    void EndBusyTime();
     void InstallKeyFilter(QObject* object);
     bool IsPortPathField(QObject* object) const;
     void SetStatus(const QString& text);
@@ -114,7 +125,7 @@ class ZigBeeNodeConfig : public TemplateDialog {
     void ReleaseReader();
 
     Environment env_;
-    std::unique_ptr<PortDevice> port_;  // the port of the last Testing Port or Scan
+    std::unique_ptr<PortDevice> port_;  // the port of the last Testing Port
     std::array<std::uint8_t, kReplyBufferSize> reply_{};
     int storedBaudIndex_ = 5;
     int storedDataModeIndex_ = 0;
@@ -127,6 +138,31 @@ class ZigBeeNodeConfig : public TemplateDialog {
         bool testingWasEnabled = true;
         bool scanWasEnabled = true;
     } reader_;
+
+    // What the dialog showed when a scan started: a scan that is cancelled or loses its port
+    // leaves the dialog so.
+    struct Shown {
+        int port = -1;
+        QString portText;
+        int baud = -1;
+        int mode = -1;
+        int channel = -1;
+        QString panId, deviceType, ieee, status;
+        bool setAllEnabled = false;
+        bool testingEnabled = true;
+        bool detected = false;
+        std::array<std::uint8_t, kReplyBufferSize> reply{};
+    };
+    Shown beforeScan_;
+    JobPanel* jobPanel_ = nullptr;
+    bool closing_ = false;
+    bool scanShowedIdentity_ = false;  // the running scan has shown a reply
+
+    // The 600 ms after Testing Port in which the dialog shows the wait cursor and takes no new
+    // test, scan or Set All, without blocking.
+    std::optional<WaitCursor> busyCursor_;
+    Clock::TimerId busyTimer_ = 0;
+    std::unique_ptr<ScanJob> scan_;  // the running scan, or the last one
 };
 
 }  // namespace pellicor

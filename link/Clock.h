@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace pellicor {
@@ -69,6 +70,12 @@ class VirtualClock final : public Clock {
     // Runs the timers already due at the current time.
     void runDueTimers() { runDueTimers(now_); }
     bool hasPendingTimers() const { return !timers_.empty(); }
+    // When the next pending timer falls due.
+    std::optional<std::uint32_t> nextTimerMs() const {
+        if (timers_.empty())
+            return std::nullopt;
+        return timers_.begin()->first.first;
+    }
 
   private:
     void runDueTimers(std::uint32_t until) {

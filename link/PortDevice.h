@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "link/ByteLink.h"
+#include "link/EventLink.h"
 
 namespace pellicor {
 
@@ -26,7 +26,7 @@ struct LineSettings {
     bool rtsOn = false;
 };
 
-class PortDevice : public ByteLink {
+class PortDevice : public EventLink {
   public:
     // Opens the named port exclusively. On failure returns false and lastError() holds the
     // operating system's error code (errno on Linux and macOS) where there is one, else -1.
@@ -36,9 +36,6 @@ class PortDevice : public ByteLink {
     // Closes the port if it is open. Idempotent.
     virtual void close() = 0;
 
-    // Event-driven receiving: called on the owning thread whenever new bytes have arrived (the
-    // handler drains them with readByte(0)). An empty function disconnects.
-    virtual void setArrivalHandler(std::function<void()> handler) = 0;
     // Called once when an open port goes away on its own (unplugged adapter, peer gone). The
     // device is already closed when it runs.
     virtual void setLostHandler(std::function<void()> handler) = 0;

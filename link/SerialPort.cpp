@@ -26,8 +26,9 @@ bool SerialPort::OpenPort(const std::string& name) {
     if (!device_) {
         device_ = provider_.createDevice();
         device_->setArrivalHandler([this] {
-            if (arrival_) {
-                arrival_();
+            // A copy: the handler may replace itself (a job's wait ends and the next begins).
+            if (auto handler = arrival_) {
+                handler();
             }
         });
         device_->setLostHandler([this] {

@@ -12,7 +12,7 @@
 
 namespace pellicor {
 
-class SerialPort final : public ByteLink {
+class SerialPort final : public EventLink {
   public:
     explicit SerialPort(PortProvider& provider);
     ~SerialPort() override;
@@ -35,8 +35,8 @@ class SerialPort final : public ByteLink {
 
     // Status texts for the status line.
     void setStatusHandler(std::function<void(const std::string&)> handler);
-    // Event-driven receiving while open (see PortDevice).
-    void setArrivalHandler(std::function<void()> handler);
+    // Event-driven receiving while open (see EventLink).
+    void setArrivalHandler(std::function<void()> handler) override;
     // Runs once when the open port goes away on its own, after the port has been closed and the
     // status text reported.
     void setLostHandler(std::function<void()> handler);

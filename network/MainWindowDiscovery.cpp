@@ -1,6 +1,6 @@
-// The main window's side of discovery: it runs the discovery on its own port, clock, node table
-// and LastFrame, dispatching every reply through OnFrameReceived, and takes the address list out
-// of LastFrame when a reply 0x13 is dispatched.
+// The main window's side of discovery: it runs the discovery job on its own port, clock, node
+// table and LastFrame, dispatching every reply through OnFrameReceived, shows its progress, and
+// takes the address list out of LastFrame when a reply 0x13 is dispatched.
 
 #include <QMetaObject>
 #include <algorithm>
@@ -8,12 +8,12 @@
 
 #include "app/CPellicorDlg.h"
 #include "app/Prompts.h"
-#include "network/Discovery.h"
+#include "network/DiscoveryJob.h"
 
 namespace pellicor {
 
 void CPellicorDlg::DiscoverNetwork() {
-    DiscoveryContext ctx{
+    auto job = std::make_unique<DiscoveryJob>(DiscoveryContext{
         .link = port_,
         .clock = *env_.clock,
         .table = nodeTable_,
@@ -26,14 +26,25 @@ void CPellicorDlg::DiscoverNetwork() {
                     env_.prompts->message(this, QString::fromStdString(text));
                 }
             },
-        // WM_NODES_READY is posted: the lists are filled once this handler has returned.
+        // WM_NODES_READY is posted: the lists are filled from the event loop. A port closed
+        // before then (by the user, or gone) drops it.
         .nodesReady =
             [this] {
+                const std::uint64_t session = receiverSession_;
                 QMetaObject::invokeMethod(
-                    this, [this] { OnNodesReady(); }, Qt::QueuedConnection);
+                    this,
+                    [this, session] {
+                        if (session == receiverSession_)
+                            OnNodesReady();
+                    },
+                    Qt::QueuedConnection);
             },
-    };
-    pellicor::DiscoverNetwork(ctx);
+        .progress = [this](const JobProgress& progress) { ShowJobProgress(progress); },
+    });
+    DiscoveryJob& discovery = *job;
+    discovery.setFinishedHandler([this](JobEnd end) { OnDiscoveryEnded(end); });
+    BeginJob(std::move(job));
+    discovery.start();
 }
 
 int CPellicorDlg::StoreAddressList() {

@@ -64,6 +64,8 @@ void WriteNodeSettings(CPellicorDlg& dlg, const QString& shortAddressText, const
 }  // namespace
 
 void CPellicorDlg::OnEditWindowCall() {
+    if (jobRunning())
+        return;  // its OK writes to the port: held back while a job runs
     QTreeWidget* list = editSource_ == 1 ? endDeviceList() : routerList();
     const int row = SelectionMark(list);
     if (RowItem(list, row) == nullptr)

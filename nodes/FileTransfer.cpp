@@ -14,42 +14,10 @@
 #include "app/WaitCursor.h"
 #include "link/Clock.h"
 #include "nodes/FileErrors.h"
+#include "nodes/FileSendJob.h"
 #include "nodes/NodeTexts.h"
 
 namespace pellicor {
-
-namespace {
-
-constexpr qint64 kChunkSize = 50;
-constexpr std::uint32_t kAfterRequestMs = 50;
-constexpr std::uint32_t kAfterChunkMs = 377;
-
-// One raw chunk on the line. With the port closed it is skipped without a word; a failed write
-// is reported and the transfer goes on.
-void WriteChunk(CPellicorDlg& dlg, const QByteArray& chunk) {
-    if (!dlg.port().isOpen())
-        return;
-    const auto* data = reinterpret_cast<const std::uint8_t*>(chunk.constData());
-    if (!dlg.port().write({data, static_cast<std::size_t>(chunk.size())})) {
-        dlg.env().prompts->message(&dlg, QStringLiteral("File transfer error"));
-    }
-}
-
-// Reads the next chunk of up to size bytes. A file that has shrunk since its length was taken
-// gives a shorter chunk (its bytes only); a read error is reported and gives nothing.
-std::optional<QByteArray> ReadChunk(CPellicorDlg& dlg, QFile& file, qint64 size) {
-    QByteArray chunk(size, Qt::Uninitialized);
-    const qint64 got = size > 0 ? file.read(chunk.data(), size) : 0;
-    if (got < 0) {
-        dlg.env().prompts->message(&dlg,
-                                   FileErrorText("read", file.fileName(), file.errorString()));
-        return std::nullopt;
-    }
-    chunk.truncate(got);
-    return chunk;
-}
-
-}  // namespace
 
 // "All Files" shows every file: on Windows "*.*" matches names without an extension too, on
 // other systems only "*" does (a firmware image called "image").
@@ -69,55 +37,44 @@ void CPellicorDlg::OnBrowse() {
 }
 
 void CPellicorDlg::OnSend() {
-    std::optional<WaitCursor> wait(std::in_place);
+    if (jobRunning())
+        return;  // the button is held back while a job runs
 
+    std::optional<ShortAddress> destination;
     if (!item<QCheckBox>(idc::kEndDevice)->isChecked()) {
         QTreeWidget* list = endDeviceList();
         const int row = SelectionMark(list);
         if (row < 0) {
-            wait.reset();
             env_.prompts->message(this, QStringLiteral("Please select one End Device node."));
             return;
         }
-        const Bytes request = FileSendRequest(ShortAddressOfRow(list, row));
-        if (!port_.write(request)) {
-            env_.prompts->message(this, QStringLiteral("File transfer error"));
-        }
-        env_.clock->sleepMs(kAfterRequestMs);
+        destination = ShortAddressOfRow(list, row);
     }
 
-    const QString path = item<QLineEdit>(idc::kFilePath)->text();
-    if (path.isEmpty()) {
-        wait.reset();
-        env_.prompts->message(this, QStringLiteral("Please select a file."));
-        return;
-    }
-
-    // The file is read chunk by chunk, never held whole; its length is taken once, here.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        wait.reset();
-        env_.prompts->message(this, FileErrorText("open", path, file.errorString()));
-        return;
-    }
-    const qint64 length = file.size();
-
-    if (length <= kChunkSize) {
-        if (const auto chunk = ReadChunk(*this, file, length))
-            WriteChunk(*this, *chunk);
-        return;
-    }
-    const qint64 fullChunks = length / kChunkSize;
-    for (qint64 i = 0; i < fullChunks; ++i) {
-        const auto chunk = ReadChunk(*this, file, kChunkSize);
-        if (!chunk)
+    auto job = std::make_unique<FileSendJob>(FileSendContext{
+        .link = port_,
+        .clock = *env_.clock,
+        .destination = destination,
+        .filePath = [this] { return item<QLineEdit>(idc::kFilePath)->text(); },
+        .message = [this](const QString& text) { env_.prompts->message(this, text); },
+        .progress = [this](const JobProgress& progress) { ShowJobProgress(progress); },
+    });
+    FileSendJob& send = *job;
+    send.setFinishedHandler([this, &send](JobEnd end) {
+        EndJob();
+        if (end != JobEnd::Cancelled || closing_)
             return;
-        WriteChunk(*this, *chunk);
-        env_.clock->sleepMs(kAfterChunkMs);
-    }
-    // The rest, a write of no bytes when the length is a multiple of the chunk size.
-    if (const auto chunk = ReadChunk(*this, file, length % kChunkSize))
-        WriteChunk(*this, *chunk);
+        // What went out, so the user knows where the node's copy ends.
+        if (send.fileName().isEmpty()) {
+            SetStatusText(QStringLiteral("Sending cancelled before the file went out"));
+        } else {
+            SetStatusText(QStringLiteral("Sending %1 cancelled: %2 of %3 bytes sent")
+                              .arg(send.fileName(), ByteCountText(send.bytesWritten()),
+                                   ByteCountText(send.fileSize())));
+        }
+    });
+    BeginJob(std::move(job));
+    send.start();
 }
 
 int CPellicorDlg::SaveFileBlock(const std::vector<std::uint8_t>& copy) {

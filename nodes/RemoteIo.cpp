@@ -52,7 +52,7 @@ void CPellicorDlg::OnADC() {
 void CPellicorDlg::OnEndDeviceCheck() {
     const bool checked = item<QCheckBox>(idc::kEndDevice)->isChecked();
     for (const int id : {idc::kRefresh, idc::kDigital, idc::kRssi, idc::kBroadcast, idc::kAdc}) {
-        itemWidget(id)->setEnabled(!checked);
+        EnableItem(id, !checked);
     }
 }
 

@@ -11,24 +11,27 @@ bool dueBy(std::uint32_t a, std::uint32_t now) {
     return static_cast<std::int32_t>(a - now) <= 0;
 }
 
-// Moves the clock forward by ms. It stops wherever a device's output or line loss falls due to
-// pump the devices there; while the clock has timers pending it goes a millisecond at a time, so
-// that bytes written by a timer are answered at the right moment too.
+// Moves the clock forward by ms, or until done() holds. It stops wherever a timer of the clock or
+// a device's output or line loss falls due, runs the timers due there and pumps the devices, so
+// that everything - bytes written by a timer, and the answers to them - happens at its moment.
 template <typename Devices, typename Pump>
-void AdvanceDevices(VirtualClock& clock, const Devices& devices, const Pump& pumpAll,
-                    std::uint32_t ms) {
+bool AdvanceDevices(VirtualClock& clock, const Devices& devices, const Pump& pumpAll,
+                    std::uint32_t ms, const std::function<bool()>& done = {}) {
     const std::uint32_t end = clock.nowMs() + ms;
     pumpAll();
-    while (static_cast<std::int32_t>(end - clock.nowMs()) > 0) {
+    for (;;) {
+        if (done && done())
+            return true;
         const std::uint32_t now = clock.nowMs();
+        if (static_cast<std::int32_t>(end - now) <= 0)
+            return !done;
         std::uint32_t step = end - now;
-        if (clock.hasPendingTimers()) {
-            step = 1;
-        } else {
-            for (FakeLink* device : devices()) {
-                if (auto next = device->nextEventMs(); next && !dueBy(*next, now)) {
-                    step = std::min(step, *next - now);
-                }
+        if (auto timer = clock.nextTimerMs()) {
+            step = std::min(step, dueBy(*timer, now) ? 0u : *timer - now);
+        }
+        for (FakeLink* device : devices()) {
+            if (auto next = device->nextEventMs(); next && !dueBy(*next, now)) {
+                step = std::min(step, *next - now);
             }
         }
         clock.advance(step);
@@ -231,6 +234,11 @@ void FakeLink::advance(std::uint32_t ms) {
         clock_, [this] { return std::vector<FakeLink*>{this}; }, [this] { pump(); }, ms);
 }
 
+bool FakeLink::advanceUntil(const std::function<bool()>& done, std::uint32_t limitMs) {
+    return AdvanceDevices(
+        clock_, [this] { return std::vector<FakeLink*>{this}; }, [this] { pump(); }, limitMs, done);
+}
+
 std::vector<std::uint8_t> FakeLink::writtenBytes() const {
     std::vector<std::uint8_t> all;
     for (const auto& record : writes_) {
@@ -318,6 +326,11 @@ bool FakePortProvider::pump() {
 void FakePortProvider::advance(std::uint32_t ms) {
     AdvanceDevices(
         clock_, [this] { return devices_; }, [this] { pump(); }, ms);
+}
+
+bool FakePortProvider::advanceUntil(const std::function<bool()>& done, std::uint32_t limitMs) {
+    return AdvanceDevices(
+        clock_, [this] { return devices_; }, [this] { pump(); }, limitMs, done);
 }
 
 }  // namespace pellicor

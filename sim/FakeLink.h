@@ -82,6 +82,9 @@ class FakeLink final : public PortDevice {
     // Moves the clock forward by ms in steps, running the clock's timers and pump() at every
     // point where something falls due.
     void advance(std::uint32_t ms);
+    // The same until done() holds (checked at every step), for at most limitMs. Returns whether
+    // it holds.
+    bool advanceUntil(const std::function<bool()>& done, std::uint32_t limitMs);
 
     // ---- Observation -----------------------------------------------------------------------
     AdapterModel* model() const { return model_; }
@@ -150,6 +153,9 @@ class FakePortProvider final : public PortProvider {
     // Moves the clock forward by ms, running timers and every device's handlers where things
     // fall due.
     void advance(std::uint32_t ms);
+    // The same until done() holds (checked at every step), for at most limitMs. Returns whether
+    // it holds.
+    bool advanceUntil(const std::function<bool()>& done, std::uint32_t limitMs);
 
     VirtualClock& clock() { return clock_; }
 

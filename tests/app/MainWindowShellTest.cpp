@@ -63,7 +63,15 @@ class MainWindowShellTest : public ::testing::Test {
     bool Enabled(int id) { return Item<QWidget>(id)->isEnabled(); }
     QString Caption() { return Item<QPushButton>(idc::kOpenPort)->text(); }
     QString Log() { return Item<QPlainTextEdit>(idc::kLog)->toPlainText(); }
-    void ClickOpenPort() { Item<QPushButton>(idc::kOpenPort)->click(); }
+    // Open Port (or Close Port), and the discovery it starts played to its end on the virtual
+    // clock.
+    void ClickOpenPort() {
+        Item<QPushButton>(idc::kOpenPort)->click();
+        RunJob(ports_, *dlg_);
+    }
+    static void RunJob(FakePortProvider& ports, CPellicorDlg& dlg) {
+        ASSERT_TRUE(ports.advanceUntil([&] { return !dlg.jobRunning(); }, 3600000));
+    }
     void SelectPort(const QString& name) {
         auto* ports = Item<QComboBox>(idc::kComPort);
         ports->setCurrentIndex(ports->findText(name));
@@ -383,6 +391,7 @@ TEST_F(MainWindowShellTest, CloseClosesThePortAndPauses467Ms) {
             auto* box = dlg.item<QComboBox>(idc::kComPort);
             box->setCurrentIndex(0);
             dlg.item<QPushButton>(idc::kOpenPort)->click();
+            RunJob(ports, dlg);
             ASSERT_NE(ports.openDevice("COM3"), nullptr);
         }
         const std::uint32_t before = clock_.nowMs();

@@ -48,7 +48,13 @@ class ConfigDialogTest : public ::testing::Test {
     // Testing Port, then the rest of the reader's second played as the event loop would.
     void TestPort() {
         dialog->OnTestingPort();
-        ports.advance(kReaderSpanMs);
+        ports.advance(1000);
+    }
+
+    // Scan, played as the event loop would until it has ended.
+    void Scan() {
+        dialog->OnScan();
+        ASSERT_TRUE(ports.advanceUntil([this] { return !dialog->scanRunning(); }, 3600000));
     }
 
     QComboBox* combo(int id) const { return dialog->item<QComboBox>(id); }

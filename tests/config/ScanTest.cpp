@@ -7,7 +7,8 @@
 namespace pellicor::test {
 namespace {
 
-constexpr std::uint32_t kAttemptMs = kScanSettleMs + kScanReadMs;
+// An unanswered attempt: 75 ms after the request, then the whole 1000 ms read.
+constexpr std::uint32_t kAttemptMs = 75 + 1000;
 
 TEST_F(ConfigDialogTest, ScanFindsTheAdapterOnTheSecondPortAtItsSettings) {
     AdapterModel adapter(TestAdapter(3, 2));  // 38400, "8,E,1"
@@ -18,10 +19,10 @@ TEST_F(ConfigDialogTest, ScanFindsTheAdapterOnTheSecondPortAtItsSettings) {
     Open();
     const std::uint32_t start = clock.nowMs();
 
-    dialog->OnScan();
+    Scan();
 
     // 36 silent attempts on COM4, then 20 on COM5 before the 21st is answered at once.
-    EXPECT_EQ(clock.nowMs() - start, (36 + 20) * kAttemptMs + kScanSettleMs);
+    EXPECT_EQ(clock.nowMs() - start, (36 + 20) * kAttemptMs + 75);
     ASSERT_EQ(adapter.received().size(), 21u);
     EXPECT_EQ(adapter.requests().size(), 1u);
     for (const ReceivedChunk& chunk : adapter.received()) {
@@ -47,7 +48,7 @@ TEST_F(ConfigDialogTest, ScanWithoutAnAdapterTriesEverySettingAndKeepsTheStoredO
     Open();
     const std::uint32_t start = clock.nowMs();
 
-    dialog->OnScan();
+    Scan();
 
     EXPECT_EQ(clock.nowMs() - start, 36 * kAttemptMs);
     EXPECT_EQ(text(cfgid::kStatus), "No device detected");
@@ -66,7 +67,7 @@ TEST_F(ConfigDialogTest, ScanWithNothingToOpenReturnsAtOnceAndShowsNothing) {
         Open();
         const std::uint32_t start = clock.nowMs();
 
-        dialog->OnScan();
+        Scan();
 
         EXPECT_EQ(clock.nowMs(), start);
         EXPECT_EQ(text(cfgid::kStatus), "");

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include <QApplication>
+
 #include "ConfigFixture.h"
 
 namespace pellicor::test {
@@ -71,7 +73,15 @@ TEST_F(TestingPortTest, SendsTheRequestAtTheChosenSettingsAndReadsForOneSecond) 
 
     dialog->OnTestingPort();
 
-    EXPECT_EQ(clock.nowMs() - start, 600u) << "the window is held for 600 ms";
+    // The dialog is busy for 600 ms - the wait cursor, no new test - without blocking.
+    EXPECT_EQ(clock.nowMs(), start);
+    EXPECT_TRUE(dialog->busy());
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    ports.advance(599);
+    EXPECT_TRUE(dialog->busy());
+    ports.advance(1);
+    EXPECT_FALSE(dialog->busy());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(dialog->storedBaudIndex(), 3);
     EXPECT_EQ(dialog->storedDataModeIndex(), 2);
     ASSERT_EQ(adapter.requests().size(), 1u);
@@ -133,7 +143,10 @@ TEST_F(TestingPortTest, RefusesWithoutAPortAndReportsOneThatWillNotOpen) {
     start = clock.nowMs();
     dialog->OnTestingPort();
     EXPECT_EQ(prompts.messages.last(), QString("open port COM2 error %1 ").arg(EBUSY));
-    EXPECT_EQ(clock.nowMs() - start, 600u) << "the wait goes on after the message";
+    EXPECT_EQ(clock.nowMs(), start);
+    EXPECT_NE(QApplication::overrideCursor(), nullptr) << "the wait goes on after the message";
+    ports.advance(600);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(dialog->readerRunning());
     EXPECT_TRUE(enabled(cfgid::kSetAll)) << "what was shown stays";
     EXPECT_EQ(text(cfgid::kIeeeAddress), "0807060504030201");
@@ -190,7 +203,7 @@ TEST_F(TestingPortTest, ScanAndSetAllWaitForTheReader) {
     EXPECT_EQ(clock.nowMs(), start);
     EXPECT_EQ(adapter.requests().size(), requests);
 
-    ports.advance(400);
+    ports.advance(1000);
     EXPECT_TRUE(enabled(cfgid::kSetAll));
     EXPECT_TRUE(enabled(cfgid::kScan));
 }

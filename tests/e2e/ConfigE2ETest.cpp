@@ -65,10 +65,11 @@ class ConfigE2E : public ::testing::Test {
         sim.stop();
     }
 
-    // Testing Port and the reader's second, on the event loop.
+    // Testing Port, the reader's second and the dialog's busy time, on the event loop.
     void TestPort() {
         dialog->OnTestingPort();
-        ASSERT_TRUE(WaitUntil([&] { return !dialog->readerRunning(); }, 5000));
+        ASSERT_TRUE(
+            WaitUntil([&] { return !dialog->readerRunning() && !dialog->busy(); }, 5000));
     }
 
     QComboBox* combo(int id) const { return dialog->item<QComboBox>(id); }

@@ -39,7 +39,8 @@ class NodeOperationsE2E : public ::testing::Test {
 
         dlg->item<QComboBox>(idc::kComPort)->setEditText(sim.devicePath());
         dlg->OnOpenPort();
-        ASSERT_TRUE(dlg->portOpen()) << dlg->StatusText().toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return dlg->portOpen(); }, 20000))
+            << dlg->StatusText().toStdString();
         // The sample network lists three end devices once discovery has ended.
         ASSERT_TRUE(WaitUntil([&] { return RowCount(dlg->endDeviceList()) == 3; }));
         row = FindRow(kEndDeviceIeee);
@@ -90,6 +91,7 @@ TEST_F(NodeOperationsE2E, AFileSentToAnEndDeviceArrivesByteForByte) {
     dlg->item<QLineEdit>(idc::kFilePath)->setText(path);
 
     dlg->OnSend();  // six paced chunks of 50 and the last 10 bytes: about 2.3 s
+    ASSERT_TRUE(WaitUntil([&] { return !dlg->jobRunning(); }, 20000));
 
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('|').toStdString();
     QStringList files;

@@ -1,7 +1,7 @@
 // Discovery against the simulated adapter on the virtual clock: which requests go out, when, and
 // what the node table holds afterwards.
 
-#include "network/Discovery.h"
+#include "network/DiscoveryJob.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,14 @@ class DiscoveryTest : public ::testing::Test {
         }
     }
 
-    void Run() { DiscoverNetwork(ctx); }
+    // Runs a discovery job to its end, the virtual clock playing the event loop.
+    void Run() {
+        DiscoveryJob job(ctx);
+        job.setFinishedHandler([this](JobEnd end) { ends.push_back(end); });
+        job.start();
+        ASSERT_TRUE(link.advanceUntil([&] { return !job.running(); }, 3600000));
+        ASSERT_EQ(ends, std::vector<JobEnd>{JobEnd::Completed});
+    }
 
     // The requests the adapter received, as "command address @time".
     std::vector<std::string> Requests() const {
@@ -93,6 +100,7 @@ class DiscoveryTest : public ::testing::Test {
     LastFrame lastFrame;
     std::vector<std::string> messages;
     int readyCalls = 0;
+    std::vector<JobEnd> ends;
     DiscoveryContext ctx{link,
                          clock,
                          table,

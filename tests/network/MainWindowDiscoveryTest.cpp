@@ -28,6 +28,7 @@ class MainWindowDiscoveryTest : public test::FakeLinkWindowTest {
 
 TEST_F(MainWindowDiscoveryTest, RepliesFillTheTableAndTheListsFollowFromTheEventLoop) {
     dlg->DiscoverNetwork();
+    ASSERT_TRUE(ports.advanceUntil([&] { return !dlg->jobRunning(); }, 3600000));
 
     EXPECT_EQ(dlg->addressList().count, 1);
     ASSERT_EQ(dlg->nodeTable().nodeCount, 1);
@@ -43,6 +44,7 @@ TEST_F(MainWindowDiscoveryTest, RepliesFillTheTableAndTheListsFollowFromTheEvent
 TEST_F(MainWindowDiscoveryTest, FailedFirstWriteIsShownOnceAndNoListIsFilled) {
     ports.openDevice("COM1")->setWriteFaults(WriteFaults::Call(1));
     dlg->DiscoverNetwork();
+    ASSERT_TRUE(ports.advanceUntil([&] { return !dlg->jobRunning(); }, 3600000));
     QCoreApplication::processEvents();
     EXPECT_EQ(prompts.messages, QStringList{"writefile error"});
     EXPECT_TRUE(model.requests().empty());

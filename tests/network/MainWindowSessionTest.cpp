@@ -61,6 +61,7 @@ class MainWindowSessionTest : public test::FakeLinkWindowTest {
 TEST_F(MainWindowSessionTest, OpenPortFillsTheListsThenLateFramesReachListsAndLog) {
     dlg->item<QComboBox>(idc::kComPort)->setCurrentIndex(0);
     dlg->OnOpenPort();
+    ASSERT_TRUE(ports.advanceUntil([&] { return !dlg->jobRunning(); }, 3600000));
     ASSERT_TRUE(dlg->portOpen());
     Run(0);  // the queued nodes-ready call
 

@@ -41,7 +41,6 @@ class FileTransferTest : public NodeOpsTest {
     }
     void SetEndDeviceBox(bool checked) {
         dlg->item<QCheckBox>(idc::kEndDevice)->setChecked(checked);
-        dlg->OnEndDeviceCheck();
     }
 };
 
@@ -68,7 +67,7 @@ TEST_F(FileTransferTest, ChunksAndPausesBySize) {
         const ByteList content = Pattern(c.size);
         ChooseFile(content);
 
-        dlg->OnSend();
+        Send();
 
         std::vector<Write> expected{{0, kRequestTo796f}};
         std::size_t offset = 0;
@@ -89,14 +88,14 @@ TEST_F(FileTransferTest, EndDeviceBoxSendsOnlyTheFileWithoutASelectedRow) {
     const ByteList content = Pattern(51);
     ChooseFile(content);
 
-    dlg->OnSend();
+    Send();
 
     EXPECT_EQ(Writes(), (std::vector<Write>{{0, Slice(content, 0, 50)}, {377, {content[50]}}}));
     EXPECT_TRUE(prompts.messages.isEmpty());
 
     // An empty file: a write of no bytes, nothing on the line.
     ChooseFile({});
-    dlg->OnSend();
+    Send();
     EXPECT_EQ(Written(), content);
 }
 
@@ -104,7 +103,7 @@ TEST_F(FileTransferTest, ClosedPortWritesNothingSaysNothingAndKeepsThePauses) {
     SetEndDeviceBox(true);
     ChooseFile(Pattern(120));
 
-    dlg->OnSend();
+    Send();
 
     EXPECT_TRUE(model.received().empty());
     EXPECT_TRUE(prompts.messages.isEmpty());
@@ -118,7 +117,7 @@ TEST_F(FileTransferTest, EveryFailedWriteIsReportedAndTheTransferGoesOn) {
     ListEndDevice();
     ChooseFile(Pattern(120));
 
-    dlg->OnSend();
+    Send();
 
     EXPECT_EQ(Written(), kRequestTo796f);
     EXPECT_EQ(WriteCalls(), 4u);
@@ -130,7 +129,7 @@ TEST_F(FileTransferTest, MissingSelectionFileOrPath) {
     OpenPort();
     ListEndDevice(/*selected=*/false);
     ChooseFile(Pattern(10));
-    dlg->OnSend();
+    Send();
     EXPECT_EQ(prompts.messages, QStringList{"Please select one End Device node."});
     EXPECT_TRUE(Written().empty());
 
@@ -138,7 +137,7 @@ TEST_F(FileTransferTest, MissingSelectionFileOrPath) {
     prompts.messages.clear();
     Select(dlg->endDeviceList(), 0);
     dlg->item<QLineEdit>(idc::kFilePath)->clear();
-    dlg->OnSend();
+    Send();
     EXPECT_EQ(prompts.messages, QStringList{"Please select a file."});
     EXPECT_EQ(Written(), kRequestTo796f);
 
@@ -147,7 +146,7 @@ TEST_F(FileTransferTest, MissingSelectionFileOrPath) {
     SetEndDeviceBox(true);
     const QString missing = ExePath("gone.txt");
     dlg->item<QLineEdit>(idc::kFilePath)->setText(missing);
-    dlg->OnSend();
+    Send();
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages[0].startsWith("Cannot open file \"" +
                                                QDir::toNativeSeparators(missing) + "\": "))

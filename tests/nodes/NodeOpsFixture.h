@@ -85,6 +85,16 @@ class NodeOpsTest : public test::FakeLinkWindowTest {
     }
     std::uint32_t Elapsed() const { return clock.nowMs() - startMs; }
 
+    // Plays the event loop on the virtual clock until the running job (a send) has ended.
+    void RunJob() {
+        ASSERT_TRUE(ports.advanceUntil([this] { return !dlg->jobRunning(); }, 3600000));
+    }
+    // "Send", and the send to its end.
+    void Send() {
+        dlg->OnSend();
+        RunJob();
+    }
+
     // A row at the top of a list, as the list views make them.
     static int AddRow(QTreeWidget* list, const QString& name, const QString& baud,
                       const QString& flow, const QString& shortAddress, const QString& ieee) {
