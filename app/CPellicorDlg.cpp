@@ -277,7 +277,7 @@ void CPellicorDlg::PreselectPort(const QString& port) {
 }
 
 void CPellicorDlg::ShowAboutBox() {
-    CAboutDlg about(this);
+    CAboutDlg about(env_.files, this);
     about.exec();
 }
 

@@ -25,13 +25,18 @@ DialogTemplate AboutTemplate() {
     return {100,
             "About Pellicor",
             235,
-            55,
+            89,
             8,
             kShellFont,
             {
                 {-1, K::Icon, "", 11, 11, 20, 20},
                 {-1, K::Static, "Pellicor Version 1.03", 40, 10, 119, 8},
                 {1, K::DefPushButton, "OK", 178, 7, 50, 16, kButton},
+                // Where the files live: the full paths, in read-only edits that scroll and copy.
+                {-1, K::Static, "Node settings:", 40, 30, 188, 8},
+                {1001, K::Edit, "", 40, 40, 188, 14, kLineEdit | kReadOnly},
+                {-1, K::Static, "Received files:", 40, 58, 188, 8},
+                {1002, K::Edit, "", 40, 68, 188, 14, kLineEdit | kReadOnly},
             }};
 }
 

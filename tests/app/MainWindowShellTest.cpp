@@ -396,7 +396,7 @@ TEST_F(MainWindowShellTest, ContextMenuOnTheBackgroundOpensTheAboutBox) {
     dlg.show();
 
     QStringList menuItems;
-    QString aboutTitle, aboutText;
+    QString aboutTitle, aboutText, settingsPath, receivedPath;
     QTimer::singleShot(0, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
@@ -412,7 +412,9 @@ TEST_F(MainWindowShellTest, ContextMenuOnTheBackgroundOpensTheAboutBox) {
             ASSERT_NE(box, nullptr);
             aboutTitle = box->windowTitle();
             for (QLabel* label : box->findChildren<QLabel*>())
-                aboutText += label->text();
+                aboutText += label->text() + QLatin1Char('|');
+            settingsPath = box->item<QLineEdit>(aboutid::kSettingsPath)->text();
+            receivedPath = box->item<QLineEdit>(aboutid::kReceivedPath)->text();
             box->item<QPushButton>(1)->click();
         });
         menu->setActiveAction(about);
@@ -428,7 +430,10 @@ TEST_F(MainWindowShellTest, ContextMenuOnTheBackgroundOpensTheAboutBox) {
 
     EXPECT_EQ(menuItems, (QStringList{"-", "&About Pellicor..."}));
     EXPECT_EQ(aboutTitle, "About Pellicor");
-    EXPECT_EQ(aboutText, "Pellicor Version 1.03");
+    EXPECT_EQ(aboutText, "|Pellicor Version 1.03|Node settings:|Received files:|");
+    // The window's files: here the test's folder stands for a portable copy's.
+    EXPECT_EQ(settingsPath, exeDir_.path() + "/Manager.ini");
+    EXPECT_EQ(receivedPath, exeDir_.path() + "/FileRecive.txt");
     EXPECT_TRUE(dlg.isVisible());
 
     // On a control the menu is not offered.
