@@ -23,6 +23,7 @@
 #include "app/PortBoxes.h"
 #include "app/WaitCursor.h"
 #include "link/Clock.h"
+#include "link/OpenErrorHint.h"
 #include "link/ReceiveThreadProc.h"
 #include "res/Resources.h"
 
@@ -165,7 +166,7 @@ void CPellicorDlg::OnOpenPort() {
     // The port name is the box's text: a listed name, a typed device path, or empty.
     const QString name = item<QComboBox>(idc::kComPort)->currentText().trimmed();
     if (!port_.OpenPort(name.toStdString())) {
-        SetStatusText(QStringLiteral("Open port error!!"));
+        SetStatusText(QStringLiteral("Open port error!!"), OpenErrorHint(port_.lastOpenError()));
         return;
     }
     if (!port_.ConfigurePort(item<QComboBox>(idc::kBaudRate)->currentIndex(),
@@ -281,8 +282,9 @@ void CPellicorDlg::ShowAboutBox() {
     about.exec();
 }
 
-void CPellicorDlg::SetStatusText(const QString& text) {
+void CPellicorDlg::SetStatusText(const QString& text, const QString& hint) {
     item<QLabel>(idc::kStatus)->setText(text);
+    item<QLabel>(idc::kStatusHint)->setText(hint);
 }
 
 QString CPellicorDlg::StatusText() const {

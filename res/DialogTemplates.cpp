@@ -44,11 +44,14 @@ DialogTemplate MainWindowTemplate() {
     return {102,
             "Pellicor V1.06",
             425,
-            289,
+            297,
             8,
             kShellFont,
             {
                 {1000, K::Static, "", 9, 275, 208, 8},
+                // The status line's second line: what to do about it (an open error's hint). It
+                // spans the window's width, under the lists and the log.
+                {1060, K::Static, "", 9, 283, 409, 8},
                 {1001, K::PushButton, "Open Port", 11, 34, 51, 12, kButton},
                 {1005, K::ComboBox, "", 48, 17, 51, 43, kDropList | kVScroll},
                 {1009, K::PushButton, "Send", 360, 105, 50, 14, kButton},

@@ -134,21 +134,27 @@ TEST_F(MainWindowShellTest, StartsWithThePortListRatesModesAndEnableStates) {
     EXPECT_FALSE(dlg.port().isOpen());
 }
 
-TEST_F(MainWindowShellTest, OpenPortFailuresLeaveTheWindowClosed) {
+TEST_F(MainWindowShellTest, OpenPortFailuresLeaveTheWindowClosedAndSayWhatToDo) {
     struct Case {
         const char* name;
         const char* select;  // port to select, or nothing
         const char* typed;   // text typed into the box instead
+        const char* hint;    // the status line's second line
     };
     const Case cases[] = {
-        {"no port chosen", nullptr, nullptr},
-        {"port in use elsewhere", "COM4", nullptr},
-        {"typed path that does not exist", nullptr, "/dev/ttyNOSUCH"},
+        {"no port chosen", nullptr, nullptr, "no such device"},
+        {"port in use elsewhere", "COM4", nullptr, "in use by another program"},
+        {"typed path that does not exist", nullptr, "/dev/ttyNOSUCH", "no such device"},
+        {"no permission", "COM5", nullptr,
+         "permission denied: add your user to the dialout group and log in again"},
+        {"an error without advice", "COM6", nullptr, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakePortProvider ports(clock_);
         ports.addUnopenablePort("COM4", EBUSY);
+        ports.addUnopenablePort("COM5", EACCES);
+        ports.addUnopenablePort("COM6", EIO);
         Environment env{&ports, &clock_, &prompts_, exeDir_.path()};
         CPellicorDlg dlg(env);
         auto* box = dlg.item<QComboBox>(idc::kComPort);
@@ -160,6 +166,7 @@ TEST_F(MainWindowShellTest, OpenPortFailuresLeaveTheWindowClosed) {
         dlg.item<QPushButton>(idc::kOpenPort)->click();
 
         EXPECT_EQ(dlg.StatusText(), "Open port error!!");
+        EXPECT_EQ(dlg.item<QLabel>(idc::kStatusHint)->text(), c.hint);
         EXPECT_EQ(dlg.item<QPushButton>(idc::kOpenPort)->text(), "Open Port");
         EXPECT_FALSE(dlg.portOpen());
         EXPECT_FALSE(dlg.port().isOpen());
@@ -169,6 +176,18 @@ TEST_F(MainWindowShellTest, OpenPortFailuresLeaveTheWindowClosed) {
         EXPECT_TRUE(dlg.item<QWidget>(idc::kConfiguration)->isEnabled());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
+
+    // The next status replaces both lines.
+    ports_.addUnopenablePort("COM5", EACCES);
+    ports_.addPort("COM3", &model_);
+    CPellicorDlg& dlg = Window();
+    SelectPort("COM5");
+    ClickOpenPort();
+    ASSERT_NE(Item<QLabel>(idc::kStatusHint)->text(), "");
+    SelectPort("COM3");
+    ClickOpenPort();
+    EXPECT_EQ(dlg.StatusText(), "The port opening in COM3 9600");
+    EXPECT_EQ(Item<QLabel>(idc::kStatusHint)->text(), "");
 }
 
 TEST_F(MainWindowShellTest, OpenPortDiscoversStartsTheReceiverAndEnablesTheRequests) {

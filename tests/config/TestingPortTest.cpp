@@ -132,7 +132,8 @@ TEST_F(TestingPortTest, RefusesWithoutAPortAndReportsOneThatWillNotOpen) {
     combo(cfgid::kComPort)->setCurrentIndex(1);  // COM2, in use elsewhere
     start = clock.nowMs();
     dialog->OnTestingPort();
-    EXPECT_EQ(prompts.messages.last(), QString("open port COM2 error %1 ").arg(EBUSY));
+    EXPECT_EQ(prompts.messages.last(),
+              QString("open port COM2 error %1 \nin use by another program").arg(EBUSY));
     EXPECT_EQ(clock.nowMs() - start, 600u) << "the wait goes on after the message";
     EXPECT_FALSE(dialog->readerRunning());
     EXPECT_TRUE(enabled(cfgid::kSetAll)) << "what was shown stays";

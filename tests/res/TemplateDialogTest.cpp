@@ -67,10 +67,10 @@ TEST_F(TemplateDialogTest, TemplatesKeepCaptionSizeAndControlOrder) {
     };
     const std::vector<Case> cases = {
         {100, "About Pellicor", 235, 89, {-1, -1, 1, -1, 1001, -1, 1002}},
-        {102, "Pellicor V1.06", 425, 289, {1000, 1001, 1005, 1009, -1,   1010, -1,   -1,   -1,
-                                           1012, 1013, 1014, 1016, 1017, 1018, 1019, 1020, -1,
-                                           -1,   1022, 1011, 1007, 1036, 1037, -1,   1038, 1039,
-                                           -1,   1008, 1040, -1,   1051, -1,   -1,   1054}},
+        {102, "Pellicor V1.06", 425, 297, {1000, 1060, 1001, 1005, 1009, -1,   1010, -1,   -1,
+                                           -1,   1012, 1013, 1014, 1016, 1017, 1018, 1019, 1020,
+                                           -1,   -1,   1022, 1011, 1007, 1036, 1037, -1,   1038,
+                                           1039, -1,   1008, 1040, -1,   1051, -1,   -1,   1054}},
         {129,
          "Edit Device information",
          205,
@@ -103,6 +103,7 @@ TEST_F(TemplateDialogTest, MainWindowControlsHaveTheirKindsTextsAndVisibility) {
     };
     const Case cases[] = {
         {1000, "label", "", true},
+        {1060, "label", "", true},
         {1001, "button", "Open Port", true},
         {1005, "combo", "", true},
         {1009, "button", "Send", true},
@@ -248,7 +249,7 @@ TEST_F(TemplateDialogTest, GeometryFollowsTheDialogFont) {
         EXPECT_EQ(QFontInfo(dlg.font()).family(), family);
         EXPECT_EQ(dlg.font().pointSize(), 8);
         const DialogUnits units(dlg.font());
-        EXPECT_EQ(dlg.size(), units.toPixels(425, 289));
+        EXPECT_EQ(dlg.size(), units.toPixels(425, 297));
         EXPECT_EQ(dlg.minimumSize(), dlg.maximumSize());
         sizes.push_back(dlg.size());
         for (const ControlTemplate& c : dlg.dialogTemplate().controls) {
