@@ -1,8 +1,25 @@
 #include "app/CAboutDlg.h"
 
+#include <QDir>
+#include <QLineEdit>
+
 namespace pellicor {
 
-// OK (id 1) closes the box through the template dialog's standard command; nothing else to do.
-CAboutDlg::CAboutDlg(QWidget* parent) : TemplateDialog(100, parent) {}
+namespace {
+
+void ShowPath(QLineEdit* edit, const QString& path) {
+    const QString shown = QDir::toNativeSeparators(path);
+    edit->setText(shown);
+    edit->setToolTip(shown);
+    edit->setCursorPosition(0);  // a long path shows from its start
+}
+
+}  // namespace
+
+// OK (id 1) closes the box through the template dialog's standard command.
+CAboutDlg::CAboutDlg(const FileLocations& files, QWidget* parent) : TemplateDialog(100, parent) {
+    ShowPath(item<QLineEdit>(aboutid::kSettingsPath), files.settingsFile());
+    ShowPath(item<QLineEdit>(aboutid::kReceivedPath), files.receivedFile());
+}
 
 }  // namespace pellicor

@@ -1,14 +1,22 @@
 #pragma once
-// The About box (template 100): the icon, the version line and OK, which closes it.
+// The About box (template 100): the icon, the version line, OK, which closes it, and where the
+// program keeps Manager.ini and FileRecive.txt.
 
+#include "nodes/FileLocations.h"
 #include "res/TemplateDialog.h"
 
 namespace pellicor {
 
+// Control ids of template 100.
+namespace aboutid {
+inline constexpr int kSettingsPath = 1001;  // the full path of Manager.ini
+inline constexpr int kReceivedPath = 1002;  // the full path of FileRecive.txt
+}  // namespace aboutid
+
 class CAboutDlg : public TemplateDialog {
     Q_OBJECT
   public:
-    explicit CAboutDlg(QWidget* parent = nullptr);
+    explicit CAboutDlg(const FileLocations& files, QWidget* parent = nullptr);
 };
 
 }  // namespace pellicor

@@ -8,13 +8,14 @@
 #include "app/Prompts.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
+#include "nodes/FileLocations.h"
 #include "res/Resources.h"
 
 namespace pellicor {
 
 CPellicorApp::CPellicorApp() {
     // Names only identify the program to the system (window class, About texts); nothing is
-    // stored under them: the program's one settings file is Manager.ini beside the executable.
+    // stored under them: the program's one settings file is Manager.ini (see FileLocations).
     QCoreApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
     QCoreApplication::setApplicationName(QStringLiteral("Pellicor"));
 }
@@ -27,7 +28,7 @@ int CPellicorApp::InitInstance(const QString& port) {
     env.ports = &ports;
     env.clock = &clock;
     env.prompts = &prompts;
-    env.exeDir = QCoreApplication::applicationDirPath();
+    env.files = FileLocationsFor(QCoreApplication::applicationDirPath());
 
     QApplication::setWindowIcon(LoadIconResource(kIconApplication));
 

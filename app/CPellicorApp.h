@@ -1,6 +1,6 @@
 #pragma once
 // The application object: builds the real environment (the system's serial ports, the real
-// clock, Qt's message boxes and file dialog, the executable's directory) and runs the main
+// clock, Qt's message boxes and file dialog, where the files live) and runs the main
 // window modally. That modal run is the program's only main loop; the program ends with it.
 
 #include <QString>

@@ -26,6 +26,7 @@
 #include "app/PortBoxes.h"
 #include "app/WaitCursor.h"
 #include "link/Clock.h"
+#include "link/OpenErrorHint.h"
 #include "link/ReceiveThreadProc.h"
 #include "res/JobPanel.h"
 #include "res/Resources.h"
@@ -100,12 +101,13 @@ CPellicorDlg::CPellicorDlg(const Environment& env, QWidget* parent)
     OnInitDialog();
 
     // A running job shows in the status area: its line over the status line, a progress bar and
-    // "Cancel" beside it, aligned with the buttons of the column above.
+    // "Cancel" beside it, aligned with the buttons of the column above. The status line and its
+    // second line are hidden meanwhile.
     jobPanel_ = new JobPanel(*this,
                              JobPanel::Layout{.line = QRect(9, 275, 208, 8),
-                                              .bar = QRect(221, 275, 134, 9),
-                                              .cancel = QRect(360, 273, 50, 13),
-                                              .standsFor = {idc::kStatus}},
+                                              .bar = QRect(221, 276, 134, 8),
+                                              .cancel = QRect(360, 274, 50, 14),
+                                              .standsFor = {idc::kStatus, idc::kStatusHint}},
                              [this] { CancelJob(); });
 }
 
@@ -207,7 +209,7 @@ void CPellicorDlg::OnOpenPort() {
     // The port name is the box's text: a listed name, a typed device path, or empty.
     const QString name = item<QComboBox>(idc::kComPort)->currentText().trimmed();
     if (!port_.OpenPort(name.toStdString())) {
-        SetStatusText(QStringLiteral("Open port error!!"));
+        SetStatusText(QStringLiteral("Open port error!!"), OpenErrorHint(port_.lastOpenError()));
         return;
     }
     if (!port_.ConfigurePort(item<QComboBox>(idc::kBaudRate)->currentIndex(),
@@ -377,12 +379,13 @@ void CPellicorDlg::EnableItem(int id, bool enabled) {
 }
 
 void CPellicorDlg::ShowAboutBox() {
-    CAboutDlg about(this);
+    CAboutDlg about(env_.files, this);
     about.exec();
 }
 
-void CPellicorDlg::SetStatusText(const QString& text) {
+void CPellicorDlg::SetStatusText(const QString& text, const QString& hint) {
     item<QLabel>(idc::kStatus)->setText(text);
+    item<QLabel>(idc::kStatusHint)->setText(hint);
 }
 
 QString CPellicorDlg::StatusText() const {

@@ -53,6 +53,7 @@ inline constexpr int kFileSave = 1039;
 inline constexpr int kConfiguration = 1040;
 inline constexpr int kDataMode = 1051;
 inline constexpr int kAddShortAddress = 1054;
+inline constexpr int kStatusHint = 1060;  // the status line's second line
 }  // namespace idc
 
 // List view columns.
@@ -76,7 +77,8 @@ class CPellicorDlg : public TemplateDialog {
     void OnRefresh();
     void OnConfiguration();
     void ShowAboutBox();
-    void SetStatusText(const QString& text);
+    // The status line, and its second line (empty: none).
+    void SetStatusText(const QString& text, const QString& hint = {});
     // Puts the port into "COM Port:": selects it when listed, else (where paths can be typed)
     // as the box's text.
     void PreselectPort(const QString& port);

@@ -1,9 +1,9 @@
 #pragma once
-// What the windows get from outside: the system's serial ports, the clock, the prompts and the
-// directory of the executable (where Manager.ini and FileRecive.txt live). main() passes the
-// real ones; tests pass fakes and a temporary directory.
+// What the windows get from outside: the system's serial ports, the clock, the prompts and where
+// Manager.ini and FileRecive.txt live. main() passes the real ones; tests pass fakes and a
+// temporary folder.
 
-#include <QString>
+#include "nodes/FileLocations.h"
 
 namespace pellicor {
 
@@ -15,7 +15,7 @@ struct Environment {
     PortProvider* ports = nullptr;
     Clock* clock = nullptr;
     Prompts* prompts = nullptr;
-    QString exeDir;  // no trailing separator
+    FileLocations files;  // a single folder: both files there (a portable copy)
 };
 
 }  // namespace pellicor

@@ -11,6 +11,7 @@
 #include "app/Prompts.h"
 #include "app/WaitCursor.h"
 #include "config/ZigBeeNodeConfig.h"
+#include "link/OpenErrorHint.h"
 #include "link/PortDevice.h"
 #include "protocol/Commands.h"
 #include "protocol/Identity.h"
@@ -50,7 +51,9 @@ void ZigBeeNodeConfig::OnTestingPort() {
         const int code = port_->lastError();
         port_.reset();
         env_.prompts->message(
-            this, QStringLiteral("open port %1 error %2 ").arg(portName, QString::number(code)));
+            this, WithOpenErrorHint(
+                      QStringLiteral("open port %1 error %2 ").arg(portName, QString::number(code)),
+                      code));
     } else {
         ConfigureDialogPort(*port_, storedBaudIndex_, storedDataModeIndex_);
         DiscardPendingInput(*port_);

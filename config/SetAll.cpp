@@ -7,6 +7,7 @@
 
 #include "app/Prompts.h"
 #include "config/ZigBeeNodeConfig.h"
+#include "link/OpenErrorHint.h"
 #include "link/PortDevice.h"
 #include "protocol/Commands.h"
 #include "protocol/Tables.h"
@@ -32,8 +33,11 @@ void ZigBeeNodeConfig::OnSetAll() {
     // A port of its own: the dialog's port and stored settings stay as they are.
     std::unique_ptr<PortDevice> port = env_.ports->createDevice();
     if (!port->open(portName.toStdString())) {
-        env_.prompts->message(this, QStringLiteral("open port %1 error %2")
-                                        .arg(portName, QString::number(port->lastError())));
+        const int code = port->lastError();
+        env_.prompts->message(
+            this, WithOpenErrorHint(
+                      QStringLiteral("open port %1 error %2").arg(portName, QString::number(code)),
+                      code));
         return;
     }
     ConfigureDialogPort(*port, storedBaudIndex_, storedDataModeIndex_);

@@ -57,6 +57,10 @@ bool QSerialDevice::open(const std::string& name) {
     }
     lossPending_ = false;
     arrivalDeferred_ = false;
+    if (name.empty()) {
+        lastError_ = ENOENT;  // no port chosen: there is no device to open
+        return false;
+    }
     const QString qname = QString::fromStdString(name);
 #ifdef Q_OS_UNIX
     const QString location = DeviceLocation(qname);

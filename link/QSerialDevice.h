@@ -5,9 +5,9 @@
 // open descriptor, which also holds against a second opening through another path (a symlink) and
 // for processes that may ignore the terminal's exclusive mode.
 //
-// Error codes of a failed open (Linux and macOS): ENOENT (2) when the device does not exist,
-// EBUSY (16) when it is open elsewhere, EACCES (13) when the user may not open it, -1 for anything
-// the system does not describe.
+// Error codes of a failed open (Linux and macOS): ENOENT (2) when the device does not exist or no
+// name is given, EBUSY (16) when it is open elsewhere, EACCES (13) when the user may not open it,
+// -1 for anything the system does not describe.
 
 #include <QObject>
 #include <QSerialPort>

@@ -78,7 +78,7 @@ void CPellicorDlg::OnEditWindowCall() {
     const QString ieeeText = CellText(list, row, column::kMacAddress);
 
     int dataModeIndex = 0;
-    const NodeSettingsStore store(env_.exeDir);
+    const NodeSettingsStore store(env_.files.settingsDir);
     if (store.LoadNodeDataMode(ieeeText, dataModeIndex) == 0)
         dataModeIndex = 0;
     int flowFlag = flowText == QLatin1String("1") ? 1 : 0;

@@ -15,6 +15,7 @@
 #include "link/Clock.h"
 #include "nodes/FileErrors.h"
 #include "nodes/FileSendJob.h"
+#include "nodes/FileLocations.h"
 #include "nodes/NodeTexts.h"
 
 namespace pellicor {
@@ -86,8 +87,11 @@ int CPellicorDlg::SaveFileBlock(const std::vector<std::uint8_t>& copy) {
         return 0;
 
     const QString typed = item<QLineEdit>(idc::kFileSave)->text();
-    const QString name = (typed.isEmpty() ? QStringLiteral("FileRecive.txt") : typed).trimmed();
-    const QString path = env_.exeDir + QLatin1Char('/') + name;
+    const QString name =
+        (typed.isEmpty() ? QString::fromLatin1(kReceivedFileName) : typed).trimmed();
+    const QString path = env_.files.dataDir + QLatin1Char('/') + name;
+    if (create)
+        QDir().mkpath(env_.files.dataDir);  // the user's data folder is made on first use
 
     QFile file(path);
     const bool opened =

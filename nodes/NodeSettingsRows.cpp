@@ -10,7 +10,7 @@
 namespace pellicor {
 
 int CPellicorDlg::LoadNodeRow(std::uint8_t deviceType, int row, const QString& ieeeText) {
-    const auto texts = NodeSettingsStore(env().exeDir).LoadRowTexts(ieeeText);
+    const auto texts = NodeSettingsStore(env().files.settingsDir).LoadRowTexts(ieeeText);
     if (!texts)
         return 0;
     QTreeWidget* list = listForDeviceType(deviceType);

@@ -14,12 +14,13 @@ const QString kDataMode = QStringLiteral("4");
 }  // namespace
 
 QString NodeSettingsStore::filePath() const {
-    return QDir(exeDir_).filePath(QLatin1String(kSettingsFileName));
+    return QDir(folder_).filePath(QLatin1String(kSettingsFileName));
 }
 
 bool NodeSettingsStore::SaveNodeSettings(const QString& name, const QString& baudText,
                                          const QString& flowText, const QString& ieeeText,
                                          int dataModeIndex, QString* error) const {
+    QDir().mkpath(folder_);  // the user's configuration folder is made on first use
     IniFile file(filePath());
     const bool saved = file.writeStrings(ieeeText, {{kName, name},
                                                     {kBaud, baudText},

@@ -1,6 +1,7 @@
 #pragma once
 // What the user keeps about each node: a device name, the node's baud rate, flow control and data
-// mode, in "Manager.ini" beside the executable. One section per node, named by the node's IEEE
+// mode, in "Manager.ini" (beside the executable or in the user's configuration folder, see
+// FileLocations). One section per node, named by the node's IEEE
 // address text as its row shows it (16 lowercase hex digits); keys "1" (name), "2" (baud-rate
 // text), "3" (flow-control text, "1" or "0") and "4" (data-mode index, "%d"). There is no copy in
 // memory: every call builds the file's path afresh and reads or writes the file.
@@ -12,9 +13,9 @@
 #include <optional>
 #include <utility>
 
-namespace pellicor {
+#include "nodes/FileLocations.h"
 
-inline constexpr char kSettingsFileName[] = "Manager.ini";
+namespace pellicor {
 
 // The texts of a node's row that the store supplies (columns 0 to 2), as stored.
 struct NodeRowTexts {
@@ -25,15 +26,16 @@ struct NodeRowTexts {
 
 class NodeSettingsStore {
   public:
-    // exeDir: the directory of the executable, without a trailing separator.
-    explicit NodeSettingsStore(QString exeDir) : exeDir_(std::move(exeDir)) {}
+    // folder: where Manager.ini lives (FileLocations::settingsDir), without a trailing separator.
+    explicit NodeSettingsStore(QString folder) : folder_(std::move(folder)) {}
 
     // The full path of Manager.ini.
     QString filePath() const;
 
     // Writes keys "1" to "4" of the node's section, in this order (a new section holds them in
-    // this order). The file and the section are made when missing. A failed save never leaves
-    // the file half written; it returns false and error (when given) gets the system's reason.
+    // this order). The folder, the file and the section are made when missing. A failed save
+    // never leaves the file half written; it returns false and error (when given) gets the
+    // system's reason.
     bool SaveNodeSettings(const QString& name, const QString& baudText, const QString& flowText,
                           const QString& ieeeText, int dataModeIndex,
                           QString* error = nullptr) const;
@@ -46,7 +48,7 @@ class NodeSettingsStore {
     int LoadNodeDataMode(const QString& ieeeText, int& index) const;
 
   private:
-    QString exeDir_;
+    QString folder_;
 };
 
 }  // namespace pellicor

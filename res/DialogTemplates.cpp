@@ -25,13 +25,18 @@ DialogTemplate AboutTemplate() {
     return {100,
             "About Pellicor",
             235,
-            55,
+            89,
             8,
             kShellFont,
             {
                 {-1, K::Icon, "", 11, 11, 20, 20},
                 {-1, K::Static, "Pellicor Version 1.03", 40, 10, 119, 8},
                 {1, K::DefPushButton, "OK", 178, 7, 50, 16, kButton},
+                // Where the files live: the full paths, in read-only edits that scroll and copy.
+                {-1, K::Static, "Node settings:", 40, 30, 188, 8},
+                {1001, K::Edit, "", 40, 40, 188, 14, kLineEdit | kReadOnly},
+                {-1, K::Static, "Received files:", 40, 58, 188, 8},
+                {1002, K::Edit, "", 40, 68, 188, 14, kLineEdit | kReadOnly},
             }};
 }
 
@@ -39,11 +44,14 @@ DialogTemplate MainWindowTemplate() {
     return {102,
             "Pellicor V1.06",
             425,
-            289,
+            297,
             8,
             kShellFont,
             {
                 {1000, K::Static, "", 9, 275, 208, 8},
+                // The status line's second line: what to do about it (an open error's hint). It
+                // spans the window's width, under the lists and the log.
+                {1060, K::Static, "", 9, 283, 409, 8},
                 {1001, K::PushButton, "Open Port", 11, 34, 51, 12, kButton},
                 {1005, K::ComboBox, "", 48, 17, 51, 43, kDropList | kVScroll},
                 {1009, K::PushButton, "Send", 360, 105, 50, 14, kButton},

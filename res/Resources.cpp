@@ -1,18 +1,18 @@
 #include "res/Resources.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 
 namespace pellicor {
-namespace {
 
 // The application icon: a small mesh of three nodes around a coordinator, on a rounded tile,
 // with two radio arcs above the coordinator. Drawn in a 48-unit square and scaled to the size.
-QPixmap DrawApplicationIcon(int size) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+// An image, not a pixmap, so that it can be drawn without a window system (the icon files of
+// the package are made from it at build time).
+QImage DrawApplicationIcon(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 48.0, size / 48.0);
 
@@ -39,10 +39,9 @@ QPixmap DrawApplicationIcon(int size) {
     p.setPen(QPen(QColor(0xd9, 0x6c, 0x06), 2.0, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(QRectF(16, 8, 16, 16), 45 * 16, 90 * 16);
     p.drawArc(QRectF(11, 3, 26, 26), 50 * 16, 80 * 16);
-    return pixmap;
+    p.end();
+    return image;
 }
-
-}  // namespace
 
 QIcon LoadIconResource(int id) {
     // Built on each call (a few times per run): a cached pixmap would outlive the application.
@@ -50,7 +49,7 @@ QIcon LoadIconResource(int id) {
         return {};
     QIcon icon;
     for (int size : {16, 32, 48})
-        icon.addPixmap(DrawApplicationIcon(size));
+        icon.addPixmap(QPixmap::fromImage(DrawApplicationIcon(size)));
     return icon;
 }
 

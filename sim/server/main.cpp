@@ -42,15 +42,49 @@ void OnSignal(int) {
 }
 
 const char kUsage[] =
-    "usage: pellicor-adapter-sim [options]\n"
+    "Usage: pellicor-adapter-sim [options]\n"
+    "Serves a simulated ZigBee host adapter and its network on a pseudo-terminal. The terminal's\n"
+    "device path is printed on the first line of the output; a program opens it (or the --link\n"
+    "symlink) as its serial port.\n"
+    "\n"
+    "Options:\n"
     "  --network FILE   the network to simulate (default: the built-in sample)\n"
-    "  --link PATH      place a symlink to the terminal at PATH (removed on exit)\n"
+    "  --link PATH      place a symlink to the terminal at PATH, removed on exit (an existing\n"
+    "                   symlink there is replaced; any other file is left alone and the program\n"
+    "                   ends)\n"
     "  --delay MS       milliseconds before each reply (default: the network's, 5)\n"
-    "  --baud RATE      the adapter's baud rate (4800 .. 115200)\n"
-    "  --mode MODE      the adapter's data mode (8,N,1 .. 8,O,2)\n"
-    "  --exit-on-eof    end when the standard input ends\n"
-    "  --log            write every exchange to the standard error\n"
-    "  --print-sample   print the sample network in the file format and end\n";
+    "  --baud RATE      the adapter's baud rate: 4800, 9600, 19200, 38400, 57600 or 115200\n"
+    "                   (default: the network's, 9600)\n"
+    "  --mode MODE      the adapter's data mode: 8,N,1 8,N,2 8,E,1 8,E,2 8,O,1 or 8,O,2\n"
+    "                   (default: the network's, 8,N,1)\n"
+    "  --exit-on-eof    end when the standard input ends (otherwise run until SIGTERM, SIGINT\n"
+    "                   or \"quit\")\n"
+    "  --log            write every exchange to the standard error (> received, < sent, with\n"
+    "                   milliseconds)\n"
+    "  --print-sample   print the built-in sample network in the network file format and end\n"
+    "  -h, --help       show this help and end\n"
+    "\n"
+    "Commands on the standard input, one a line, each answered with its output lines and then\n"
+    "\"ok\" (or \"error REASON\"); addresses and data are hex:\n"
+    "  announce SHORT [IEEE TYPE]  send a node announcement 0xF9 (of a node of the network, or\n"
+    "                              with the given IEEE address and device type)\n"
+    "  data SHORT HEX              send node data 0x43\n"
+    "  adc SHORT [VALUE]           send an ADC frame 0x4D (the node's value when none is given)\n"
+    "  serial [CC]                 send a set-serial reply 0x4A with two characters (default OK)\n"
+    "  file KIND [HEX]             send a file block 0x46 of that kind with the data\n"
+    "  frame CMD [HEX]             send any frame from the adapter\n"
+    "  raw HEX                     send any bytes\n"
+    "  dump                        print \"request <ms> <hex>\" for every request received\n"
+    "                              (\"bad-check\" after ignored ones)\n"
+    "  files                       print \"file <short> <complete|open> <runs> <hex>\" for every\n"
+    "                              file received\n"
+    "  line                        print \"line <baud> <parity> <stop bits> heard|deaf\" as the\n"
+    "                              terminal is set now\n"
+    "  clear                       forget the requests and files received\n"
+    "  ping                        answer \"pong\"\n"
+    "  quit                        end the program\n"
+    "\n"
+    "Network file: one item a line (adapter, node, list); --print-sample shows the format.\n";
 
 struct Options {
     std::string networkFile;
@@ -64,7 +98,8 @@ struct Options {
 };
 
 [[noreturn]] void UsageError(const std::string& message) {
-    std::fprintf(stderr, "pellicor-adapter-sim: %s\n%s", message.c_str(), kUsage);
+    std::fprintf(stderr, "pellicor-adapter-sim: %s\nTry 'pellicor-adapter-sim --help'.\n",
+                 message.c_str());
     std::exit(2);
 }
 

@@ -143,21 +143,27 @@ TEST_F(MainWindowShellTest, StartsWithThePortListRatesModesAndEnableStates) {
     EXPECT_FALSE(dlg.port().isOpen());
 }
 
-TEST_F(MainWindowShellTest, OpenPortFailuresLeaveTheWindowClosed) {
+TEST_F(MainWindowShellTest, OpenPortFailuresLeaveTheWindowClosedAndSayWhatToDo) {
     struct Case {
         const char* name;
         const char* select;  // port to select, or nothing
         const char* typed;   // text typed into the box instead
+        const char* hint;    // the status line's second line
     };
     const Case cases[] = {
-        {"no port chosen", nullptr, nullptr},
-        {"port in use elsewhere", "COM4", nullptr},
-        {"typed path that does not exist", nullptr, "/dev/ttyNOSUCH"},
+        {"no port chosen", nullptr, nullptr, "no such device"},
+        {"port in use elsewhere", "COM4", nullptr, "in use by another program"},
+        {"typed path that does not exist", nullptr, "/dev/ttyNOSUCH", "no such device"},
+        {"no permission", "COM5", nullptr,
+         "permission denied: add your user to the dialout group and log in again"},
+        {"an error without advice", "COM6", nullptr, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakePortProvider ports(clock_);
         ports.addUnopenablePort("COM4", EBUSY);
+        ports.addUnopenablePort("COM5", EACCES);
+        ports.addUnopenablePort("COM6", EIO);
         Environment env{&ports, &clock_, &prompts_, exeDir_.path()};
         CPellicorDlg dlg(env);
         auto* box = dlg.item<QComboBox>(idc::kComPort);
@@ -169,6 +175,7 @@ TEST_F(MainWindowShellTest, OpenPortFailuresLeaveTheWindowClosed) {
         dlg.item<QPushButton>(idc::kOpenPort)->click();
 
         EXPECT_EQ(dlg.StatusText(), "Open port error!!");
+        EXPECT_EQ(dlg.item<QLabel>(idc::kStatusHint)->text(), c.hint);
         EXPECT_EQ(dlg.item<QPushButton>(idc::kOpenPort)->text(), "Open Port");
         EXPECT_FALSE(dlg.portOpen());
         EXPECT_FALSE(dlg.port().isOpen());
@@ -178,6 +185,18 @@ TEST_F(MainWindowShellTest, OpenPortFailuresLeaveTheWindowClosed) {
         EXPECT_TRUE(dlg.item<QWidget>(idc::kConfiguration)->isEnabled());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
+
+    // The next status replaces both lines.
+    ports_.addUnopenablePort("COM5", EACCES);
+    ports_.addPort("COM3", &model_);
+    CPellicorDlg& dlg = Window();
+    SelectPort("COM5");
+    ClickOpenPort();
+    ASSERT_NE(Item<QLabel>(idc::kStatusHint)->text(), "");
+    SelectPort("COM3");
+    ClickOpenPort();
+    EXPECT_EQ(dlg.StatusText(), "The port opening in COM3 9600");
+    EXPECT_EQ(Item<QLabel>(idc::kStatusHint)->text(), "");
 }
 
 TEST_F(MainWindowShellTest, OpenPortDiscoversStartsTheReceiverAndEnablesTheRequests) {
@@ -409,7 +428,7 @@ TEST_F(MainWindowShellTest, ContextMenuOnTheBackgroundOpensTheAboutBox) {
     dlg.show();
 
     QStringList menuItems;
-    QString aboutTitle, aboutText;
+    QString aboutTitle, aboutText, settingsPath, receivedPath;
     QTimer::singleShot(0, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
@@ -425,7 +444,9 @@ TEST_F(MainWindowShellTest, ContextMenuOnTheBackgroundOpensTheAboutBox) {
             ASSERT_NE(box, nullptr);
             aboutTitle = box->windowTitle();
             for (QLabel* label : box->findChildren<QLabel*>())
-                aboutText += label->text();
+                aboutText += label->text() + QLatin1Char('|');
+            settingsPath = box->item<QLineEdit>(aboutid::kSettingsPath)->text();
+            receivedPath = box->item<QLineEdit>(aboutid::kReceivedPath)->text();
             box->item<QPushButton>(1)->click();
         });
         menu->setActiveAction(about);
@@ -441,7 +462,10 @@ TEST_F(MainWindowShellTest, ContextMenuOnTheBackgroundOpensTheAboutBox) {
 
     EXPECT_EQ(menuItems, (QStringList{"-", "&About Pellicor..."}));
     EXPECT_EQ(aboutTitle, "About Pellicor");
-    EXPECT_EQ(aboutText, "Pellicor Version 1.03");
+    EXPECT_EQ(aboutText, "|Pellicor Version 1.03|Node settings:|Received files:|");
+    // The window's files: here the test's folder stands for a portable copy's.
+    EXPECT_EQ(settingsPath, exeDir_.path() + "/Manager.ini");
+    EXPECT_EQ(receivedPath, exeDir_.path() + "/FileRecive.txt");
     EXPECT_TRUE(dlg.isVisible());
 
     // On a control the menu is not offered.

@@ -133,7 +133,8 @@ TEST_F(SetAllTest, APortThatCannotBeOpenedGetsNothing) {
 
     dialog->OnSetAll();
 
-    EXPECT_EQ(prompts.messages, QStringList({QString("open port COM2 error %1").arg(ENOENT)}));
+    EXPECT_EQ(prompts.messages,
+              QStringList({QString("open port COM2 error %1\nno such device").arg(ENOENT)}));
     EXPECT_EQ(text(cfgid::kStatus), "");
     EXPECT_EQ(clock.nowMs(), start);
     EXPECT_TRUE(adapter.received().empty());

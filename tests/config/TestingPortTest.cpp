@@ -142,7 +142,8 @@ TEST_F(TestingPortTest, RefusesWithoutAPortAndReportsOneThatWillNotOpen) {
     combo(cfgid::kComPort)->setCurrentIndex(1);  // COM2, in use elsewhere
     start = clock.nowMs();
     dialog->OnTestingPort();
-    EXPECT_EQ(prompts.messages.last(), QString("open port COM2 error %1 ").arg(EBUSY));
+    EXPECT_EQ(prompts.messages.last(),
+              QString("open port COM2 error %1 \nin use by another program").arg(EBUSY));
     EXPECT_EQ(clock.nowMs(), start);
     EXPECT_NE(QApplication::overrideCursor(), nullptr) << "the wait goes on after the message";
     ports.advance(600);

@@ -120,16 +120,18 @@ TEST_F(ConfigE2E, TestingPortShowsTheAdapterAndSetAllChangesIt) {
     EXPECT_EQ(dialog->storedBaudIndex(), 2);
 }
 
-TEST_F(ConfigE2E, PortsThatWillNotOpenShowTheSystemsCode) {
+TEST_F(ConfigE2E, PortsThatWillNotOpenShowTheSystemsCodeAndWhatToDo) {
     // Held open elsewhere: EBUSY.
     QSerialDevice other;
     ASSERT_TRUE(other.open(sim.devicePath().toStdString()));
     TestPort();
     dialog->OnSetAll();
     const QString path = sim.devicePath();
-    EXPECT_EQ(prompts.messages,
-              QStringList({QString("open port %1 error %2 ").arg(path).arg(EBUSY),
-                           QString("open port %1 error %2").arg(path).arg(EBUSY)}));
+    EXPECT_EQ(
+        prompts.messages,
+        QStringList(
+            {QString("open port %1 error %2 \nin use by another program").arg(path).arg(EBUSY),
+             QString("open port %1 error %2\nin use by another program").arg(path).arg(EBUSY)}));
     EXPECT_TRUE(sim.requests().isEmpty());
     other.close();
 
@@ -138,8 +140,9 @@ TEST_F(ConfigE2E, PortsThatWillNotOpenShowTheSystemsCode) {
     const QString missing = dir.filePath("no-such-port");
     combo(cfgid::kComPort)->setEditText(missing);
     TestPort();
-    EXPECT_EQ(prompts.messages,
-              QStringList{QString("open port %1 error %2 ").arg(missing).arg(ENOENT)});
+    EXPECT_EQ(
+        prompts.messages,
+        QStringList{QString("open port %1 error %2 \nno such device").arg(missing).arg(ENOENT)});
 }
 
 TEST(DeviceEditorScreenshot, ShowsANodesSettings) {

@@ -113,6 +113,8 @@ TEST_F(SerialLinkE2E, PortIsExclusiveAndMissingPortsFail) {
     EXPECT_EQ(second.lastOpenError(), EBUSY);
     EXPECT_FALSE(second.OpenPort(dir.filePath("nothing-here").toStdString()));
     EXPECT_EQ(second.lastOpenError(), ENOENT);
+    EXPECT_FALSE(second.OpenPort(""));  // no port chosen: no such device either
+    EXPECT_EQ(second.lastOpenError(), ENOENT);
 
     // Closed, it opens again; the simulator removes its symlink when it ends.
     port.ClosePort();

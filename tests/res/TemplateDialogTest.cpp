@@ -67,11 +67,11 @@ TEST_F(TemplateDialogTest, TemplatesKeepCaptionSizeAndControlOrder) {
         std::vector<int> ids;
     };
     const std::vector<Case> cases = {
-        {100, "About Pellicor", 235, 55, {-1, -1, 1}},
-        {102, "Pellicor V1.06", 425, 289, {1000, 1001, 1005, 1009, -1,   1010, -1,   -1,   -1,
-                                           1012, 1013, 1014, 1016, 1017, 1018, 1019, 1020, -1,
-                                           -1,   1022, 1011, 1007, 1036, 1037, -1,   1038, 1039,
-                                           -1,   1008, 1040, -1,   1051, -1,   -1,   1054}},
+        {100, "About Pellicor", 235, 89, {-1, -1, 1, -1, 1001, -1, 1002}},
+        {102, "Pellicor V1.06", 425, 297, {1000, 1060, 1001, 1005, 1009, -1,   1010, -1,   -1,
+                                           -1,   1012, 1013, 1014, 1016, 1017, 1018, 1019, 1020,
+                                           -1,   -1,   1022, 1011, 1007, 1036, 1037, -1,   1038,
+                                           1039, -1,   1008, 1040, -1,   1051, -1,   -1,   1054}},
         {129,
          "Edit Device information",
          205,
@@ -104,6 +104,7 @@ TEST_F(TemplateDialogTest, MainWindowControlsHaveTheirKindsTextsAndVisibility) {
     };
     const Case cases[] = {
         {1000, "label", "", true},
+        {1060, "label", "", true},
         {1001, "button", "Open Port", true},
         {1005, "combo", "", true},
         {1009, "button", "Send", true},
@@ -205,9 +206,11 @@ TEST_F(TemplateDialogTest, OtherTemplatesBuildTheirControls) {
 
     TemplateDialog about(100);
     auto labels = about.findChildren<QLabel*>();
-    ASSERT_EQ(labels.size(), 2);
+    ASSERT_EQ(labels.size(), 4);
     EXPECT_FALSE(labels[0]->pixmap().isNull());  // the application icon
     EXPECT_EQ(labels[1]->text(), "Pellicor Version 1.03");
+    for (int id : {1001, 1002})
+        EXPECT_TRUE(about.item<QLineEdit>(id)->isReadOnly());
 }
 
 TEST_F(TemplateDialogTest, DialogUnitsRoundLikeTheDialogManager) {
@@ -247,7 +250,7 @@ TEST_F(TemplateDialogTest, GeometryFollowsTheDialogFont) {
         EXPECT_EQ(QFontInfo(dlg.font()).family(), family);
         EXPECT_EQ(dlg.font().pointSize(), 8);
         const DialogUnits units(dlg.font());
-        EXPECT_EQ(dlg.size(), units.toPixels(425, 289));
+        EXPECT_EQ(dlg.size(), units.toPixels(425, 297));
         EXPECT_EQ(dlg.minimumSize(), dlg.maximumSize());
         sizes.push_back(dlg.size());
         for (const ControlTemplate& c : dlg.dialogTemplate().controls) {
