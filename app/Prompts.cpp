@@ -28,4 +28,19 @@ QString QtPrompts::openFileName(QWidget* parent, const QString& defaultSuffix,
     return files.isEmpty() ? QString() : QFileInfo(files.first()).absoluteFilePath();
 }
 
+QString QtPrompts::saveFileName(QWidget* parent, const QString& suggestedName,
+                                const QString& defaultSuffix, const QStringList& filters) {
+    QFileDialog dialog(parent);
+    dialog.setWindowTitle(QCoreApplication::translate("QFileDialog", "Save As"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(defaultSuffix);
+    dialog.selectFile(suggestedName);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : QFileInfo(files.first()).absoluteFilePath();
+}
+
 }  // namespace pellicor
