@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,8 @@ class QTreeWidget;
 class QPlainTextEdit;
 
 namespace pellicor {
+
+class MessageLog;
 
 // Control ids of template 102.
 namespace idc {
@@ -88,7 +91,10 @@ class CPellicorDlg : public TemplateDialog {
     // ---- Frame dispatch and message log (network/) ----
     void OnFrameReceived(const Frame& frame);
     void OnNodeAnnounce(const std::vector<std::uint8_t>& copy);
+    // Adds the line to the log (see MessageLog for when the view shows it: at once, except
+    // while the receiver hands over a turn of frames).
     void AppendLog(const QString& line);
+    MessageLog& messageLog() { return *messageLog_; }
 
     // ---- Node list views (network/) ----
     void InitListColumns();
@@ -146,6 +152,7 @@ class CPellicorDlg : public TemplateDialog {
     void StopReceiver();
     void OnPortLost();
     void PostFrame(const Frame& frame);
+    void HandlePostedFrames(std::uint64_t session);
     void ClosePortSteps();  // the Close Port half of OnOpenPort
 
     Environment env_;
@@ -163,6 +170,15 @@ class CPellicorDlg : public TemplateDialog {
     QString aboutItemText_;  // the About item of the window's menu ("&About Pellicor...")
     // Counts the receiver's start and stop: a queued frame of an earlier opening is dropped.
     std::uint64_t receiverSession_ = 0;
+    // Frames the receiver has handed over and the time each arrived (Clock::wallMs), in order;
+    // one queued call handles them.
+    struct PostedFrame {
+        Frame frame;
+        std::int64_t arrivedMs;
+    };
+    std::deque<PostedFrame> postedFrames_;
+    bool postedFramesCall_ = false;
+    std::unique_ptr<MessageLog> messageLog_;
 };
 
 }  // namespace pellicor
