@@ -28,6 +28,7 @@
 #include "link/Clock.h"
 #include "link/OpenErrorHint.h"
 #include "link/ReceiveThreadProc.h"
+#include "network/MessageLog.h"
 #include "res/JobPanel.h"
 #include "res/Resources.h"
 
@@ -52,6 +53,10 @@ bool HeldDuringJobs(int id) {
     return std::find(std::begin(kHeldDuringJobs), std::end(kHeldDuringJobs), id) !=
            std::end(kHeldDuringJobs);
 }
+
+// Received frames handled in one turn of the event loop at most; more wait for the next turn, so
+// a flood leaves the window time to paint and answer.
+constexpr std::size_t kFramesPerTurn = 4096;
 
 // A left mouse button released anywhere in a list's viewport, on a row or on empty space: the
 // list's click notification.
@@ -92,6 +97,8 @@ CPellicorDlg::CPellicorDlg(const Environment& env, QWidget* parent)
     port_.setStatusHandler(
         [this](const std::string& text) { SetStatusText(QString::fromStdString(text)); });
     port_.setLostHandler([this] { OnPortLost(); });
+    messageLog_ =
+        std::make_unique<MessageLog>(item<QPlainTextEdit>(idc::kLog), *env_.clock, env_.prompts);
 
     // Enter is swallowed for every control of this window (PreTranslateMessage): the filter
     // sits on the application, so it sees key presses before whichever child has the focus.
@@ -275,7 +282,7 @@ void CPellicorDlg::OnRefresh() {
     portOpenFlag_ = 0;
     endDeviceList()->clear();
     routerList()->clear();
-    item<QPlainTextEdit>(idc::kLog)->clear();
+    messageLog_->clear();
     env_.clock->sleepMs(kRefreshPauseMs);
 }
 
@@ -310,19 +317,45 @@ void CPellicorDlg::StopReceiver() {
     // Frames posted by this opening and not handled yet belong to a closed port: they are
     // dropped, so nothing reaches the emptied lists and log after Close Port.
     ++receiverSession_;
+    postedFrames_.clear();
+    postedFramesCall_ = false;
 }
 
 void CPellicorDlg::PostFrame(const Frame& frame) {
-    // One queued call per frame, carrying the frame itself: every frame is handled whole and in
-    // the order received.
+    // Every frame joins the queue whole, with its arrival time; one queued call handles the
+    // queue from the event loop.
+    postedFrames_.push_back({frame, env_.clock->wallMs()});
+    if (postedFramesCall_)
+        return;
+    postedFramesCall_ = true;
     const std::uint64_t session = receiverSession_;
     QMetaObject::invokeMethod(
-        this,
-        [this, frame, session] {
-            if (session == receiverSession_)
-                OnFrameReceived(frame);
-        },
-        Qt::QueuedConnection);
+        this, [this, session] { HandlePostedFrames(session); }, Qt::QueuedConnection);
+}
+
+// One turn of received frames: each is taken from the front and handled once, in the order
+// received; their log lines show together at the end of the turn. A frame's handler may run a
+// nested event loop (a message box), which handles the frames behind it first.
+void CPellicorDlg::HandlePostedFrames(std::uint64_t session) {
+    if (session != receiverSession_)
+        return;  // posted by an opening that has been closed
+    postedFramesCall_ = false;
+    {
+        const MessageLog::Batch batch(*messageLog_);
+        for (std::size_t n = 0;
+             n < kFramesPerTurn && !postedFrames_.empty() && session == receiverSession_; ++n) {
+            const PostedFrame posted = std::move(postedFrames_.front());
+            postedFrames_.pop_front();
+            messageLog_->setArrivalMs(posted.arrivedMs);
+            OnFrameReceived(posted.frame);
+        }
+        messageLog_->setArrivalMs(std::nullopt);
+    }
+    if (!postedFrames_.empty() && !postedFramesCall_ && session == receiverSession_) {
+        postedFramesCall_ = true;
+        QMetaObject::invokeMethod(
+            this, [this, session] { HandlePostedFrames(session); }, Qt::QueuedConnection);
+    }
 }
 
 void CPellicorDlg::PreselectPort(const QString& port) {

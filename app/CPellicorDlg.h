@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <map>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,7 @@ class QPlainTextEdit;
 namespace pellicor {
 
 class JobPanel;
+class MessageLog;
 
 // Control ids of template 102.
 namespace idc {
@@ -95,7 +97,10 @@ class CPellicorDlg : public TemplateDialog {
     // ---- Frame dispatch and message log (network/) ----
     void OnFrameReceived(const Frame& frame);
     void OnNodeAnnounce(const std::vector<std::uint8_t>& copy);
+    // Adds the line to the log (see MessageLog for when the view shows it: at once, except
+    // while the receiver hands over a turn of frames).
     void AppendLog(const QString& line);
+    MessageLog& messageLog() { return *messageLog_; }
 
     // ---- Node list views (network/) ----
     void InitListColumns();
@@ -170,6 +175,7 @@ class CPellicorDlg : public TemplateDialog {
     void StopReceiver();
     void OnPortLost();
     void PostFrame(const Frame& frame);
+    void HandlePostedFrames(std::uint64_t session);
     void ClosePortSteps();  // the Close Port half of OnOpenPort
 
     Environment env_;
@@ -195,6 +201,15 @@ class CPellicorDlg : public TemplateDialog {
     bool holding_ = false;               // a job holds controls back
     std::map<int, bool> wantedEnabled_;  // what the held-back controls are to be afterwards
     bool closing_ = false;               // the window is ending: nothing starts after a job
+    // Frames the receiver has handed over and the time each arrived (Clock::wallMs), in order;
+    // one queued call handles them.
+    struct PostedFrame {
+        Frame frame;
+        std::int64_t arrivedMs;
+    };
+    std::deque<PostedFrame> postedFrames_;
+    bool postedFramesCall_ = false;
+    std::unique_ptr<MessageLog> messageLog_;
 };
 
 }  // namespace pellicor

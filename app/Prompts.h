@@ -1,6 +1,7 @@
 #pragma once
-// Message boxes and the open-file dialog. The program never calls QMessageBox or QFileDialog
-// directly: it goes through the Prompts it was given, so tests can answer and record them.
+// Message boxes and the open-file and save-file dialogs. The program never calls QMessageBox or
+// QFileDialog directly: it goes through the Prompts it was given, so tests can answer and record
+// them.
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,10 @@ class Prompts {
     // path (see ChosenFilePath), or an empty string when the user cancelled.
     virtual QString openFileName(QWidget* parent, const QString& defaultSuffix,
                                  const QStringList& filters) = 0;
+    // A modal save-file dialog that offers suggestedName and asks before replacing a file.
+    // Returns the chosen file's full path, or an empty string when the user cancelled.
+    virtual QString saveFileName(QWidget* parent, const QString& suggestedName,
+                                 const QString& defaultSuffix, const QStringList& filters) = 0;
 };
 
 // The file an open-file dialog's answer names: the answer itself when that file exists or has a
@@ -31,6 +36,8 @@ class QtPrompts final : public Prompts {
     void message(QWidget* parent, const QString& text) override;
     QString openFileName(QWidget* parent, const QString& defaultSuffix,
                          const QStringList& filters) override;
+    QString saveFileName(QWidget* parent, const QString& suggestedName,
+                         const QString& defaultSuffix, const QStringList& filters) override;
 };
 
 }  // namespace pellicor

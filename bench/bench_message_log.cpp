@@ -1,32 +1,66 @@
-// The "Message receive" log over a long session: 100,000 lines appended to the log of a real main
-// window (offscreen), with the event loop running between lines as it does between frames. The
-// cost per line is taken over the first and over the last 2,000 lines; a line must cost about the
-// same however long the log has grown: the end may take at most twice the start.
+// The "Message receive" log over a long run, on a real main window (offscreen, shown).
 //
-// Each window is cut into blocks of 100 lines and its cost is the median block, in thread CPU
-// time, so other processes on the machine do not blur the figures.
+// BM_DispatchMillionLines: 1,000,000 ADC replies from the simulated adapter (in memory, on a
+// virtual clock) go the whole way in the program: the receiver, the queued hand-off, the
+// dispatch, the log's journal and its view, in bursts of 100 frames with a turn of the event loop
+// (hand-off, layout, painting) after each burst. Reported:
+//   - memory growth over the window with the port just opened, after 100,000, 200,000 and
+//     1,000,000 lines: the heap in use (what the program holds) and the resident set (RSS).
+//     The heap after 1,000,000 lines may exceed the heap after 100,000 by 10 % at most. The
+//     resident set is compared from 200,000 lines on: the view's document keeps the text of
+//     removed lines until that garbage is about as large as the live text, then compacts it,
+//     and the C library keeps the memory of that peak for reuse, so the resident set rises
+//     once while the first 100,000 lines leave the view and stays flat after;
+//   - the cost per line over the first and over the last 20,000 lines (the median burst, in
+//     thread CPU time, so other processes on the machine do not blur it): flat, the end at most
+//     twice the start;
+//   - that the view holds the most recent 100,000 lines and the journal all 1,000,000.
+//
+// BM_SimulatorFlood: pellicor-adapter-sim floods 200,000 ADC replies onto its pseudo-terminal at
+// once; the program receives them through the serial port. Frames per second from the flood
+// command until the last line shows in the view, with every frame checked in the journal (in
+// order, none lost). The goal is 100,000 a second or more.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <vector>
 
 #include "app/CPellicorDlg.h"
 #include "app/Prompts.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
+#include "network/MessageLog.h"
+#include "sim/AdapterModel.h"
+#include "sim/FakeLink.h"
+#ifdef PELLICOR_SIM_PATH
+#include "support/SimProcess.h"
+#endif
 
 namespace {
 
 using namespace pellicor;
 
-constexpr int kLines = 100'000;
-constexpr int kWindow = 2'000;
-constexpr int kBlock = 100;
+constexpr int kLines = 1'000'000;
+constexpr int kFirstCheck = 100'000;
+constexpr int kSecondCheck = 200'000;
+constexpr int kBurst = 100;
+constexpr int kWindow = 20'000;
+constexpr int kViewLines = 100'000;
+constexpr int kFloodFrames = 200'000;
 
 double ThreadCpuNs() {
     timespec ts{};
@@ -34,59 +68,205 @@ double ThreadCpuNs() {
     return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
 }
 
-double MedianPerLine(std::vector<double> blocks) {
-    if (blocks.empty())
+double Median(std::vector<double> values) {
+    if (values.empty())
         return 0;
-    std::nth_element(blocks.begin(), blocks.begin() + static_cast<long>(blocks.size() / 2),
-                     blocks.end());
-    return blocks[blocks.size() / 2] / kBlock;
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2),
+                     values.end());
+    return values[values.size() / 2];
 }
 
-void BM_MessageLogAppend(benchmark::State& state) {
+struct Memory {
+    double rssKb = 0;
+    double heapKb = 0;
+};
+
+Memory MemoryNow() {
+    Memory m;
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    m.rssKb = static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024;
+    const struct mallinfo2 info = mallinfo2();
+    m.heapKb = static_cast<double>(info.uordblks + info.hblkhd) / 1024;
+    return m;
+}
+
+// The text of an ADC line with value n, as the journal holds it after its time and tab.
+QByteArray AdcText(int n) {
+    return QByteArray("796f P0_0 ADC value:") +
+           QByteArray::number(n & 0xffff, 16).rightJustified(4, '0');
+}
+
+// Reads the journal line by line: every line carries the next value, none is missing.
+bool JournalHasEveryLine(const QString& path, int lines) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    int n = 0;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        if (!line.endsWith("\t" + AdcText(n) + "\n"))
+            return false;
+        ++n;
+    }
+    return n == lines;
+}
+
+void OpenPort(CPellicorDlg& dlg, const QString& port) {
+    auto* box = dlg.item<QComboBox>(idc::kComPort);
+    const int listed = box->findText(port);
+    if (listed >= 0)
+        box->setCurrentIndex(listed);
+    else
+        box->lineEdit()->setText(port);
+    dlg.OnOpenPort();
+    QApplication::processEvents();
+}
+
+void BM_DispatchMillionLines(benchmark::State& state) {
+    QTemporaryDir exeDir;
+    VirtualClock clock;
+    FakePortProvider ports{clock};
+    AdapterModel model;
+    ports.addPort("COM1", &model);
+    QtPrompts prompts;
+    Environment env{&ports, &clock, &prompts, exeDir.path()};
+
+    for (auto _ : state) {
+        CPellicorDlg dlg(env);
+        dlg.show();
+        OpenPort(dlg, QStringLiteral("COM1"));
+        if (!dlg.portOpen()) {
+            state.SkipWithError("the port did not open");
+            return;
+        }
+        auto* view = dlg.item<QPlainTextEdit>(idc::kLog);
+        malloc_trim(0);
+        const Memory base = MemoryNow();
+        Memory at100k;
+        Memory at200k;
+        std::vector<double> startBursts;
+        std::vector<double> endBursts;
+
+        double burstStart = ThreadCpuNs();
+        for (int sent = 0; sent < kLines;) {
+            for (int n = 0; n < kBurst; ++n, ++sent) {
+                model.queueAdc(
+                    clock.nowMs() + 1, {0x79, 0x6f},
+                    {static_cast<std::uint8_t>(sent >> 8), static_cast<std::uint8_t>(sent)});
+            }
+            ports.advance(1);               // the receiver takes the burst
+            QApplication::processEvents();  // hand-off, dispatch, view, layout and painting
+            const double now = ThreadCpuNs();
+            if (sent <= kWindow)
+                startBursts.push_back((now - burstStart) / kBurst);
+            if (sent > kLines - kWindow)
+                endBursts.push_back((now - burstStart) / kBurst);
+            burstStart = now;
+            if (sent == kFirstCheck)
+                at100k = MemoryNow();
+            if (sent == kSecondCheck)
+                at200k = MemoryNow();
+        }
+        const Memory at1m = MemoryNow();
+
+        const double startNs = Median(startBursts);
+        const double endNs = Median(endBursts);
+        const double rss100k = at100k.rssKb - base.rssKb;
+        const double rss200k = at200k.rssKb - base.rssKb;
+        const double rss1m = at1m.rssKb - base.rssKb;
+        const double heap100k = at100k.heapKb - base.heapKb;
+        const double heap1m = at1m.heapKb - base.heapKb;
+        state.counters["start_ns_per_line"] = startNs;
+        state.counters["end_ns_per_line"] = endNs;
+        state.counters["end_over_start"] = startNs > 0 ? endNs / startNs : 0;
+        state.counters["rss_kb_100k"] = rss100k;
+        state.counters["rss_kb_200k"] = rss200k;
+        state.counters["rss_kb_1m"] = rss1m;
+        state.counters["heap_kb_100k"] = heap100k;
+        state.counters["heap_kb_1m"] = heap1m;
+        state.counters["rss_1m_over_100k"] = rss100k > 0 ? rss1m / rss100k : 0;
+        state.counters["rss_1m_over_200k"] = rss200k > 0 ? rss1m / rss200k : 0;
+        state.counters["heap_1m_over_100k"] = heap100k > 0 ? heap1m / heap100k : 0;
+
+        // Also on the error stream: a failed check hides the counters.
+        std::fprintf(stderr,
+                     "per line: start %.0f ns, end %.0f ns; growth after 100,000 / 200,000 / "
+                     "1,000,000 lines: heap %.0f / %.0f / %.0f KB, RSS %.0f / %.0f / %.0f KB\n",
+                     startNs, endNs, heap100k, at200k.heapKb - base.heapKb, heap1m, rss100k,
+                     rss200k, rss1m);
+        const QTextDocument* doc = view->document();
+        const bool viewRight =
+            doc->blockCount() == kViewLines &&
+            doc->lastBlock().text() == QString::fromLatin1(AdcText(kLines - 1)) &&
+            doc->firstBlock().text() == QString::fromLatin1(AdcText(kLines - kViewLines));
+        if (!viewRight) {
+            state.SkipWithError("the view does not hold the most recent 100,000 lines");
+        } else if (!JournalHasEveryLine(dlg.messageLog().journalPath(), kLines)) {
+            state.SkipWithError("the journal lost lines");
+        } else if (heap1m > 1.10 * heap100k) {
+            state.SkipWithError("the heap grew by more than 10 % after 100,000 lines");
+        } else if (rss1m > 1.10 * rss200k) {
+            state.SkipWithError("the resident set grew by more than 10 % after 200,000 lines");
+        } else if (endNs > 2 * startNs) {
+            state.SkipWithError("a line at the end costs more than twice a line at the start");
+        }
+    }
+}
+BENCHMARK(BM_DispatchMillionLines)->Iterations(1)->Unit(benchmark::kSecond);
+
+#ifdef PELLICOR_SIM_PATH
+void BM_SimulatorFlood(benchmark::State& state) {
+    test::SimProcess sim(QStringLiteral(PELLICOR_SIM_PATH));
+    if (!sim.start()) {
+        state.SkipWithError("the simulator did not start");
+        return;
+    }
     QTemporaryDir exeDir;
     QtPortProvider ports;
     RealClock clock;
     QtPrompts prompts;
     Environment env{&ports, &clock, &prompts, exeDir.path()};
-    CPellicorDlg dlg(env);
-    dlg.show();
-    auto* log = dlg.item<QPlainTextEdit>(idc::kLog);
 
-    std::vector<double> startBlocks;
-    std::vector<double> endBlocks;
     for (auto _ : state) {
-        log->clear();
-        startBlocks.clear();
-        endBlocks.clear();
-        QApplication::processEvents();
-        double blockStart = ThreadCpuNs();
-        for (int i = 0; i < kLines; ++i) {
-            dlg.AppendLog(QString::asprintf("\r\n%02x%02x P0_0 ADC value:%02x%02x", 0x79, 0x6f,
-                                            (i >> 8) & 0xff, i & 0xff));
-            if (i % kBlock == kBlock - 1) {
-                QApplication::processEvents();  // layout and painting, once per block
-                const double now = ThreadCpuNs();
-                if (i < kWindow)
-                    startBlocks.push_back(now - blockStart);
-                if (i >= kLines - kWindow)
-                    endBlocks.push_back(now - blockStart);
-                blockStart = now;
-            }
+        CPellicorDlg dlg(env);
+        dlg.show();
+        OpenPort(dlg, sim.devicePath());
+        if (!dlg.portOpen()) {
+            state.SkipWithError("the port did not open");
+            return;
         }
+        auto* view = dlg.item<QPlainTextEdit>(idc::kLog);
+        const QString last = QString::fromLatin1(AdcText(kFloodFrames - 1));
+
+        QElapsedTimer timer;
+        timer.start();
+        sim.command(QStringLiteral("flood 796f %1").arg(kFloodFrames));
+        const bool arrived = test::WaitUntil(
+            [&] {
+                return view->document()->lastBlock().text() == last &&
+                       view->document()->blockCount() >= std::min(kFloodFrames, kViewLines);
+            },
+            120'000);
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+
+        state.counters["frames"] = kFloodFrames;
+        state.counters["frames_per_s"] = arrived ? kFloodFrames / seconds : 0;
+        if (!arrived) {
+            state.SkipWithError("the last frame did not reach the view");
+        } else if (!JournalHasEveryLine(dlg.messageLog().journalPath(), kFloodFrames)) {
+            state.SkipWithError("frames were lost");
+        } else if (kFloodFrames / seconds < 100'000) {
+            state.SkipWithError("fewer than 100,000 frames a second");
+        }
+        dlg.OnOpenPort();  // Close Port
     }
-    const double startNs = MedianPerLine(startBlocks);
-    const double endNs = MedianPerLine(endBlocks);
-    state.counters["start_ns_per_line"] = startNs;
-    state.counters["end_ns_per_line"] = endNs;
-    state.counters["end_over_start"] = startNs > 0 ? endNs / startNs : 0;
-    state.counters["lines"] = log->document()->blockCount() - 1;  // the first line stays empty
-    if (log->document()->blockCount() != kLines + 1) {
-        state.SkipWithError("the log lost lines");
-    } else if (endNs > 2 * startNs) {
-        state.SkipWithError("a line at the end costs more than twice a line at the start");
-    }
+    sim.stop();
 }
-BENCHMARK(BM_MessageLogAppend)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimulatorFlood)->Iterations(1)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
 

@@ -54,6 +54,12 @@ std::uint32_t RealClock::nowMs() const {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms.count()));
 }
 
+std::int64_t RealClock::wallMs() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 void RealClock::sleepMs(std::uint32_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }

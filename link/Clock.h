@@ -23,6 +23,9 @@ class Clock {
     virtual TimerId callAfter(std::uint32_t ms, std::function<void()> fn) = 0;
     // Cancels a timer that has not run yet; unknown ids are ignored.
     virtual void cancel(TimerId id) = 0;
+    // The date and time now, for time stamps (never for waits): milliseconds since
+    // 1970-01-01 00:00 UTC.
+    virtual std::int64_t wallMs() const = 0;
 };
 
 // The machine's monotonic clock; sleepMs really sleeps, timers are single-shot QTimers.
@@ -34,6 +37,7 @@ class RealClock final : public Clock {
     void sleepMs(std::uint32_t ms) override;
     TimerId callAfter(std::uint32_t ms, std::function<void()> fn) override;
     void cancel(TimerId id) override;
+    std::int64_t wallMs() const override;
 
   private:
     struct Timers;
@@ -42,7 +46,8 @@ class RealClock final : public Clock {
 
 // Time moves only when someone sleeps or advances it: a 2.7 s time-out takes microseconds.
 // sleepMs only moves time, as a blocking sleep runs no timers; advance() plays the event loop:
-// it moves time and runs the timers that fall due, in order.
+// it moves time and runs the timers that fall due, in order. The wall clock moves with it, from
+// the date and time set with setWallMs (1970-01-01 00:00 UTC unless set).
 class VirtualClock final : public Clock {
   public:
     explicit VirtualClock(std::uint32_t startMs = 0) : now_(startMs) {}
@@ -66,6 +71,14 @@ class VirtualClock final : public Clock {
         const std::uint32_t end = now_ + ms;
         runDueTimers(end);
         now_ = end;
+    }
+    std::int64_t wallMs() const override {
+        return wallAtMark_ + static_cast<std::int64_t>(static_cast<std::uint32_t>(now_ - mark_));
+    }
+    // The wall clock reads ms (since 1970-01-01 00:00 UTC) now, and moves on with the clock.
+    void setWallMs(std::int64_t ms) {
+        wallAtMark_ = ms;
+        mark_ = now_;
     }
     // Runs the timers already due at the current time.
     void runDueTimers() { runDueTimers(now_); }
@@ -91,6 +104,8 @@ class VirtualClock final : public Clock {
     }
 
     std::uint32_t now_;
+    std::uint32_t mark_ = now_;
+    std::int64_t wallAtMark_ = 0;
     TimerId lastId_ = 0;
     std::map<std::pair<std::uint32_t, TimerId>, std::function<void()>> timers_;
 };

@@ -2,9 +2,6 @@
 // adds or updates list rows when a node announces itself, writes lines into the "Message
 // receive" log, or hands a file block to the file transfer.
 
-#include <QPlainTextEdit>
-#include <QScrollBar>
-#include <QTextCursor>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +9,7 @@
 
 #include "app/CPellicorDlg.h"
 #include "network/ListRows.h"
+#include "network/MessageLog.h"
 
 namespace pellicor {
 
@@ -122,24 +120,7 @@ void CPellicorDlg::OnNodeAnnounce(const std::vector<std::uint8_t>& copy) {
 }
 
 void CPellicorDlg::AppendLog(const QString& line) {
-    auto* log = item<QPlainTextEdit>(idc::kLog);
-    if (log == nullptr)
-        return;
-    // The log is read-only: an undo history would only grow with it.
-    if (log->isUndoRedoEnabled())
-        log->setUndoRedoEnabled(false);
-
-    // Add the line at the end without touching the text before it, so a line costs the same
-    // however long the log has grown. A "\r\n" pair is one line break in the widget.
-    QString text = line;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QTextCursor cursor(log->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
-
-    // Bring the last line into view.
-    QScrollBar* bar = log->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    messageLog_->append(line);
 }
 
 }  // namespace pellicor

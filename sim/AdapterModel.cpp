@@ -1,6 +1,7 @@
 #include "sim/AdapterModel.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "link/Frame.h"
 #include "protocol/Tables.h"
@@ -331,10 +332,12 @@ void AdapterModel::enqueue(std::uint32_t atMs, const std::vector<std::uint8_t>& 
     if (bytes.empty()) {
         return;
     }
-    // After every run due at the same time or earlier: the line keeps the queueing order.
-    auto it = std::find_if(output_.begin(), output_.end(), [&](const OutputRun& run) {
-        return static_cast<std::int32_t>(run.dueMs - atMs) > 0;
-    });
+    // After every run due at the same time or earlier: the line keeps the queueing order. The
+    // place is looked for from the back, where a run queued for now (a flood) belongs.
+    auto it = output_.end();
+    while (it != output_.begin() && static_cast<std::int32_t>(std::prev(it)->dueMs - atMs) > 0) {
+        --it;
+    }
     output_.insert(it, OutputRun{atMs, {bytes.begin(), bytes.end()}});
 }
 

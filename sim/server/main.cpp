@@ -256,7 +256,8 @@ class Server {
         while (!gStop) {
             collectOutput();
             pollfd fds[3] = {};
-            fds[0] = {master_, static_cast<short>(POLLIN | (outbox_.empty() ? 0 : POLLOUT)), 0};
+            fds[0] = {master_,
+                      static_cast<short>(POLLIN | (outboxSent_ < outbox_.size() ? POLLOUT : 0)), 0};
             fds[1] = {gWakePipe[0], POLLIN, 0};
             fds[2] = {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0};
             int timeout = 1000;
@@ -339,12 +340,20 @@ class Server {
     }
 
     void flushOutbox() {
-        while (!outbox_.empty()) {
-            const ssize_t n = ::write(master_, outbox_.data(), outbox_.size());
+        while (outboxSent_ < outbox_.size()) {
+            const ssize_t n =
+                ::write(master_, outbox_.data() + outboxSent_, outbox_.size() - outboxSent_);
             if (n <= 0) {
-                return;  // the terminal is full: poll says when it takes more
+                break;  // the terminal is full: poll says when it takes more
             }
-            outbox_.erase(outbox_.begin(), outbox_.begin() + n);
+            outboxSent_ += static_cast<std::size_t>(n);
+        }
+        // Bytes sent leave the box once they are the larger part, so a long flood is not moved
+        // down the box on every write.
+        if (outboxSent_ == outbox_.size() || outboxSent_ > outbox_.size() / 2) {
+            outbox_.erase(outbox_.begin(),
+                          outbox_.begin() + static_cast<std::ptrdiff_t>(outboxSent_));
+            outboxSent_ = 0;
         }
     }
 
@@ -439,6 +448,20 @@ class Server {
                     error = "adc SHORT [VALUE(4 hex digits)] (without a value: a known node)";
                 }
             }
+        } else if (verb == "flood") {
+            auto address = shortArg(args);
+            long long count = -1;
+            args >> count;
+            if (address && (count < 1 || count > 10'000'000)) {
+                error = "flood SHORT COUNT(1..10000000)";
+            } else if (address) {
+                // ADC frames whose values count up from 0000, wrapping after ffff, all at once.
+                for (long long n = 0; n < count; ++n) {
+                    model_.queueAdc(
+                        t, *address,
+                        {static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
+                }
+            }
         } else if (verb == "serial") {
             std::string chars;
             args >> chars;
@@ -502,6 +525,7 @@ class Server {
     bool log_;
     std::chrono::steady_clock::time_point start_;
     std::vector<std::uint8_t> outbox_;
+    std::size_t outboxSent_ = 0;  // bytes at the front of outbox_ already written
 };
 
 int Main(int argc, char** argv) {

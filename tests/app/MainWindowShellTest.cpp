@@ -242,8 +242,8 @@ TEST_F(MainWindowShellTest, OpenPortDiscoversStartsTheReceiverAndEnablesTheReque
     EXPECT_EQ(dlg.nodeTable().entries[8].childCount, 4);
 }
 
-// Every frame reaches the handler in a call of its own, queued, in the order received; frames
-// of a closed port are not handled.
+// Every frame reaches the handler from the event loop (a queued call takes the frames received
+// so far), once and in the order received; frames of a closed port are not handled.
 TEST_F(MainWindowShellTest, FramesArriveAsQueuedCallsInOrder) {
     ports_.addPort("COM3", &model_);
     Window();

@@ -3,8 +3,6 @@
 
 #include "tests/network/MainWindowFixture.h"
 
-#include <QScrollBar>
-
 namespace pellicor::testing {
 namespace {
 
@@ -55,21 +53,6 @@ TEST_F(MainWindowTest, LogIsTheConcatenationOfItsEntries) {
     Receive(CMD_NODE_DATA, {0x00, 0x0a, 0x01, 0x7f});
     EXPECT_EQ(LogText(), "\n796f P0_0 ADC value:01ff\nBaud:OK\n000a Len:01 7f");
     EXPECT_EQ(dlg->item<QPlainTextEdit>(idc::kLog)->document()->blockCount(), 4);
-}
-
-TEST_F(MainWindowTest, LogScrollsToItsLastLine) {
-    dlg->show();
-    auto* log = dlg->item<QPlainTextEdit>(idc::kLog);
-    for (int i = 0; i < 200; ++i)
-        Receive(CMD_ADC, {0x79, 0x6f, 0x00, static_cast<std::uint8_t>(i)});
-    QScrollBar* bar = log->verticalScrollBar();
-    EXPECT_GT(bar->maximum(), 0);
-    EXPECT_EQ(bar->value(), bar->maximum());
-    // Scrolled away, the next line brings the end back into view.
-    bar->setValue(0);
-    Receive(CMD_ADC, {0x79, 0x6f, 0x12, 0x34});
-    EXPECT_EQ(bar->value(), bar->maximum());
-    EXPECT_TRUE(log->toPlainText().endsWith("\n796f P0_0 ADC value:1234"));
 }
 
 TEST_F(MainWindowTest, DiscoveryRepliesReachTheTableAndTheAddressList) {

@@ -1,5 +1,5 @@
 #pragma once
-// Prompts that record every message box and answer the open-file dialog with a preset path.
+// Prompts that record every message box and answer the file dialogs with preset paths.
 
 #include <QString>
 #include <QStringList>
@@ -16,8 +16,19 @@ class RecordingPrompts final : public Prompts {
         lastFilters = filters;
         return answer;
     }
+    QString saveFileName(QWidget*, const QString& suggestedName, const QString& suffix,
+                         const QStringList& filters) override {
+        lastSuggestedName = suggestedName;
+        lastSuffix = suffix;
+        lastFilters = filters;
+        ++saveDialogs;
+        return saveAnswer;
+    }
     QStringList messages;
-    QString answer;  // what the file dialog returns (empty: cancelled)
+    QString answer;      // what the open-file dialog returns (empty: cancelled)
+    QString saveAnswer;  // what the save-file dialog returns (empty: cancelled)
+    int saveDialogs = 0;
+    QString lastSuggestedName;
     QString lastSuffix;
     QStringList lastFilters;
 };
