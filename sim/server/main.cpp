@@ -70,6 +70,8 @@ const char kUsage[] =
     "                              with the given IEEE address and device type)\n"
     "  data SHORT HEX              send node data 0x43\n"
     "  adc SHORT [VALUE]           send an ADC frame 0x4D (the node's value when none is given)\n"
+    "  flood SHORT COUNT           send COUNT ADC frames 0x4D at once, values counting up from\n"
+    "                              0000\n"
     "  serial [CC]                 send a set-serial reply 0x4A with two characters (default OK)\n"
     "  file KIND [HEX]             send a file block 0x46 of that kind with the data\n"
     "  frame CMD [HEX]             send any frame from the adapter\n"

@@ -68,8 +68,7 @@ class ConfigE2E : public ::testing::Test {
     // Testing Port, the reader's second and the dialog's busy time, on the event loop.
     void TestPort() {
         dialog->OnTestingPort();
-        ASSERT_TRUE(
-            WaitUntil([&] { return !dialog->readerRunning() && !dialog->busy(); }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return !dialog->readerRunning() && !dialog->busy(); }, 5000));
     }
 
     QComboBox* combo(int id) const { return dialog->item<QComboBox>(id); }

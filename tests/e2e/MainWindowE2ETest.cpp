@@ -60,8 +60,7 @@ TEST(MainWindowE2E, OpenPortDiscoversTheSampleNetworkThenAnnouncementsAndAdcRepl
     ASSERT_TRUE(portBox->isEditable());
     portBox->lineEdit()->setText(sim.devicePath());
     dlg.item<QPushButton>(idc::kOpenPort)->click();  // the discovery runs on the event loop
-    ASSERT_TRUE(WaitUntil([&] { return dlg.portOpen(); }, 20000))
-        << dlg.StatusText().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return dlg.portOpen(); }, 20000)) << dlg.StatusText().toStdString();
     EXPECT_EQ(dlg.item<QPushButton>(idc::kOpenPort)->text(), "Close Port");
 
     ASSERT_TRUE(WaitUntil([&] { return RowCount(routers) + RowCount(endDevices) == 5; }));

@@ -41,7 +41,7 @@ TEST(MessageLogE2E, AFloodIsCappedInTheViewAndSavedWholeWithItsTimes) {
     auto* log = dlg.item<QPlainTextEdit>(idc::kLog);
     dlg.item<QComboBox>(idc::kComPort)->lineEdit()->setText(sim.devicePath());
     dlg.item<QPushButton>(idc::kOpenPort)->click();
-    ASSERT_TRUE(dlg.portOpen()) << dlg.StatusText().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return dlg.portOpen(); }, 20000)) << dlg.StatusText().toStdString();
 
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     sim.command(QStringLiteral("flood 796f 3000"));

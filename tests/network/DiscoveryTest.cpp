@@ -101,14 +101,17 @@ class DiscoveryTest : public ::testing::Test {
     std::vector<std::string> messages;
     int readyCalls = 0;
     std::vector<JobEnd> ends;
-    DiscoveryContext ctx{link,
-                         clock,
-                         table,
-                         addressList,
-                         lastFrame,
-                         [this](const Frame& f) { Deliver(f); },
-                         [this](const std::string& m) { messages.push_back(m); },
-                         [this] { ++readyCalls; }};
+    DiscoveryContext ctx{
+        link,
+        clock,
+        table,
+        addressList,
+        lastFrame,
+        [this](const Frame& f) { Deliver(f); },
+        [this](const std::string& m) { messages.push_back(m); },
+        [this] { ++readyCalls; },
+        [this](const JobProgress& p) { progress.push_back(p.line.toStdString()); }};
+    std::vector<std::string> progress;
 };
 
 TEST_F(DiscoveryTest, EmptyAddressListEndsAtOnceWithNodesReady) {

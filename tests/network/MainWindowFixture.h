@@ -80,6 +80,16 @@ class MainWindowTest : public ::testing::Test {
 
     QString LogText() const { return dlg->item<QPlainTextEdit>(idc::kLog)->toPlainText(); }
 
+    // Plays the event loop on the virtual clock, timer by timer, until the running job (the
+    // discovery of Open Port) has ended; on this silent port every wait runs to its time-out.
+    void RunJob() {
+        while (dlg->jobRunning()) {
+            const auto next = clock.nextTimerMs();
+            ASSERT_TRUE(next.has_value()) << "a job that waits for nothing";
+            clock.advance(*next - clock.nowMs());
+        }
+    }
+
     QTemporaryDir exeDir;
     VirtualClock clock;
     SilentPorts ports;

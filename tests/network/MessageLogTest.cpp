@@ -203,6 +203,7 @@ TEST_F(MessageLogTest, EveryOpeningHasAJournalOfItsOwn) {
          [this] {
              dlg->item<QComboBox>(idc::kComPort)->setCurrentIndex(0);
              dlg->OnOpenPort();
+             RunJob();
              ASSERT_TRUE(dlg->portOpen());
              dlg->OnOpenPort();
              ASSERT_FALSE(dlg->portOpen());
@@ -289,6 +290,7 @@ TEST_F(MessageLogReceiverTest, ABurstShowsInOneInsertionAndAFloodLosesNothing) {
     MakeWindow();
     dlg->item<QComboBox>(idc::kComPort)->setCurrentIndex(0);
     dlg->OnOpenPort();
+    ASSERT_TRUE(ports.advanceUntil([&] { return !dlg->jobRunning(); }, 3600000));
     ASSERT_TRUE(dlg->portOpen());
     QCoreApplication::sendPostedEvents();
     auto* view = dlg->item<QPlainTextEdit>(idc::kLog);
