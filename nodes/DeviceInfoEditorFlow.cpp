@@ -12,7 +12,7 @@
 
 #include "app/CPellicorDlg.h"
 #include "app/Prompts.h"
-#include "link/WaitForFrame.h"
+#include "link/SendFrame.h"
 #include "network/ListRows.h"
 #include "nodes/CEdit_DeviceInfo_Dialog.h"
 #include "nodes/FileErrors.h"

@@ -10,7 +10,7 @@
 #include "app/Prompts.h"
 #include "app/WaitCursor.h"
 #include "link/Clock.h"
-#include "link/WaitForFrame.h"
+#include "link/SendFrame.h"
 #include "nodes/NodeTexts.h"
 
 namespace pellicor {

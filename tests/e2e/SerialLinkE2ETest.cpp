@@ -3,15 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
 
 #include "link/FrameReceiver.h"
+#include "link/JobWaits.h"
 #include "link/QSerialDevice.h"
 #include "link/ReceiveThreadProc.h"
+#include "link/SendFrame.h"
 #include "link/SerialPort.h"
-#include "link/WaitForFrame.h"
 #include "protocol/Commands.h"
 #include "support/QtTestApp.h"
 #include "support/SimProcess.h"
@@ -76,16 +79,22 @@ TEST_F(SerialLinkE2E, OpensConfiguresAndReceivesRepliesAndReports) {
     EXPECT_TRUE(sim.files()[0].startsWith("796f open 1 486921"));
 }
 
-TEST_F(SerialLinkE2E, SynchronousWaitReadsThroughBlockingReads) {
+TEST_F(SerialLinkE2E, AJobsWaitTakesTheReplyFromTheEventLoop) {
     ASSERT_TRUE(port.OpenPort(path));
     ASSERT_TRUE(port.ConfigurePort(1, 0, false));
     RealClock clock;
+    JobStop stop;
     LastFrame last;
-    int delivered = 0;
+    std::optional<std::optional<Frame>> reply;
+    auto wait = [&]() -> QCoro::Task<> {
+        reply = co_await NextFrame(port, clock, stop, last, 2700);
+    };
     ASSERT_TRUE(SendFrame(port, CMD_NODE_TYPE, B{0x79, 0x6f}));
-    EXPECT_EQ(WaitForFrame(port, clock, last, [&](const Frame&) { ++delivered; }), 1);
-    EXPECT_EQ(delivered, 1);
-    EXPECT_EQ(last.frame().bytes, (B{0x10, CMD_NODE_TYPE, 3, 0x79, 0x6f, 2}));
+    auto task = wait();
+    ASSERT_TRUE(WaitUntil([&] { return reply.has_value(); }, 5000));
+    ASSERT_TRUE(*reply);
+    EXPECT_EQ((*reply)->bytes, (B{0x10, CMD_NODE_TYPE, 3, 0x79, 0x6f, 2}));
+    EXPECT_EQ(last.frame(), **reply);
 
     // The simulator follows the settings made on the line (a Linux pseudo-terminal keeps no
     // parity).

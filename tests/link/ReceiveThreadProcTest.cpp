@@ -5,12 +5,10 @@
 #include <vector>
 
 #include "link/ReceiveThreadProc.h"
-#include "support/ScriptedLink.h"
+#include "sim/ScriptedLink.h"
 
 namespace pellicor {
 namespace {
-
-using test::ScriptedLink;
 
 TEST(ReceiveThreadProc, DrainsBurstsAndKeepsHalfFramesBetweenCalls) {
     VirtualClock clock;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "link/WaitForFrame.h"
+#include "link/SendFrame.h"
 #include "protocol/Commands.h"
 #include "protocol/Tables.h"
 

@@ -6,7 +6,7 @@
 
 #include "link/FrameReceiver.h"
 #include "link/ReceiveThreadProc.h"
-#include "link/WaitForFrame.h"
+#include "link/SendFrame.h"
 #include "protocol/Commands.h"
 #include "protocol/Tables.h"
 
