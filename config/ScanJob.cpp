@@ -41,7 +41,7 @@ QCoro::Task<> ScanJob::Run() {
     const int total = static_cast<int>(ctx_.portNames.size()) * perPort;
     const Bytes request = IdentifyRequest();
 
-    for (std::size_t entry = 0; entry < ctx_.portNames.size(); ++entry) {
+    for (std::size_t entry = 0; entry < ctx_.portNames.size() && !runner_.stopped(); ++entry) {
         const std::string& name = ctx_.portNames[entry];
         port_ = ctx_.ports.createDevice();
         if (!port_->open(name)) {

@@ -82,6 +82,10 @@ QCoro::Task<> DiscoveryJob::QueryNode(ShortAddress address, std::uint32_t pauseM
 }
 
 QCoro::Task<> DiscoveryJob::Run() {
+    if (runner_.stopped()) {  // stopped before it began: nothing is written
+        runner_.finish();
+        co_return;
+    }
     Report(QStringLiteral("Asking the adapter for its nodes"));
     if (!ctx_.link.write(AddressListRequest())) {
         if (ctx_.message)

@@ -48,6 +48,10 @@ void FileSendJob::WriteChunk(const QByteArray& chunk) {
 }
 
 QCoro::Task<> FileSendJob::Run() {
+    if (runner_.stopped()) {  // stopped before it began: nothing is written
+        runner_.finish();
+        co_return;
+    }
     if (ctx_.destination) {
         if (ctx_.progress)
             ctx_.progress(JobProgress{QStringLiteral("Sending"), 0, 0});

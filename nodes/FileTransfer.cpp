@@ -14,8 +14,8 @@
 #include "app/WaitCursor.h"
 #include "link/Clock.h"
 #include "nodes/FileErrors.h"
-#include "nodes/FileSendJob.h"
 #include "nodes/FileLocations.h"
+#include "nodes/FileSendJob.h"
 #include "nodes/NodeTexts.h"
 
 namespace pellicor {

@@ -391,6 +391,13 @@ void AdapterModel::dropLine(std::uint32_t atMs) {
     lineGoneAt_ = atMs;
 }
 
+void AdapterModel::restoreLine() {
+    lineGoneAt_.reset();
+    output_.clear();
+    pendingSerial_.clear();
+    resetParser();
+}
+
 bool AdapterModel::lineGone(std::uint32_t nowMs) const {
     return lineGoneAt_ && dueBy(*lineGoneAt_, nowMs);
 }

@@ -163,7 +163,9 @@ class AdapterModel {
 
     // The line goes away at atMs (an unplugged adapter): from then on nothing is heard or sent.
     void dropLine(std::uint32_t atMs);
-    void restoreLine() { lineGoneAt_.reset(); }
+    // The adapter is plugged in again, freshly started: nothing it was about to send before the
+    // line went away comes out now, and a half-heard request is forgotten.
+    void restoreLine();
     bool lineGone(std::uint32_t nowMs) const;
     std::optional<std::uint32_t> lineGoneAt() const { return lineGoneAt_; }
 

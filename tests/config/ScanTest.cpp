@@ -2,7 +2,14 @@
 
 #include <cerrno>
 
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
 #include "ConfigFixture.h"
+#include "config/ScanJob.h"
+#include "res/JobPanel.h"
 
 namespace pellicor::test {
 namespace {
@@ -74,6 +81,128 @@ TEST_F(ConfigDialogTest, ScanWithNothingToOpenReturnsAtOnceAndShowsNothing) {
         EXPECT_FALSE(enabled(cfgid::kSetAll));
         EXPECT_TRUE(prompts.messages.isEmpty());
     }
+}
+
+// A scan that is cancelled - at any point, also with Escape - or that loses its port stops at once
+// after the write in progress, closes its port and leaves the dialog as it was before it started:
+// the lists, the identity shown, the status line and "Set All".
+TEST_F(ConfigDialogTest, CancelledOrLostScanLeavesTheDialogAsItWas) {
+    AdapterModel adapter(TestAdapter(1, 0));  // 9600 "8,N,1": the 7th attempt would find it
+    ports.addPort("COM5", &adapter);
+    Open();
+    combo(cfgid::kComPort)->setCurrentIndex(0);
+    dialog->OnTestingPort();  // found at 9600 "8,N,1"
+    ports.advance(1000);
+    ASSERT_EQ(text(cfgid::kIeeeAddress), "0807060504030201");
+    combo(cfgid::kBaudRate)->setCurrentIndex(4);  // what the user had chosen meanwhile
+    combo(cfgid::kChannel)->setCurrentIndex(3);
+
+    struct Case {
+        const char* name;
+        std::uint32_t stopAtMs;  // after Scan
+        enum { CancelButton, Escape, LineGone } how;
+        std::size_t requests;  // identity requests that reached the line
+        QString status;
+    };
+    const Case cases[] = {
+        {"Cancel in the first attempt's pause", 20, Case::CancelButton, 1, ""},
+        {"Cancel while the third reply is read", 2 * 1075 + 500, Case::CancelButton, 3, ""},
+        {"Escape in the sixth attempt", 5 * 1075 + 80, Case::Escape, 6, ""},
+        {"the port lost in the third attempt", 2 * 1075 + 500, Case::LineGone, 3,
+         "The port COM5 was closed: the device is gone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        adapter.restoreLine();
+        adapter.clearRecords();
+        const std::uint32_t start = clock.nowMs();
+
+        dialog->OnScan();
+        ports.advance(c.stopAtMs);
+        ASSERT_TRUE(dialog->scanRunning());
+        EXPECT_TRUE(dialog->jobPanel()->isShown());
+        EXPECT_FALSE(dialog->itemWidget(cfgid::kScan)->isVisible() &&
+                     dialog->itemWidget(cfgid::kScan)->isVisibleTo(dialog.get()));
+        if (c.stopAtMs > 1075) {
+            EXPECT_EQ(text(cfgid::kIeeeAddress), "") << "the attempts without an answer show so";
+        }
+        switch (c.how) {
+            case Case::CancelButton:
+                dialog->jobPanel()->cancelButton()->click();
+                break;
+            case Case::Escape: {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(combo(cfgid::kBaudRate), &escape);
+                break;
+            }
+            case Case::LineGone:
+                adapter.dropLine(clock.nowMs());
+                ports.advance(0);
+                break;
+        }
+
+        EXPECT_FALSE(dialog->scanRunning());
+        EXPECT_EQ(clock.nowMs(), start + c.stopAtMs) << "it stops at once";
+        ports.advance(10000);
+        EXPECT_EQ(adapter.received().size(), c.requests);
+        EXPECT_EQ(ports.openDevice("COM5"), nullptr);
+        EXPECT_FALSE(dialog->jobPanel()->isShown());
+        EXPECT_TRUE(dialog->itemWidget(cfgid::kScan)->isVisibleTo(dialog.get()));
+        EXPECT_EQ(combo(cfgid::kComPort)->currentText(), "COM5");
+        EXPECT_EQ(combo(cfgid::kBaudRate)->currentText(), "57600");
+        EXPECT_EQ(combo(cfgid::kDataMode)->currentText(), "8,N,1");
+        EXPECT_EQ(combo(cfgid::kChannel)->currentIndex(), 3);
+        EXPECT_EQ(text(cfgid::kIeeeAddress), "0807060504030201");
+        EXPECT_EQ(text(cfgid::kPanId), "1234");
+        EXPECT_EQ(text(cfgid::kStatus), c.status);
+        EXPECT_TRUE(enabled(cfgid::kSetAll));
+        EXPECT_TRUE(enabled(cfgid::kTestingPort));
+        EXPECT_EQ(dialog->storedBaudIndex(), 1);
+        EXPECT_TRUE(prompts.messages.isEmpty());
+    }
+}
+
+TEST_F(ConfigDialogTest, ScanProgressNamesThePortTheSettingsAndTheAttempt) {
+    AdapterModel adapter(TestAdapter(3, 2));
+    ports.addPort("COM4", nullptr);
+    ports.addPort("COM5", &adapter);
+    Open();
+    dialog->OnScan();
+    QStringList lines;
+    for (std::uint32_t at : {0u, 1075u * 7 + 10, 1075u * 36 + 10, 1075u * 56 + 10}) {
+        ports.advance(at - (clock.nowMs() - 1000));
+        lines << dialog->jobPanel()->line()->text();
+    }
+    EXPECT_EQ(lines, (QStringList{"Scanning COM4 at 4800, 8,N,1 (1 of 36)",
+                                  "Scanning COM4 at 9600, 8,N,2 (8 of 36)",
+                                  "Scanning COM5 at 4800, 8,N,1 (1 of 36)",
+                                  "Scanning COM5 at 38400, 8,E,1 (21 of 36)"}));
+    EXPECT_EQ(dialog->jobPanel()->bar()->maximum(), 72);
+    EXPECT_EQ(dialog->jobPanel()->bar()->value(), 36 + 20);
+    ASSERT_TRUE(ports.advanceUntil([this] { return !dialog->scanRunning(); }, 100000));
+    EXPECT_TRUE(dialog->deviceDetected());
+}
+
+TEST(ScanJob, StoppedBeforeItBeginsOpensNothing) {
+    VirtualClock clock;
+    FakePortProvider ports(clock);
+    AdapterModel adapter(TestAdapter());
+    ports.addPort("COM5", &adapter);
+    std::array<std::uint8_t, 125> reply{};
+    std::vector<JobEnd> ends;
+    ScanJob job(ScanContext{.ports = ports,
+                            .clock = clock,
+                            .portNames = {"COM5"},
+                            .reply = reply,
+                            .configure = {},
+                            .showIdentity = {},
+                            .progress = {}});
+    job.setFinishedHandler([&](JobEnd end) { ends.push_back(end); });
+    job.cancel();
+    job.start();
+    EXPECT_EQ(ends, std::vector<JobEnd>{JobEnd::Cancelled});
+    EXPECT_TRUE(ports.devices().empty());
+    EXPECT_TRUE(adapter.received().empty());
 }
 
 }  // namespace

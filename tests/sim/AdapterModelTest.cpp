@@ -327,8 +327,11 @@ TEST(AdapterModel, LineThatGoesAwayHearsAndSendsNothing) {
     EXPECT_TRUE(model.takeBytesDueBy(100).empty());
     model.receive(Request(CMD_ADDRESS_LIST), 100);
     EXPECT_EQ(model.requests().size(), 1u);
+    // Plugged in again it starts fresh: what it was about to send is gone, it answers anew.
     model.restoreLine();
-    EXPECT_EQ(model.takeBytesDueBy(100).size(), 10u);
+    EXPECT_TRUE(model.takeBytesDueBy(100).empty());
+    model.receive(Request(CMD_ADDRESS_LIST), 100);
+    EXPECT_EQ(model.takeBytesDueBy(105).size(), 10u);
 }
 
 }  // namespace
