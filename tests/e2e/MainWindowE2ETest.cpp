@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -18,6 +19,7 @@
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
 #include "network/ListRows.h"
+#include "res/JobPanel.h"
 #include "support/ListText.h"
 #include "support/QtTestApp.h"
 #include "support/RecordingPrompts.h"
@@ -60,7 +62,26 @@ TEST(MainWindowE2E, OpenPortDiscoversTheSampleNetworkThenAnnouncementsAndAdcRepl
     ASSERT_TRUE(portBox->isEditable());
     portBox->lineEdit()->setText(sim.devicePath());
     dlg.item<QPushButton>(idc::kOpenPort)->click();  // the discovery runs on the event loop
-    ASSERT_TRUE(WaitUntil([&] { return dlg.portOpen(); }, 20000)) << dlg.StatusText().toStdString();
+    // Meanwhile the window answers and its progress line follows the discovery.
+    QStringList progress;
+    const QString screenshots = qEnvironmentVariable("PELLICOR_SCREENSHOT_DIR");
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const QString line = dlg.jobPanel()->line()->text();
+            if (dlg.jobRunning() && (progress.isEmpty() || progress.last() != line)) {
+                progress << line;
+                if (line == QLatin1String("Asking node 4 of 5") && !screenshots.isEmpty()) {
+                    EXPECT_TRUE(dlg.grab().save(screenshots + "/main-window-discovery.png"));
+                }
+            }
+            return dlg.portOpen();
+        },
+        20000))
+        << dlg.StatusText().toStdString();
+    EXPECT_EQ(progress, (QStringList{"Asking the adapter for its nodes", "Asking node 1 of 3",
+                                     "Asking node 2 of 3", "Asking node 3 of 3",
+                                     "Asking node 4 of 5", "Asking node 5 of 5"}));
+    EXPECT_FALSE(dlg.jobPanel()->isShown());
     EXPECT_EQ(dlg.item<QPushButton>(idc::kOpenPort)->text(), "Close Port");
 
     ASSERT_TRUE(WaitUntil([&] { return RowCount(routers) + RowCount(endDevices) == 5; }));

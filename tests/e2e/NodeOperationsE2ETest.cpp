@@ -5,13 +5,18 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "app/CPellicorDlg.h"
 #include "link/QSerialDevice.h"
 #include "nodes/CEdit_DeviceInfo_Dialog.h"
+#include "res/JobPanel.h"
 #include "support/QtTestApp.h"
 #include "support/RecordingPrompts.h"
 #include "support/SimProcess.h"
@@ -107,6 +112,58 @@ TEST_F(NodeOperationsE2E, AFileSentToAnEndDeviceArrivesByteForByte) {
     EXPECT_EQ(fields[0], kEndDevice);
     EXPECT_GE(fields[2].toInt(), 7) << "the chunks reached the line paced, not in one run";
     EXPECT_EQ(QByteArray::fromHex(fields[3].toLatin1()), content);
+}
+
+// A 5 KB send, cancelled after about a second: the node got exactly the bytes the status line
+// reports, and nothing after them. With PELLICOR_SCREENSHOT_DIR set, the window as it stands
+// during the send is saved there as main-window-send.png.
+TEST_F(NodeOperationsE2E, ASendCancelledAfterASecondLeavesTheReportedBytesAtTheNode) {
+    QByteArray content;
+    for (int i = 0; i < 5120; ++i)
+        content.append(static_cast<char>((i * 53 + 7) & 0xFF));
+    const QString path = exeDir.filePath("report.txt");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(content), content.size());
+    }
+    dlg->item<QLineEdit>(idc::kFilePath)->setText(path);
+    dlg->show();
+
+    QElapsedTimer sending;
+    sending.start();
+    dlg->OnSend();
+    ASSERT_TRUE(dlg->jobRunning());
+    // About a second: the request, 50 ms, then three chunks 377 ms apart.
+    ASSERT_TRUE(WaitUntil([&] { return dlg->jobPanel()->bar()->value() >= 150; }, 10000));
+    if (const QString dir = qEnvironmentVariable("PELLICOR_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        EXPECT_TRUE(dlg->grab().save(dir + QStringLiteral("/main-window-send.png")));
+    }
+    dlg->jobPanel()->cancelButton()->click();
+    ASSERT_FALSE(dlg->jobRunning());
+    EXPECT_LT(sending.elapsed(), 5000) << "cancelled long before the 38 s the file takes";
+
+    const QRegularExpression report(
+        QStringLiteral("^Sending report\\.txt cancelled: ([0-9,]+) of 5,120 bytes sent$"));
+    const auto match = report.match(dlg->StatusText());
+    ASSERT_TRUE(match.hasMatch()) << dlg->StatusText().toStdString();
+    const int sent = match.captured(1).remove(QLatin1Char(',')).toInt();
+    EXPECT_GE(sent, 150);
+    EXPECT_EQ(sent % 50, 0) << "whole chunks only";
+
+    // The simulator ends a file after a second without bytes.
+    QStringList files;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            files = sim.files();
+            return files.size() == 1 && files[0].contains(QLatin1String(" complete "));
+        },
+        10000))
+        << files.join('|').toStdString();
+    const QStringList fields = files[0].split(' ');
+    ASSERT_EQ(fields.size(), 4) << files[0].toStdString();
+    EXPECT_EQ(QByteArray::fromHex(fields[3].toLatin1()), content.left(sent));
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('|').toStdString();
 }
 
 TEST_F(NodeOperationsE2E, FileBlocksFromTheAdapterLandInFileReciveTxt) {
