@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "app/CPellicorDlg.h"
@@ -114,14 +115,11 @@ bool JournalHasEveryLine(const QString& path, int lines) {
     return n == lines;
 }
 
-void OpenPort(CPellicorDlg& dlg, const QString& port) {
-    auto* box = dlg.item<QComboBox>(idc::kComPort);
-    const int listed = box->findText(port);
-    if (listed >= 0)
-        box->setCurrentIndex(listed);
-    else
-        box->lineEdit()->setText(port);
+// Open Port, and its discovery played to its end by runJob (the event loop of its clock).
+void OpenPort(CPellicorDlg& dlg, const QString& port, const std::function<void()>& runJob) {
+    dlg.PreselectPort(port);
     dlg.OnOpenPort();
+    runJob();
     QApplication::processEvents();
 }
 
@@ -137,7 +135,8 @@ void BM_DispatchMillionLines(benchmark::State& state) {
     for (auto _ : state) {
         CPellicorDlg dlg(env);
         dlg.show();
-        OpenPort(dlg, QStringLiteral("COM1"));
+        OpenPort(dlg, QStringLiteral("COM1"),
+                 [&] { ports.advanceUntil([&] { return !dlg.jobRunning(); }, 60'000); });
         if (!dlg.portOpen()) {
             state.SkipWithError("the port did not open");
             return;
@@ -233,7 +232,8 @@ void BM_SimulatorFlood(benchmark::State& state) {
     for (auto _ : state) {
         CPellicorDlg dlg(env);
         dlg.show();
-        OpenPort(dlg, sim.devicePath());
+        OpenPort(dlg, sim.devicePath(),
+                 [&] { test::WaitUntil([&] { return !dlg.jobRunning(); }, 60'000); });
         if (!dlg.portOpen()) {
             state.SkipWithError("the port did not open");
             return;
