@@ -2,9 +2,6 @@
 // and not a system program folder, else in the user's configuration and data folders, which are
 // made when a file is first written there.
 
-#include <grp.h>
-#include <pwd.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +12,7 @@
 
 #include "nodes/CEdit_DeviceInfo_Dialog.h"
 #include "nodes/FileLocations.h"
+#include "support/Unprivileged.h"
 #include "tests/nodes/NodeOpsFixture.h"
 
 namespace pellicor::nodetest {
@@ -113,31 +111,11 @@ TEST(FileLocationsTest, TheUsersFoldersAreTheConfigurationAndDataFoldersNamedPel
     EXPECT_FALSE(QDir(home.path()).exists(".config")) << "nothing is made before a file is written";
 }
 
-// Runs fn as an unprivileged user when the tests run as root, who may write anywhere: the
-// effective user and group become nobody's for the call and are root's again after it.
-template <class Fn>
-auto AsUnprivilegedUser(Fn fn) {
-    if (geteuid() != 0)
-        return fn();
-    const passwd* nobody = getpwnam("nobody");
-    const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
-    const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
-    EXPECT_EQ(setegid(gid), 0);
-    EXPECT_EQ(seteuid(uid), 0);
-    const auto result = fn();
-    EXPECT_EQ(seteuid(0), 0);
-    EXPECT_EQ(setegid(0), 0);
-    // A change of the effective user makes the process undumpable; the leak checker at the end
-    // of the run attaches to it as to a dumpable one.
-    prctl(PR_SET_DUMPABLE, 1);
-    return result;
-}
-
 TEST(FileLocationsTest, TheProbeFindsWhetherThisUserMayCreateFilesInAFolder) {
     QTemporaryDir base;
     ASSERT_TRUE(base.isValid());
     ASSERT_EQ(chmod(base.path().toLocal8Bit().constData(), 0755), 0);
-    if (!AsUnprivilegedUser([&] { return access(base.path().toLocal8Bit(), X_OK) == 0; }))
+    if (!test::AsUnprivilegedUser([&] { return access(base.path().toLocal8Bit(), X_OK) == 0; }))
         GTEST_SKIP() << "an unprivileged user cannot reach " << base.path().toStdString();
 
     const QString open = base.path() + "/open";
@@ -147,16 +125,17 @@ TEST(FileLocationsTest, TheProbeFindsWhetherThisUserMayCreateFilesInAFolder) {
     ASSERT_EQ(chmod(open.toLocal8Bit().constData(), 0777), 0);
     ASSERT_EQ(chmod(readOnly.toLocal8Bit().constData(), 0555), 0);
 
-    EXPECT_TRUE(AsUnprivilegedUser([&] { return CanCreateFilesIn(open); }));
-    EXPECT_FALSE(AsUnprivilegedUser([&] { return CanCreateFilesIn(readOnly); }));
+    EXPECT_TRUE(test::AsUnprivilegedUser([&] { return CanCreateFilesIn(open); }));
+    EXPECT_FALSE(test::AsUnprivilegedUser([&] { return CanCreateFilesIn(readOnly); }));
     EXPECT_FALSE(CanCreateFilesIn(base.path() + "/missing"));
     EXPECT_TRUE(QDir(open).isEmpty()) << "the probe leaves nothing behind";
 
     // The whole decision on the real folders, as the program makes it at start.
-    const FileLocations writableCopy = AsUnprivilegedUser([&] { return FileLocationsFor(open); });
+    const FileLocations writableCopy =
+        test::AsUnprivilegedUser([&] { return FileLocationsFor(open); });
     EXPECT_EQ(writableCopy, FileLocations(open));
     const FileLocations readOnlyCopy =
-        AsUnprivilegedUser([&] { return FileLocationsFor(readOnly); });
+        test::AsUnprivilegedUser([&] { return FileLocationsFor(readOnly); });
     EXPECT_EQ(readOnlyCopy, UserFileLocations());
     ASSERT_EQ(chmod(readOnly.toLocal8Bit().constData(), 0755), 0);  // so that it can be removed
 }

@@ -137,12 +137,24 @@ TEST_F(IniFileTest, ReadIntTakesTheLeadingNumber) {
 
 TEST_F(IniFileTest, UnreadableFileIsNotReplaced) {
     writeRaw("[a]\nk=v\n");
-    QFile::setPermissions(path(), QFileDevice::WriteOwner);
-    QFile probe(path());
-    if (probe.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "running with rights to read anything";
+    // Writable by anyone, readable by nobody; its folder open to all.
+    const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                          QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                          QFileDevice::ExeOther | QFileDevice::WriteOther | QFileDevice::WriteGroup;
+    ASSERT_TRUE(QFile::setPermissions(dir_.path(), everyone));
+    QFile::setPermissions(
+        path(), QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther);
     IniFile ini(path());
-    EXPECT_FALSE(ini.writeString("b", "k", "v"));
+    bool written = true;
+    {
+        test::Unprivileged unprivileged;
+        QFile probe(path());
+        if (!unprivileged.ok() || probe.open(QIODevice::ReadOnly))
+            GTEST_SKIP() << "running with rights to read anything";
+        written = ini.writeString("b", "k", "v");
+    }
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(ini.errorString().isEmpty());
     QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(readRaw(), "[a]\nk=v\n");
 }

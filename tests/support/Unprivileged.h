@@ -1,10 +1,12 @@
 #pragma once
 // Runs a stretch of a test without the rights that let the superuser ignore file permissions, so
 // that a folder or file made read-only is read-only to the code under test too. When the tests
-// run as root, the effective user becomes "nobody" (65534) for the guard's lifetime; for any other
-// user nothing changes. Files the code under test must reach have to be readable (and their
-// folders searchable) by others.
+// run as root, the effective user and group become nobody's for the guard's lifetime and root's
+// again after it; for any other user nothing changes. Files the code under test must reach have
+// to be readable (and their folders searchable) by others.
 
+#include <pwd.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace pellicor::test {
@@ -12,16 +14,22 @@ namespace pellicor::test {
 class Unprivileged {
   public:
     Unprivileged() {
-        if (::geteuid() == 0) {
-            dropped_ = ::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0;
-            ok_ = dropped_;
-        }
+        if (::geteuid() != 0)
+            return;
+        const passwd* nobody = ::getpwnam("nobody");
+        const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+        const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
+        dropped_ = ::setegid(gid) == 0 && ::seteuid(uid) == 0;
+        ok_ = dropped_;
     }
     ~Unprivileged() {
-        if (dropped_) {
-            [[maybe_unused]] const int uid = ::seteuid(0);
-            [[maybe_unused]] const int gid = ::setegid(0);
-        }
+        if (!dropped_)
+            return;
+        [[maybe_unused]] const int uid = ::seteuid(0);
+        [[maybe_unused]] const int gid = ::setegid(0);
+        // A change of the effective user makes the process undumpable; the leak checker at the
+        // end of the run attaches to it as to a dumpable one.
+        ::prctl(PR_SET_DUMPABLE, 1);
     }
     Unprivileged(const Unprivileged&) = delete;
     Unprivileged& operator=(const Unprivileged&) = delete;
@@ -30,9 +38,15 @@ class Unprivileged {
     bool ok() const { return ok_; }
 
   private:
-    static constexpr uid_t kNobody = 65534;
     bool dropped_ = false;
     bool ok_ = true;
 };
+
+// Runs fn as the guard above would.
+template <class Fn>
+auto AsUnprivilegedUser(Fn fn) {
+    const Unprivileged unprivileged;
+    return fn();
+}
 
 }  // namespace pellicor::test
