@@ -28,19 +28,6 @@ bool NextFrame::await_ready() {
     return drain();
 }
 
-void NextFrame::await_suspend(std::coroutine_handle<> handle) {
-    handle_ = handle;
-    link_.setArrivalHandler([this] {
-        if (drain())
-            end();
-    });
-    timer_ = clock_.callAfter(boundMs_, [this] {
-        timer_ = 0;
-        end();
-    });
-    stop_.setWaker([this] { end(); });
-}
-
 bool NextFrame::drain() {
     while (const auto byte = link_.readByte(0)) {
         switch (receiver_.feed(*byte)) {
@@ -57,29 +44,8 @@ bool NextFrame::drain() {
     return false;
 }
 
-void NextFrame::end() {
-    link_.setArrivalHandler({});
-    if (timer_ != 0)
-        clock_.cancel(timer_);
-    stop_.clearWaker();
-    handle_.resume();
-}
-
 bool ReadBytes::await_ready() {
     return stop_.stopped() || drain();
-}
-
-void ReadBytes::await_suspend(std::coroutine_handle<> handle) {
-    handle_ = handle;
-    link_.setArrivalHandler([this] {
-        if (drain())
-            end();
-    });
-    timer_ = clock_.callAfter(boundMs_, [this] {
-        timer_ = 0;
-        end();
-    });
-    stop_.setWaker([this] { end(); });
 }
 
 bool ReadBytes::drain() {
@@ -90,14 +56,6 @@ bool ReadBytes::drain() {
         buffer_[filled_++] = *byte;
     }
     return true;
-}
-
-void ReadBytes::end() {
-    link_.setArrivalHandler({});
-    if (timer_ != 0)
-        clock_.cancel(timer_);
-    stop_.clearWaker();
-    handle_.resume();
 }
 
 }  // namespace pellicor

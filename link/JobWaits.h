@@ -43,66 +43,89 @@ class Pause {
     std::coroutine_handle<> handle_;
 };
 
+// What the waits on a link share: while one runs it holds the link's arrival handler and a timer
+// for its bound, and it ends when Derived::drain() says it has what it waits for, when the bound
+// passes, or when the job is stopped.
+template <class Derived>
+class LinkWait {
+  public:
+    LinkWait(EventLink& link, Clock& clock, JobStop& stop, std::uint32_t boundMs)
+        : link_(link), clock_(clock), stop_(stop), boundMs_(boundMs) {}
+
+    void await_suspend(std::coroutine_handle<> handle) {
+        handle_ = handle;
+        link_.setArrivalHandler([this] {
+            if (static_cast<Derived*>(this)->drain())
+                end();
+        });
+        timer_ = clock_.callAfter(boundMs_, [this] {
+            timer_ = 0;
+            end();
+        });
+        stop_.setWaker([this] { end(); });
+    }
+
+  protected:
+    EventLink& link_;
+    Clock& clock_;
+    JobStop& stop_;
+
+  private:
+    void end() {
+        link_.setArrivalHandler({});
+        if (timer_ != 0)
+            clock_.cancel(timer_);
+        stop_.clearWaker();
+        handle_.resume();
+    }
+
+    std::uint32_t boundMs_;
+    Clock::TimerId timer_ = 0;
+    std::coroutine_handle<> handle_;
+};
+
 // The next frame from the link, read with the synchronous form of the frame receiver: a frame
 // counts once its check byte has been read, and the bound covers the whole wait (a check byte at
 // 2699 ms of a 2700 ms bound counts, at 2700 ms it does not). Every wait starts afresh: a frame
 // half received by an earlier wait is lost; bytes that arrive after the wait has ended stay on the
 // link for the next reader. When a frame is complete lastFrame holds it, even if its check byte
 // does not come in time. Resumes with the frame, or nothing (time-out, link closed, stopped).
-class NextFrame {
+class NextFrame : public LinkWait<NextFrame> {
   public:
     NextFrame(EventLink& link, Clock& clock, JobStop& stop, LastFrame& lastFrame,
               std::uint32_t boundMs)
-        : link_(link), clock_(clock), stop_(stop), lastFrame_(lastFrame), boundMs_(boundMs) {}
+        : LinkWait(link, clock, stop, boundMs), lastFrame_(lastFrame) {}
     bool await_ready();
-    void await_suspend(std::coroutine_handle<> handle);
     std::optional<Frame> await_resume() { return std::move(frame_); }
 
-  private:
     // Reads what has arrived; true once a frame has been delivered.
     bool drain();
-    void end();
 
-    EventLink& link_;
-    Clock& clock_;
-    JobStop& stop_;
+  private:
     LastFrame& lastFrame_;
-    std::uint32_t boundMs_;
     FrameReceiver receiver_{FrameReceiver::Form::Synchronous};
     std::optional<Frame> frame_;
-    Clock::TimerId timer_ = 0;
-    std::coroutine_handle<> handle_;
 };
 
 // Raw bytes from the link into buffer until count bytes are in or boundMs have passed (a byte
 // arriving exactly at the bound is left on the link). Resumes with the number of bytes read.
-class ReadBytes {
+class ReadBytes : public LinkWait<ReadBytes> {
   public:
     ReadBytes(EventLink& link, Clock& clock, JobStop& stop, std::span<std::uint8_t> buffer,
               std::size_t count, std::uint32_t boundMs)
-        : link_(link),
-          clock_(clock),
-          stop_(stop),
+        : LinkWait(link, clock, stop, boundMs),
           buffer_(buffer),
-          count_(count < buffer.size() ? count : buffer.size()),
-          boundMs_(boundMs) {}
+          count_(count < buffer.size() ? count : buffer.size()) {}
     bool await_ready();
-    void await_suspend(std::coroutine_handle<> handle);
     std::size_t await_resume() const noexcept { return filled_; }
 
-  private:
-    bool drain();  // true once count bytes are in
-    void end();
+    // Reads what has arrived; true once count bytes are in.
+    bool drain();
 
-    EventLink& link_;
-    Clock& clock_;
-    JobStop& stop_;
+  private:
     std::span<std::uint8_t> buffer_;
     std::size_t count_;
-    std::uint32_t boundMs_;
     std::size_t filled_ = 0;
-    Clock::TimerId timer_ = 0;
-    std::coroutine_handle<> handle_;
 };
 
 }  // namespace pellicor

@@ -69,6 +69,19 @@ class NodeOperationsE2E : public ::testing::Test {
         return -1;
     }
 
+    // A file of size patterned bytes, chosen in "File path:"; its bytes.
+    QByteArray ChooseFile(const QString& name, int size) {
+        QByteArray content;
+        for (int i = 0; i < size; ++i)
+            content.append(static_cast<char>((i * 37 + 11) & 0xFF));
+        const QString path = exeDir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(content), content.size());
+        dlg->item<QLineEdit>(idc::kFilePath)->setText(path);
+        return content;
+    }
+
     static QByteArray ReadAll(const QString& path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -84,16 +97,7 @@ class NodeOperationsE2E : public ::testing::Test {
 };
 
 TEST_F(NodeOperationsE2E, AFileSentToAnEndDeviceArrivesByteForByte) {
-    QByteArray content;
-    for (int i = 0; i < 310; ++i)
-        content.append(static_cast<char>((i * 37 + 11) & 0xFF));
-    const QString path = exeDir.filePath("outgoing.bin");
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(content), content.size());
-    }
-    dlg->item<QLineEdit>(idc::kFilePath)->setText(path);
+    const QByteArray content = ChooseFile("outgoing.bin", 310);
 
     dlg->OnSend();  // six paced chunks of 50 and the last 10 bytes: about 2.3 s
     ASSERT_TRUE(WaitUntil([&] { return !dlg->jobRunning(); }, 20000));
@@ -118,16 +122,7 @@ TEST_F(NodeOperationsE2E, AFileSentToAnEndDeviceArrivesByteForByte) {
 // reports, and nothing after them. With PELLICOR_SCREENSHOT_DIR set, the window as it stands
 // during the send is saved there as main-window-send.png.
 TEST_F(NodeOperationsE2E, ASendCancelledAfterASecondLeavesTheReportedBytesAtTheNode) {
-    QByteArray content;
-    for (int i = 0; i < 5120; ++i)
-        content.append(static_cast<char>((i * 53 + 7) & 0xFF));
-    const QString path = exeDir.filePath("report.txt");
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(content), content.size());
-    }
-    dlg->item<QLineEdit>(idc::kFilePath)->setText(path);
+    const QByteArray content = ChooseFile("report.txt", 5120);
     dlg->show();
 
     QElapsedTimer sending;

@@ -19,18 +19,6 @@ namespace {
 
 const ByteList kRequestTo796f{0x02, 0x00, 0x56, 0x02, 0x79, 0x6F, 0x42};
 
-ByteList Pattern(std::size_t size) {
-    ByteList bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<std::uint8_t>(i * 13 + 5);
-    return bytes;
-}
-
-ByteList Slice(const ByteList& bytes, std::size_t from, std::size_t count) {
-    return {bytes.begin() + static_cast<std::ptrdiff_t>(from),
-            bytes.begin() + static_cast<std::ptrdiff_t>(from + count)};
-}
-
 class FileSendJobTest : public NodeOpsTest {
   protected:
     void ChooseFile(const ByteList& bytes) {

@@ -40,6 +40,19 @@ inline void PrintTo(const Write& w, std::ostream* os) {
     *os << "}";
 }
 
+// The bytes of a test file: a pattern in which a shifted or lost chunk shows.
+inline ByteList Pattern(std::size_t size) {
+    ByteList bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    return bytes;
+}
+
+inline ByteList Slice(const ByteList& bytes, std::size_t from, std::size_t count) {
+    return {bytes.begin() + static_cast<std::ptrdiff_t>(from),
+            bytes.begin() + static_cast<std::ptrdiff_t>(from + count)};
+}
+
 class NodeOpsTest : public test::FakeLinkWindowTest {
   protected:
     static constexpr const char* kPort = "ttyFAKE0";
