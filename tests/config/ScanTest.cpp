@@ -183,6 +183,26 @@ TEST_F(ConfigDialogTest, ScanProgressNamesThePortTheSettingsAndTheAttempt) {
     EXPECT_TRUE(dialog->deviceDetected());
 }
 
+// Closing the dialog while a scan runs ends the scan and closes its port; nothing of it runs
+// afterwards.
+TEST_F(ConfigDialogTest, ClosingTheDialogEndsTheScan) {
+    AdapterModel adapter(TestAdapter(3, 2));
+    ports.addPort("COM5", &adapter);
+    Open();
+    dialog->show();
+    dialog->OnScan();
+    ports.advance(1075 + 500);
+    ASSERT_NE(ports.openDevice("COM5"), nullptr);
+
+    dialog->close();
+    EXPECT_FALSE(dialog->scanRunning());
+    EXPECT_EQ(ports.openDevice("COM5"), nullptr);
+    EXPECT_FALSE(clock.hasPendingTimers());
+    dialog.reset();
+    ports.advance(100000);
+    EXPECT_EQ(adapter.received().size(), 2u);
+}
+
 TEST(ScanJob, StoppedBeforeItBeginsOpensNothing) {
     VirtualClock clock;
     FakePortProvider ports(clock);
