@@ -216,6 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     w.ports.pump();                        // the receiver takes the bytes
     QCoreApplication::sendPostedEvents();  // and the window dispatches them in one turn
+    Require(!w.model.hasPendingOutput());  // every byte was read
 
     CheckList(w.dlg->routerList(), expected.rows[0]);
     CheckList(w.dlg->endDeviceList(), expected.rows[1]);
