@@ -1,5 +1,9 @@
 // Arbitrary bytes from the line into both forms of the frame receiver, and every frame they
 // deliver through the reply decoders. Checks that a frame is always whole and well formed.
+//
+// Inputs are a few frames long at most: two of the longest frames (4 + 255 bytes and the check
+// byte each) and some noise. Longer ones only repeat what the receiver does between frames, so
+// they are refused (and kept out of the corpus); run with -max_len=600 so none are made.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +18,8 @@
 using namespace pellicor;
 
 namespace {
+
+constexpr std::size_t kMaxInput = 600;
 
 void Require(bool condition) {
     if (!condition)
@@ -45,6 +51,8 @@ void CheckFrame(const Frame& frame) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > kMaxInput)
+        return -1;
     const std::span<const std::uint8_t> bytes(data, size);
 
     FrameReceiver thread(FrameReceiver::Form::Thread);

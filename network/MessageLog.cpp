@@ -31,9 +31,9 @@ bool IsControl(char16_t c) {
     return c < 0x20 || c == 0x7f;
 }
 
-// The line's text for the journal: without its leading line break, control characters as their
-// control pictures (U+2400 + code; DEL is U+2421).
-QString JournalText(const QString& line) {
+// The line's text as the view and the journal show it: without its leading line break, control
+// characters as their control pictures (U+2400 + code; DEL is U+2421), so it stays one line.
+QString LineText(const QString& line) {
     QString text = line.startsWith(kLineStart) ? line.mid(kLineStart.size()) : line;
     if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return IsControl(c.unicode()); }))
         return text;
@@ -77,15 +77,12 @@ MessageLog::MessageLog(QPlainTextEdit* view, Clock& clock, Prompts* prompts)
 MessageLog::~MessageLog() = default;  // the journal file goes with journal_
 
 void MessageLog::append(const QString& line) {
-    writeJournal(line);
+    const QString text = LineText(line);
+    writeJournal(text);
 
-    // A "\r\n" pair is one line break in the view.
-    if (line.startsWith(kLineStart) && !QStringView(line).mid(kLineStart.size()).contains(u'\r')) {
-        pendingView_ += QLatin1Char('\n');
-        pendingView_ += QStringView(line).mid(kLineStart.size());
-    } else {
-        pendingView_ += QString(line).replace(kLineStart, QStringLiteral("\n"));
-    }
+    // The leading "\r\n" is the line's break in the view; its text shows as in the journal.
+    pendingView_ += QLatin1Char('\n');
+    pendingView_ += text;
     if (batchDepth_ == 0)
         flush();
 }
@@ -95,7 +92,7 @@ void MessageLog::flush() {
     showPending();
 }
 
-void MessageLog::writeJournal(const QString& line) {
+void MessageLog::writeJournal(const QString& text) {
     if (!journalError_.isEmpty())
         return;
     const std::int64_t ms = arrivalMs_ ? *arrivalMs_ : clock_.wallMs();
@@ -113,7 +110,7 @@ void MessageLog::writeJournal(const QString& line) {
     journalBuffer_ += static_cast<char>('0' + milli / 10 % 10);
     journalBuffer_ += static_cast<char>('0' + milli % 10);
     journalBuffer_ += '\t';
-    journalBuffer_ += JournalText(line).toUtf8();
+    journalBuffer_ += text.toUtf8();
     journalBuffer_ += '\n';
     if (journalBuffer_.size() >= kJournalWriteBytes)
         flushJournal();

@@ -7,9 +7,10 @@
 //   journal of the current opening of the port: a temporary file, created with the first line and
 //   removed by clear() (Close Port, Refresh) and when the log is destroyed (the program ends).
 //   The journal is what "Save Log As…" copies: one line per log line, its arrival time, a tab,
-//   its text ("2024-05-01 12:00:00.005\t796f P0_0 ADC value:01ff"). Line breaks and other
-//   control characters inside a line's text are written as their Unicode control pictures
-//   (U+2400 + code), so each log line stays one line of the file.
+//   its text ("2024-05-01 12:00:00.005\t796f P0_0 ADC value:01ff").
+// - Line breaks and other control characters inside a line's text show as their Unicode control
+//   pictures (U+2400 + code), in the view as in the journal, so each log line stays one line:
+//   a set-serial reply of "\r\n" shows "Baud:␍␊".
 // - While the view is at its end it follows new lines; scrolled up, it stays on the lines shown
 //   (also while lines leave the top), until the reader scrolls back to the end.
 //
@@ -92,7 +93,7 @@ class MessageLog final : public QObject {
     bool following() const { return following_; }
 
   private:
-    void writeJournal(const QString& line);
+    void writeJournal(const QString& text);  // a line's text as LineText gives it
     bool flushJournal();
     void showPending();
     void trimView();

@@ -22,11 +22,17 @@ int StoreAddressList(AddressList& list, const PayloadReader& frame) {
 }
 
 void AppendNodeType(NodeTable& table, const PayloadReader& frame) {
+    const ShortAddress address = PayloadAddress(frame, 0);
+    // A node answers again (a late reply, a repeated request): its entry takes the new type.
+    if (const int known = FindEntry(table, address); known >= 0) {
+        table.entries[static_cast<std::size_t>(known)].deviceType = frame.payload(2);
+        return;
+    }
     if (table.nodeCount < 0 || table.nodeCount >= kNodeTableCapacity)
         return;
     NodeEntry& entry = table.entries[static_cast<std::size_t>(table.nodeCount)];
     entry = NodeEntry{};
-    entry.shortAddress = PayloadAddress(frame, 0);
+    entry.shortAddress = address;
     entry.deviceType = frame.payload(2);
     ++table.nodeCount;
 }

@@ -3,10 +3,11 @@
 // operations through which replies change them. Plain C++.
 //
 // How replies find their entry: a reply to command 0x15 appends an entry at nodeCount (the entry
-// is cleared first, so nothing of an earlier run shows through); a reply to command 0x11 fills
-// the entry of this run (0 .. nodeCount-1) that carries the short address of the reply, looking
-// from fillIndex on first. A node that answers 0x15 but not 0x11 therefore keeps an entry without
-// details, and the next node's details still land on the next node's entry.
+// is cleared first, so nothing of an earlier run shows through), unless an entry of this run
+// already carries its short address, which then takes the reply's type; a reply to command 0x11
+// fills the entry of this run (0 .. nodeCount-1) that carries the short address of the reply,
+// looking from fillIndex on first. A node that answers 0x15 but not 0x11 therefore keeps an entry
+// without details, and the next node's details still land on the next node's entry.
 
 #include <array>
 #include <cstdint>
@@ -47,7 +48,9 @@ struct AddressList {
 int StoreAddressList(AddressList& list, const PayloadReader& frame);
 
 // A reply 0x15: the entry at nodeCount is cleared and gets the short address and device type;
-// nodeCount grows by one. With the table full the reply changes nothing.
+// nodeCount grows by one. A reply for a short address that an entry of this run (0 ..
+// nodeCount-1) already carries sets that entry's device type instead (its details stay), so no
+// short address is held twice. With the table full a reply for a new address changes nothing.
 void AppendNodeType(NodeTable& table, const PayloadReader& frame);
 
 // A reply 0x11: the matching entry (see above) gets the IEEE address and the child count, and the

@@ -11,6 +11,7 @@
 
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
+#include "sim/ScriptedLink.h"
 
 namespace pellicor {
 namespace {
@@ -229,6 +230,93 @@ TEST(NodeTableOps, RepliesFindTheirEntryByShortAddressOnly) {
                                                             0xc0, 0x01, 0xc0, 0x02})));
     EXPECT_EQ(table.entries[1].childCount, 5);
     EXPECT_EQ(table.entries[1].children[0], ShortAddress{});
+}
+
+TEST(NodeTableOps, NodeTypeReplyForAnAddressOfThisRunUpdatesItsEntry) {
+    NodeTable table;
+    const Bytes typeA{0x10, CMD_NODE_TYPE, 3, 0xa0, 0x01, kTypeRouter};
+    const Bytes typeB{0x10, CMD_NODE_TYPE, 3, 0xb0, 0x01, kTypeEndDevice};
+    const Bytes infoA{0x10, CMD_NODE_INFO, 13, 0xa0, 0x01, 1, 2, 3, 4, 5, 6, 7, 8, 1, 0xc0, 0x01};
+    AppendNodeType(table, PayloadReader(typeA));
+    FillNodeInfo(table, PayloadReader(infoA));
+    AppendNodeType(table, PayloadReader(typeB));
+
+    // a001 answers again, now as an end device: its entry takes the type and keeps its details.
+    const Bytes typeAAgain{0x10, CMD_NODE_TYPE, 3, 0xa0, 0x01, kTypeEndDevice};
+    AppendNodeType(table, PayloadReader(typeAAgain));
+    ASSERT_EQ(table.nodeCount, 2);
+    EXPECT_EQ(table.entries[0].shortAddress, Addr(0xa001));
+    EXPECT_EQ(table.entries[0].deviceType, kTypeEndDevice);
+    EXPECT_TRUE(table.entries[0].detailsKnown);
+    EXPECT_EQ(table.entries[0].ieee, (IeeeAddress{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(table.entries[0].children[0], Addr(0xc001));
+    EXPECT_EQ(table.entries[1].shortAddress, Addr(0xb001));
+
+    // An entry left from an earlier run (beyond nodeCount) is no entry of this run.
+    table.nodeCount = 0;
+    AppendNodeType(table, PayloadReader(typeB));
+    AppendNodeType(table, PayloadReader(typeA));
+    EXPECT_EQ(table.nodeCount, 2);
+    EXPECT_EQ(table.entries[1].shortAddress, Addr(0xa001));
+    EXPECT_FALSE(table.entries[1].detailsKnown);
+}
+
+TEST(DiscoveryLateReplies, ALateNodeTypeReplyLeavesOneEntryForItsNode) {
+    // a001 answers its first command 0x15 after 2750 ms, so the request is repeated and both
+    // replies come; the second is still on the line when command 0x11 waits, and is taken as its
+    // answer.
+    VirtualClock clock{0};
+    ScriptedLink link{clock};
+    const Bytes typeReply =
+        BuildFrame(0x10, CMD_NODE_TYPE, std::vector<std::uint8_t>{0xa0, 0x01, 1});
+    int writes = 0;
+    link.onWrite([&](std::span<const std::uint8_t>) {
+        switch (writes++) {
+            case 0:  // 02 00 13 00 13
+                link.arriveAt(
+                    clock.nowMs() + 5,
+                    BuildFrame(0x10, CMD_ADDRESS_LIST, std::vector<std::uint8_t>{1, 0xa0, 0x01}));
+                break;
+            case 1:  // 0x15 a001 at 5 ms: its reply comes at 2755 ms
+                link.arriveAt(clock.nowMs() + 2750, typeReply);
+                break;
+            case 2:  // 0x15 a001 again at 2705 ms
+                link.arriveAt(clock.nowMs() + 5, typeReply);
+                break;
+            default:
+                break;
+        }
+    });
+    NodeTable table;
+    AddressList addressList;
+    LastFrame lastFrame;
+    int ready = 0;
+    DiscoveryJob job(DiscoveryContext{
+        .link = link,
+        .clock = clock,
+        .table = table,
+        .addressList = addressList,
+        .lastFrame = lastFrame,
+        .deliver =
+            [&](const Frame& frame) {
+                const PayloadReader reader(frame.bytes);
+                if (reader.command() == CMD_ADDRESS_LIST)
+                    StoreAddressList(addressList, reader);
+                else if (reader.command() == CMD_NODE_TYPE)
+                    AppendNodeType(table, reader);
+            },
+        .message = {},
+        .nodesReady = [&] { ++ready; },
+        .progress = {},
+    });
+    job.start();
+    ASSERT_TRUE(link.advanceUntil([&] { return !job.running(); }, 3600000));
+
+    ASSERT_EQ(link.writes().size(), 4u);  // 0x13, 0x15 twice, 0x11
+    EXPECT_EQ(link.writes()[3], NodeInfoRequest(Addr(0xa001)));
+    EXPECT_EQ(table.nodeCount, 1);
+    EXPECT_EQ(table.entries[0].shortAddress, Addr(0xa001));
+    EXPECT_EQ(ready, 1);
 }
 
 TEST_F(DiscoveryTest, FiveReportedChildrenAreNeitherStoredNorAsked) {

@@ -37,12 +37,18 @@ TEST_F(MainWindowTest, LogLinesHaveTheirExactFormats) {
         {"data full frame", CMD_NODE_DATA, full, fullLine},
         {"baud", CMD_SET_SERIAL, {0x4f, 0x4b}, "\nBaud:OK"},
         {"baud zero byte", CMD_SET_SERIAL, {0x4f}, "\nBaud:O"},
+        // Control characters show as their control pictures: a reply never breaks its line.
+        {"baud line break", CMD_SET_SERIAL, {0x0d, 0x0a}, "\nBaud:\u240d\u240a"},
+        {"baud lone breaks", CMD_SET_SERIAL, {0x0a, 0x0d}, "\nBaud:\u240a\u240d"},
+        {"baud tab and delete", CMD_SET_SERIAL, {0x09, 0x7f}, "\nBaud:\u2409\u2421"},
+        {"baud vertical tab and Latin-1", CMD_SET_SERIAL, {0x0b, 0xe9}, "\nBaud:\u240b\u00e9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dlg->item<QPlainTextEdit>(idc::kLog)->clear();
         Receive(c.command, c.payload);
         EXPECT_EQ(LogText(), c.line);
+        EXPECT_EQ(dlg->item<QPlainTextEdit>(idc::kLog)->document()->blockCount(), 2);
     }
 }
 

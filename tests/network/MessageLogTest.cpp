@@ -126,7 +126,7 @@ TEST_F(MessageLogTest, SaveLogAsWritesEveryLineOfTheOpeningWithItsArrivalTime) {
     clock.advance(1234);
     Receive(CMD_NODE_DATA, {0x00, 0x0a, 0x02, 0x7f, 0x80});
     Receive(CMD_SET_SERIAL, {0x0a, 0x09});  // control characters as pictures: one line each
-    ASSERT_EQ(LogText(), "Baud:\n\t");      // the view breaks the line where the reply does
+    ASSERT_EQ(LogText(), "000a Len:02 7f 80\nBaud:\u240a\u2409");  // in the view as in the file
 
     // The menu of the view: its own Copy and Select All, and Save Log As….
     const std::unique_ptr<QMenu> menu(Log().createContextMenu());

@@ -1,0 +1,247 @@
+// A hostile adapter against the main window's dispatch. The input is a sequence of frames - a
+// command byte, a length byte N and N payload bytes (zeros where the input ends early) - that
+// the adapter sends while the port is open. They go the whole way: over the fake link into the
+// window's receiver, then one turn of the event loop dispatches them into the lists, the log and
+// the received file.
+//
+// One application and one window (offscreen) serve the whole run; its port stays open on a
+// simulated adapter with no nodes. Between inputs the lists, the log, the node table and the
+// received file are emptied, as Close Port and Open Port would leave them.
+//
+// Checked after each input: each list holds exactly the rows its announcements make (no IEEE
+// address twice, every text as the row's node and stored settings give it); the view and the
+// journal hold one line per logged frame; FileRecive.txt holds exactly the data of the blocks
+// since the last block of kind 1 or 5 (and is missing when none came), and each block of kind 2
+// or 4 without a file is reported; the node table and address list stay within their capacity
+// with no short address twice. The sanitizers check every read and write.
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <span>
+#include <vector>
+
+#include "app/CPellicorDlg.h"
+#include "app/Environment.h"
+#include "link/Clock.h"
+#include "network/ListRows.h"
+#include "network/MessageLog.h"
+#include "sim/AdapterModel.h"
+#include "sim/FakeLink.h"
+#include "tests/support/RecordingPrompts.h"
+
+using namespace pellicor;
+
+namespace {
+
+void Require(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+// A node with stored settings, so that announcements also take the stored-settings path.
+constexpr char kStoredIeee[] = "00124b0001020304";
+constexpr char kManagerIni[] =
+    "[00124b0001020304]\n1=Kitchen\n2=19200\n3=1\n4=2\n"
+    "[00124b00000000ff]\n1=Store room\n2=4800\n3=0\n4=0\n";
+
+struct Stored {
+    const char* name;
+    const char* baud;
+    const char* flow;
+};
+std::optional<Stored> StoredFor(const QString& ieeeText) {
+    if (ieeeText == QLatin1String(kStoredIeee))
+        return Stored{"Kitchen", "19200", "1"};
+    if (ieeeText == QLatin1String("00124b00000000ff"))
+        return Stored{"Store room", "4800", "0"};
+    return std::nullopt;
+}
+
+struct Window {
+    QTemporaryDir dir;
+    VirtualClock clock{0};
+    AdapterModel model;
+    FakePortProvider ports{clock};
+    test::RecordingPrompts prompts;
+    std::unique_ptr<CPellicorDlg> dlg;
+    QString receivedFile;
+
+    Window() {
+        Require(dir.isValid());
+        QFile ini(dir.filePath(QStringLiteral("Manager.ini")));
+        Require(ini.open(QIODevice::WriteOnly) && ini.write(kManagerIni) > 0);
+        ini.close();
+        receivedFile = dir.filePath(QStringLiteral("FileRecive.txt"));
+
+        ports.addPort("COM1", &model);
+        dlg = std::make_unique<CPellicorDlg>(Environment{&ports, &clock, &prompts, dir.path()});
+        dlg->PreselectPort(QStringLiteral("COM1"));
+        dlg->OnOpenPort();  // the discovery finds no nodes
+        Require(ports.advanceUntil([this] { return !dlg->jobRunning(); }, 60000));
+        QCoreApplication::sendPostedEvents();
+        Require(dlg->portOpen());
+    }
+
+    void reset() {
+        dlg->routerList()->clear();
+        dlg->endDeviceList()->clear();
+        dlg->messageLog().clear();
+        dlg->nodeTable() = NodeTable{};
+        dlg->addressList() = AddressList{};
+        QFile::remove(receivedFile);
+        prompts.messages.clear();
+    }
+};
+
+Window* window = nullptr;
+
+// What the frames should leave behind.
+struct Expected {
+    struct Row {
+        IeeeAddress ieee;
+        ShortAddress address;
+    };
+    std::vector<Row> rows[2];  // router list, end device list; row 0 at the top
+    int logged = 0;
+    std::optional<Bytes> file;
+    int fileErrors = 0;
+
+    void take(const Frame& frame) {
+        const PayloadReader reader(frame.bytes);
+        switch (reader.command()) {
+            case CMD_NODE_ANNOUNCE: {
+                const NodeAnnounce node = DecodeNodeAnnounce(reader);
+                auto& list = rows[node.deviceType == kTypeEndDevice ? 1 : 0];
+                const auto same = std::find_if(list.begin(), list.end(),
+                                               [&](const Row& r) { return r.ieee == node.ieee; });
+                if (same != list.end())
+                    same->address = node.address;
+                else
+                    list.insert(list.begin(), Row{node.ieee, node.address});
+                break;
+            }
+            case CMD_ADC:
+            case CMD_NODE_DATA:
+            case CMD_SET_SERIAL:
+                ++logged;
+                break;
+            case CMD_FILE_DATA: {
+                const FileDataBlock block = DecodeFileData(reader);
+                if (block.kind == 1 || block.kind == 5) {
+                    file = block.data;
+                } else if (block.kind == 2 || block.kind == 4) {
+                    if (file)
+                        file->insert(file->end(), block.data.begin(), block.data.end());
+                    else
+                        ++fileErrors;
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+};
+
+void CheckList(QTreeWidget* list, const std::vector<Expected::Row>& rows) {
+    const int n = RowCount(list);
+    Require(n == static_cast<int>(rows.size()));
+    std::set<QString> ieees;
+    for (int row = 0; row < n; ++row) {
+        const Expected::Row& want = rows[static_cast<std::size_t>(row)];
+        const QString ieeeText = QString::fromStdString(IeeeAddressText(want.ieee));
+        Require(CellText(list, row, column::kMacAddress) == ieeeText);
+        Require(ieees.insert(ieeeText).second);
+        Require(CellText(list, row, column::kShortAddress) ==
+                QString::fromStdString(ShortAddressText(want.address)));
+        // Rows are numbered as they come, at the top: the lowest row is "Node 1".
+        const auto stored = StoredFor(ieeeText);
+        Require(
+            CellText(list, row, column::kDeviceName) ==
+            (stored ? QString::fromUtf8(stored->name) : QStringLiteral("Node %1").arg(n - row)));
+        Require(CellText(list, row, column::kBaudRate) ==
+                QString::fromUtf8(stored ? stored->baud : "9600"));
+        Require(CellText(list, row, column::kFlowControl) ==
+                QString::fromUtf8(stored ? stored->flow : "0"));
+    }
+}
+
+qsizetype JournalLines(const QString& path) {
+    if (path.isEmpty())
+        return 0;
+    QFile journal(path);
+    Require(journal.open(QIODevice::ReadOnly));
+    return journal.readAll().count('\n');
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(*argc, *argv);  // the one application of the run
+    window = new Window;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Window& w = *window;
+    w.reset();
+
+    Expected expected;
+    for (std::size_t at = 0; at < size;) {
+        const std::uint8_t command = data[at++];
+        const std::uint8_t length = at < size ? data[at++] : 0;
+        Bytes payload(data + at, data + std::min(size, at + length));
+        at += payload.size();
+        payload.resize(length);
+        w.model.queueFrame(w.clock.nowMs(), command, payload);
+
+        Frame frame;
+        frame.bytes = {kDirectionFromAdapter, command, length};
+        frame.bytes.insert(frame.bytes.end(), payload.begin(), payload.end());
+        expected.take(frame);
+    }
+    w.ports.pump();                        // the receiver takes the bytes
+    QCoreApplication::sendPostedEvents();  // and the window dispatches them in one turn
+    Require(!w.model.hasPendingOutput());  // every byte was read
+
+    CheckList(w.dlg->routerList(), expected.rows[0]);
+    CheckList(w.dlg->endDeviceList(), expected.rows[1]);
+
+    // One line per logged frame: the view starts with an empty line, the journal has none.
+    const QTextDocument* view = w.dlg->item<QPlainTextEdit>(idc::kLog)->document();
+    Require(view->blockCount() == (expected.logged == 0 ? 1 : expected.logged + 1));
+    Require(JournalLines(w.dlg->messageLog().journalPath()) == expected.logged);
+
+    QFile received(w.receivedFile);
+    if (expected.file) {
+        Require(received.open(QIODevice::ReadOnly));
+        const QByteArray bytes = received.readAll();
+        Require(bytes == QByteArray(reinterpret_cast<const char*>(expected.file->data()),
+                                    static_cast<qsizetype>(expected.file->size())));
+    } else {
+        Require(!received.exists());
+    }
+    Require(w.prompts.messages.size() == expected.fileErrors);
+
+    const NodeTable& table = w.dlg->nodeTable();
+    Require(table.nodeCount >= 0 && table.nodeCount <= kNodeTableCapacity);
+    std::set<ShortAddress> addresses;
+    for (int i = 0; i < table.nodeCount; ++i)
+        Require(addresses.insert(table.entries[static_cast<std::size_t>(i)].shortAddress).second);
+    Require(w.dlg->addressList().count <= kAddressListCapacity);
+    return 0;
+}
