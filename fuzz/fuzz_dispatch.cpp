@@ -105,6 +105,7 @@ struct Window {
     }
 };
 
+QApplication* application = nullptr;  // the one application of the run
 Window* window = nullptr;
 
 // What the frames should leave behind.
@@ -191,7 +192,7 @@ qsizetype JournalLines(const QString& path) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(*argc, *argv);  // the one application of the run
+    application = new QApplication(*argc, *argv);
     window = new Window;
     return 0;
 }
