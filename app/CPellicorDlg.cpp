@@ -388,6 +388,7 @@ void CPellicorDlg::BeginJob(std::unique_ptr<Job> job) {
         wantedEnabled_[id] = widget->isEnabled();
         widget->setEnabled(false);
     }
+    job_->start();
 }
 
 void CPellicorDlg::EndJob() {

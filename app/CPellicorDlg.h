@@ -162,7 +162,7 @@ class CPellicorDlg : public TemplateDialog {
 
   private:
     void ConnectMessageMap();
-    // A job starts: its progress shows, the controls it holds back are disabled.
+    // Starts a job: the controls it holds back are disabled, its progress shows as it reports.
     void BeginJob(std::unique_ptr<Job> job);
     // It has ended: the panel hides, the controls come back.
     void EndJob();

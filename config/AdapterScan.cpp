@@ -110,8 +110,7 @@ void ZigBeeNodeConfig::OnScanEnded(JobEnd end) {
     item<QPushButton>(cfgid::kTestingPort)->setEnabled(b.testingEnabled);
     deviceDetected_ = b.detected;
     reply_ = b.reply;
-    SetStatus(end == JobEnd::PortLost ? QStringLiteral("The port %1 was closed: the device is gone")
-                                            .arg(QString::fromStdString(scan_->portName()))
+    SetStatus(end == JobEnd::PortLost ? QString::fromStdString(PortGoneText(scan_->portName()))
                                       : b.status);
 }
 

@@ -21,10 +21,6 @@ QString Text(std::string_view text) {
 
 }  // namespace
 
-void ScanJob::start() {
-    runner_.start([this] { return Run(); });
-}
-
 void ScanJob::Close() {
     if (port_) {
         port_->setLostHandler({});

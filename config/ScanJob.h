@@ -51,21 +51,14 @@ class ScanJob final : public Job {
   public:
     explicit ScanJob(ScanContext ctx) : ctx_(std::move(ctx)) {}
 
-    void start();
-    bool running() const override { return runner_.running(); }
-    void cancel() override { runner_.cancel(); }
-    void portLost() override { runner_.portLost(); }
-    void setFinishedHandler(JobRunner::FinishedHandler handler) {
-        runner_.setFinishedHandler(std::move(handler));
-    }
-
     // Set when the scan found the adapter.
     const std::optional<ScanFind>& found() const { return found_; }
     // The port the scan had open when it ended early (its name as listed).
     const std::string& portName() const { return portName_; }
 
   private:
-    QCoro::Task<> Run();
+    QCoro::Task<> Run() override;
+    JobRunner& runner() override { return runner_; }
     void Close();
 
     ScanContext ctx_;

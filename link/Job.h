@@ -38,17 +38,6 @@ struct JobProgress {
     int total = 0;
 };
 
-// What a window needs of any job it runs.
-class Job {
-  public:
-    virtual ~Job() = default;
-    virtual bool running() const = 0;
-    // Stops the job at its next wait (at once when it is waiting); it then ends Cancelled.
-    virtual void cancel() = 0;
-    // The job's port went away: it ends PortLost at once.
-    virtual void portLost() = 0;
-};
-
 // The stop switch that a job's waits share.
 class JobStop {
   public:
@@ -95,6 +84,32 @@ class JobRunner {
     bool started_ = false;
     FinishedHandler finished_;
     QCoro::Task<> task_;
+};
+
+// A job: its owner starts it, stops it and learns how it ended. A job class writes its body
+// (Run, ending in runner().finish()) and gives its JobRunner through runner().
+class Job {
+  public:
+    virtual ~Job() = default;
+
+    // Runs the body until its first wait. Once only.
+    void start() {
+        runner().start([this] { return Run(); });
+    }
+    bool running() const { return runner().running(); }
+    // Stops the job at its next wait (at once when it is waiting); it then ends Cancelled.
+    void cancel() { runner().cancel(); }
+    // The job's port went away: it ends PortLost at once.
+    void portLost() { runner().portLost(); }
+    // Runs once, when the job has ended.
+    void setFinishedHandler(JobRunner::FinishedHandler handler) {
+        runner().setFinishedHandler(std::move(handler));
+    }
+
+  protected:
+    virtual QCoro::Task<> Run() = 0;
+    virtual JobRunner& runner() = 0;
+    const JobRunner& runner() const { return const_cast<Job*>(this)->runner(); }
 };
 
 }  // namespace pellicor

@@ -50,4 +50,9 @@ class PortProvider {
     virtual std::unique_ptr<PortDevice> createDevice() = 0;
 };
 
+// The status text when the device of an open port goes away (an unplugged adapter).
+inline std::string PortGoneText(const std::string& portName) {
+    return "The port " + portName + " was closed: the device is gone";
+}
+
 }  // namespace pellicor

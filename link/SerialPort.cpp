@@ -33,7 +33,7 @@ bool SerialPort::OpenPort(const std::string& name) {
         });
         device_->setLostHandler([this] {
             if (status_) {
-                status_("The port " + portName_ + " was closed: the device is gone");
+                status_(PortGoneText(portName_));
             }
             if (lost_) {
                 auto handler = lost_;

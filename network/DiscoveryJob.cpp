@@ -25,10 +25,6 @@ int FilledEntries(const NodeTable& table) {
 
 }  // namespace
 
-void DiscoveryJob::start() {
-    runner_.start([this] { return Run(); });
-}
-
 void DiscoveryJob::Report(const QString& line) {
     if (ctx_.progress)
         ctx_.progress(JobProgress{line, asked_, known_});

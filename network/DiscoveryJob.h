@@ -55,17 +55,9 @@ class DiscoveryJob final : public Job {
   public:
     explicit DiscoveryJob(DiscoveryContext ctx) : ctx_(std::move(ctx)) {}
 
-    void start();
-    bool running() const override { return runner_.running(); }
-    void cancel() override { runner_.cancel(); }
-    void portLost() override { runner_.portLost(); }
-    // Runs once, when the job has ended.
-    void setFinishedHandler(JobRunner::FinishedHandler handler) {
-        runner_.setFinishedHandler(std::move(handler));
-    }
-
   private:
-    QCoro::Task<> Run();
+    QCoro::Task<> Run() override;
+    JobRunner& runner() override { return runner_; }
     // One node: command 0x15, the pause, command 0x11 only when 0x15 got a frame (fill index
     // grows when that got one too), then 1 ms.
     QCoro::Task<> QueryNode(ShortAddress address, std::uint32_t pauseMs);

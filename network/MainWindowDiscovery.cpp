@@ -44,7 +44,6 @@ void CPellicorDlg::DiscoverNetwork() {
     DiscoveryJob& discovery = *job;
     discovery.setFinishedHandler([this](JobEnd end) { OnDiscoveryEnded(end); });
     BeginJob(std::move(job));
-    discovery.start();
 }
 
 int CPellicorDlg::StoreAddressList() {

@@ -21,10 +21,6 @@ QString ByteCountText(std::int64_t bytes) {
     return QLocale(QLocale::English).toString(static_cast<qlonglong>(bytes));
 }
 
-void FileSendJob::start() {
-    runner_.start([this] { return Run(); });
-}
-
 void FileSendJob::Report() {
     if (!ctx_.progress)
         return;

@@ -41,21 +41,14 @@ class FileSendJob final : public Job {
   public:
     explicit FileSendJob(FileSendContext ctx) : ctx_(std::move(ctx)) {}
 
-    void start();
-    bool running() const override { return runner_.running(); }
-    void cancel() override { runner_.cancel(); }
-    void portLost() override { runner_.portLost(); }
-    void setFinishedHandler(JobRunner::FinishedHandler handler) {
-        runner_.setFinishedHandler(std::move(handler));
-    }
-
     // The file's name (without its folder), its length and the bytes of it written so far.
     const QString& fileName() const { return fileName_; }
     std::int64_t fileSize() const { return fileSize_; }
     std::int64_t bytesWritten() const { return written_; }
 
   private:
-    QCoro::Task<> Run();
+    QCoro::Task<> Run() override;
+    JobRunner& runner() override { return runner_; }
     // One raw chunk on the line; see above for a closed port and a failed write.
     void WriteChunk(const QByteArray& chunk);
     void Report();

@@ -75,7 +75,6 @@ void CPellicorDlg::OnSend() {
         }
     });
     BeginJob(std::move(job));
-    send.start();
 }
 
 int CPellicorDlg::SaveFileBlock(const std::vector<std::uint8_t>& copy) {

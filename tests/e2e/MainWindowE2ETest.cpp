@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -20,6 +19,7 @@
 #include "link/QSerialDevice.h"
 #include "network/ListRows.h"
 #include "res/JobPanel.h"
+#include "support/ClickRow.h"
 #include "support/ListText.h"
 #include "support/QtTestApp.h"
 #include "support/RecordingPrompts.h"
@@ -27,20 +27,6 @@
 
 namespace pellicor::test {
 namespace {
-
-// A left click on a list row as the mouse makes it: press and release in the viewport.
-void ClickRow(QTreeWidget* list, int row) {
-    list->scrollToItem(list->topLevelItem(row));
-    QApplication::processEvents();  // the list lays out its new rows
-    const QPoint at = list->visualItemRect(list->topLevelItem(row)).center();
-    const QPointF global = list->viewport()->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(list->viewport(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(list->viewport(), &release);
-}
 
 TEST(MainWindowE2E, OpenPortDiscoversTheSampleNetworkThenAnnouncementsAndAdcRepliesArrive) {
     QtTestApp();

@@ -82,6 +82,24 @@ class NodeOperationsE2E : public ::testing::Test {
         return content;
     }
 
+    // The record of the one file the simulator received, once it has ended it (after a second
+    // without bytes), as its four fields: address, "complete", chunks, the bytes in hex. Nothing
+    // when it did not come.
+    QStringList CompletedFile() {
+        QStringList files;
+        const bool came = WaitUntil(
+            [&] {
+                files = sim.files();
+                return files.size() == 1 && files[0].contains(QLatin1String(" complete "));
+            },
+            10000);
+        if (!came) {
+            ADD_FAILURE() << "no complete file at the node: " << files.join('|').toStdString();
+            return {};
+        }
+        return files[0].split(' ');
+    }
+
     static QByteArray ReadAll(const QString& path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -103,16 +121,8 @@ TEST_F(NodeOperationsE2E, AFileSentToAnEndDeviceArrivesByteForByte) {
     ASSERT_TRUE(WaitUntil([&] { return !dlg->jobRunning(); }, 20000));
 
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('|').toStdString();
-    QStringList files;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            files = sim.files();
-            return files.size() == 1 && files[0].contains(QLatin1String(" complete "));
-        },
-        10000))
-        << files.join('|').toStdString();
-    const QStringList fields = files[0].split(' ');
-    ASSERT_EQ(fields.size(), 4) << files[0].toStdString();
+    const QStringList fields = CompletedFile();
+    ASSERT_EQ(fields.size(), 4) << fields.join(' ').toStdString();
     EXPECT_EQ(fields[0], kEndDevice);
     EXPECT_GE(fields[2].toInt(), 7) << "the chunks reached the line paced, not in one run";
     EXPECT_EQ(QByteArray::fromHex(fields[3].toLatin1()), content);
@@ -147,16 +157,8 @@ TEST_F(NodeOperationsE2E, ASendCancelledAfterASecondLeavesTheReportedBytesAtTheN
     EXPECT_EQ(sent % 50, 0) << "whole chunks only";
 
     // The simulator ends a file after a second without bytes.
-    QStringList files;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            files = sim.files();
-            return files.size() == 1 && files[0].contains(QLatin1String(" complete "));
-        },
-        10000))
-        << files.join('|').toStdString();
-    const QStringList fields = files[0].split(' ');
-    ASSERT_EQ(fields.size(), 4) << files[0].toStdString();
+    const QStringList fields = CompletedFile();
+    ASSERT_EQ(fields.size(), 4) << fields.join(' ').toStdString();
     EXPECT_EQ(QByteArray::fromHex(fields[3].toLatin1()), content.left(sent));
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('|').toStdString();
 }

@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -12,6 +11,7 @@
 #include "nodes/FileSendJob.h"
 #include "res/JobPanel.h"
 #include "sim/ScriptedLink.h"
+#include "support/ClickRow.h"
 #include "tests/nodes/NodeOpsFixture.h"
 
 namespace pellicor::nodetest {
@@ -21,17 +21,6 @@ const ByteList kRequestTo796f{0x02, 0x00, 0x56, 0x02, 0x79, 0x6F, 0x42};
 
 class FileSendJobTest : public NodeOpsTest {
   protected:
-    void ChooseFile(const ByteList& bytes) {
-        const QString path = ExePath("report.txt");
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-        dlg->item<QLineEdit>(idc::kFilePath)->setText(path);
-    }
-    void ListEndDevice() {
-        Select(dlg->endDeviceList(),
-               AddRow(dlg->endDeviceList(), "Node 1", "9600", "0", "796f", "00124b0001020304"));
-    }
     // The port opened as Open Port opens it, the discovery (of a network without nodes) done.
     void OpenPortAsTheUserDoes() {
         dlg->PreselectPort(kPort);
@@ -167,15 +156,7 @@ TEST_F(FileSendJobTest, TheWindowAnswersWhileASendGoesOn) {
     ports.advance(3000);
     ASSERT_TRUE(dlg->jobRunning());
 
-    QWidget* viewport = dlg->routerList()->viewport();
-    const QPointF at =
-        dlg->routerList()->visualItemRect(dlg->routerList()->topLevelItem(0)).center();
-    QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &release);
+    test::ClickRow(dlg->routerList(), 0);
     EXPECT_EQ(dlg->destination(), 1);
     EXPECT_EQ(CPellicorDlg::SelectionMark(dlg->routerList()), 0);
 

@@ -13,20 +13,6 @@ const ByteList kRequestTo796f{0x02, 0x00, 0x56, 0x02, 0x79, 0x6F, 0x42};
 
 class FileTransferTest : public NodeOpsTest {
   protected:
-    // A file of the given bytes, chosen in "File path:".
-    void ChooseFile(const ByteList& bytes) {
-        const QString path = ExePath("send.txt");
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-        dlg->item<QLineEdit>(idc::kFilePath)->setText(path);
-    }
-    void ListEndDevice(bool selected = true) {
-        const int row =
-            AddRow(dlg->endDeviceList(), "Node 1", "9600", "0", "796f", "00124b0001020304");
-        if (selected)
-            Select(dlg->endDeviceList(), row);
-    }
     void SetEndDeviceBox(bool checked) {
         dlg->item<QCheckBox>(idc::kEndDevice)->setChecked(checked);
     }

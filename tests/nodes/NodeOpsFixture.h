@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QStringList>
 #include <QTimer>
 #include <QTreeWidget>
@@ -121,6 +122,22 @@ class NodeOpsTest : public test::FakeLinkWindowTest {
     static void Select(QTreeWidget* list, int row) { list->setCurrentItem(RowItem(list, row)); }
 
     QString ExePath(const QString& name) const { return exeDir.path() + QLatin1Char('/') + name; }
+
+    // End device 796f listed (and selected unless told otherwise), the destination of a send.
+    void ListEndDevice(bool selected = true) {
+        const int row =
+            AddRow(dlg->endDeviceList(), "Node 1", "9600", "0", "796f", "00124b0001020304");
+        if (selected)
+            Select(dlg->endDeviceList(), row);
+    }
+    // A file "report.txt" of the given bytes, chosen in "File path:".
+    void ChooseFile(const ByteList& bytes) {
+        const QString path = ExePath("report.txt");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+        dlg->item<QLineEdit>(idc::kFilePath)->setText(path);
+    }
 
     std::uint32_t startMs = 0;
     std::size_t writesBefore = 0;
