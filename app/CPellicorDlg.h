@@ -7,8 +7,8 @@
 #include <QIcon>
 #include <QString>
 #include <cstdint>
-#include <map>
 #include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 

@@ -1,9 +1,9 @@
 #pragma once
 // The state machine that finds frames in the incoming byte stream. Two forms share it:
 // the thread form (event-driven receiver) delivers a frame as soon as its last payload byte is
-// in and drops the byte after a wrong direction byte; the synchronous form (a job's NextFrame wait) hunts
-// for the start byte at once after a wrong direction byte and delivers only when the check byte
-// behind a complete frame has been read. The check byte is never compared. Plain C++.
+// in and drops the byte after a wrong direction byte; the synchronous form (a job's NextFrame wait)
+// hunts for the start byte at once after a wrong direction byte and delivers only when the check
+// byte behind a complete frame has been read. The check byte is never compared. Plain C++.
 
 #include <array>
 #include <cstdint>

@@ -276,10 +276,17 @@ TEST_F(TemplateDialogTest, GeometryFollowsTheDialogFont) {
 TEST_F(TemplateDialogTest, InputsAreNamedAfterTheirLabelControlsAfterTheirOwnText) {
     TemplateDialog main(102);
     const std::pair<int, const char*> named[] = {
-        {1005, "COM Port:"},         {1020, "Baud rate:"},       {1051, "Data Mode:"},
-        {1011, "Router list:"},      {1007, "End Device list:"}, {1010, "Message receive:"},
-        {1038, "File path:"},        {1039, "File save:"},       {1001, "Open Port"},
-        {1054, "Add short address"}, {1000, ""},
+        {1005, "COM Port:"},
+        {1020, "Baud rate:"},
+        {1051, "Data Mode:"},
+        {1011, "Router list:"},
+        {1007, "End Device list:"},
+        {1010, "Message receive:"},
+        {1038, "File path:"},
+        {1039, "File save:"},
+        {1001, "Open Port"},
+        {1054, "Add short address"},
+        {1000, ""},
     };
     for (const auto& [id, name] : named) {
         SCOPED_TRACE(id);
