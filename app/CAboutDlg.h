@@ -3,7 +3,7 @@
 // program keeps Manager.ini and FileRecive.txt.
 
 #include "nodes/FileLocations.h"
-#include "res/TemplateDialog.h"
+#include "ui/TemplateDialog.h"
 
 namespace pellicor {
 

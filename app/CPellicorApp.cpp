@@ -5,11 +5,11 @@
 
 #include "app/CPellicorDlg.h"
 #include "app/Environment.h"
-#include "app/Prompts.h"
+#include "ui/Prompts.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
 #include "nodes/FileLocations.h"
-#include "res/Resources.h"
+#include "ui/Resources.h"
 
 namespace pellicor {
 

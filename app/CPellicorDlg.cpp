@@ -23,14 +23,14 @@
 #include <utility>
 
 #include "app/CAboutDlg.h"
-#include "app/PortBoxes.h"
-#include "app/WaitCursor.h"
+#include "ui/PortBoxes.h"
+#include "ui/WaitCursor.h"
 #include "link/Clock.h"
 #include "link/OpenErrorHint.h"
 #include "link/ReceiveThreadProc.h"
-#include "network/MessageLog.h"
-#include "res/JobPanel.h"
-#include "res/Resources.h"
+#include "ui/MessageLog.h"
+#include "ui/JobPanel.h"
+#include "ui/Resources.h"
 
 namespace pellicor {
 namespace {

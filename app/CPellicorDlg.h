@@ -19,7 +19,7 @@
 #include "link/SerialPort.h"
 #include "network/NodeTable.h"
 #include "protocol/Commands.h"
-#include "res/TemplateDialog.h"
+#include "ui/TemplateDialog.h"
 
 class QTreeWidget;
 class QPlainTextEdit;

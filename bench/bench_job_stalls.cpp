@@ -24,10 +24,10 @@
 #include <functional>
 
 #include "app/CPellicorDlg.h"
-#include "config/ZigBeeNodeConfig.h"
+#include "app/ZigBeeNodeConfig.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
-#include "network/ListRows.h"
+#include "app/ListRows.h"
 #include "support/RecordingPrompts.h"
 #include "support/SimProcess.h"
 

@@ -41,10 +41,10 @@
 #include <vector>
 
 #include "app/CPellicorDlg.h"
-#include "app/Prompts.h"
+#include "ui/Prompts.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
-#include "network/MessageLog.h"
+#include "ui/MessageLog.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
 #ifdef PELLICOR_SIM_PATH

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "config/ZigBeeNodeConfig.h"
 #include "link/JobWaits.h"
 #include "protocol/Commands.h"
 #include "protocol/Tables.h"

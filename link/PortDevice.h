@@ -10,21 +10,9 @@
 #include <vector>
 
 #include "link/EventLink.h"
+#include "protocol/LineSettings.h"
 
 namespace pellicor {
-
-enum class Parity { None, Even, Odd };
-enum class StopBits { One, Two };
-
-// What a configuration call asks of the line. Data bits are always 8.
-struct LineSettings {
-    std::int32_t baudRate = 9600;
-    // Parity and stop bits; nothing keeps what the port had.
-    std::optional<Parity> parity;
-    std::optional<StopBits> stopBits;
-    // True: RTS held on. False: the RTS line is left as it was.
-    bool rtsOn = false;
-};
 
 class PortDevice : public EventLink {
   public:
@@ -49,6 +37,12 @@ class PortProvider {
     virtual std::vector<std::string> listPorts() = 0;
     virtual std::unique_ptr<PortDevice> createDevice() = 0;
 };
+
+// Drops the input waiting on an open port.
+inline void DiscardPendingInput(PortDevice& port) {
+    while (port.readByte(0)) {
+    }
+}
 
 // The status text when the device of an open port goes away (an unplugged adapter).
 inline std::string PortGoneText(const std::string& portName) {

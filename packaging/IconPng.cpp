@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "res/Resources.h"
+#include "ui/Resources.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

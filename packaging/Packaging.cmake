@@ -24,7 +24,7 @@ install(TARGETS pellicor pellicor-adapter-sim RUNTIME DESTINATION ${CMAKE_INSTAL
 
 # The icon at the sizes the menus and software centres ask for.
 add_executable(pellicor-icon-png ${PACKAGING_SOURCE}/IconPng.cpp)
-target_link_libraries(pellicor-icon-png PRIVATE pellicor_core)
+target_link_libraries(pellicor-icon-png PRIVATE pellicor_ui)
 set(PACKAGING_OUTPUTS)
 foreach(size 48 128 256)
   set(png ${PACKAGING_BINARY}/icons/${size}x${size}/pellicor.png)

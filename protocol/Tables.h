@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "link/PortDevice.h"
+#include "protocol/LineSettings.h"
 
 namespace pellicor {
 

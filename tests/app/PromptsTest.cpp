@@ -1,6 +1,6 @@
 // The file an open-file dialog's answer names.
 
-#include "app/Prompts.h"
+#include "ui/Prompts.h"
 
 #include <gtest/gtest.h>
 

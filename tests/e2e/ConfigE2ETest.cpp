@@ -15,10 +15,10 @@
 #include <cerrno>
 
 #include "app/Environment.h"
-#include "config/ZigBeeNodeConfig.h"
+#include "app/ZigBeeNodeConfig.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
-#include "nodes/CEdit_DeviceInfo_Dialog.h"
+#include "app/CEdit_DeviceInfo_Dialog.h"
 #include "support/QtTestApp.h"
 #include "support/RecordingPrompts.h"
 #include "support/SimProcess.h"

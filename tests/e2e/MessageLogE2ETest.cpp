@@ -17,7 +17,7 @@
 #include "app/CPellicorDlg.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
-#include "network/MessageLog.h"
+#include "ui/MessageLog.h"
 #include "support/QtTestApp.h"
 #include "support/RecordingPrompts.h"
 #include "support/SimProcess.h"

@@ -15,12 +15,12 @@
 
 #include "app/CPellicorDlg.h"
 #include "link/QSerialDevice.h"
-#include "nodes/CEdit_DeviceInfo_Dialog.h"
-#include "res/JobPanel.h"
+#include "app/CEdit_DeviceInfo_Dialog.h"
+#include "ui/JobPanel.h"
 #include "support/QtTestApp.h"
 #include "support/RecordingPrompts.h"
 #include "support/SimProcess.h"
-#include "tests/nodes/NodeOpsFixture.h"
+#include "app/NodeOpsFixture.h"
 
 namespace pellicor {
 namespace {

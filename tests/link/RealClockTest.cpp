@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "link/Clock.h"
-#include "support/QtTestApp.h"
+#include "support/CoreTestApp.h"
 
 namespace pellicor {
 namespace {
@@ -30,7 +30,7 @@ TEST(RealClock, SleepMovesTheTickCount) {
 }
 
 TEST(RealClock, TimersRunFromTheEventLoopInOrderUnlessCancelled) {
-    test::QtTestApp();
+    test::CoreTestApp();
     RealClock clock;
     std::vector<int> ran;
     clock.callAfter(0, [&] { ran.push_back(1); });
@@ -46,7 +46,7 @@ TEST(RealClock, TimersRunFromTheEventLoopInOrderUnlessCancelled) {
 }
 
 TEST(RealClock, ATimerMaySetTheNextOne) {
-    test::QtTestApp();
+    test::CoreTestApp();
     RealClock clock;
     int runs = 0;
     std::function<void()> again = [&] {
@@ -58,7 +58,7 @@ TEST(RealClock, ATimerMaySetTheNextOne) {
 }
 
 TEST(RealClock, PendingTimersDieWithTheClock) {
-    test::QtTestApp();
+    test::CoreTestApp();
     bool ran = false;
     {
         RealClock clock;

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QTreeWidget>
 
-#include "network/ListRows.h"
+#include "app/ListRows.h"
 
 namespace pellicor::test {
 

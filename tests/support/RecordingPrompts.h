@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/Prompts.h"
+#include "ui/Prompts.h"
 
 namespace pellicor::test {
 

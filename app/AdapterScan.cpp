@@ -1,0 +1,117 @@
+// "Scan": every listed port at every baud rate and data mode until the adapter answers, run as a
+// job while the dialog stays usable.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "config/ScanJob.h"
+#include "app/ZigBeeNodeConfig.h"
+#include "link/PortDevice.h"
+#include "ui/JobPanel.h"
+
+namespace pellicor {
+
+bool ZigBeeNodeConfig::scanRunning() const {
+    return scan_ && scan_->running();
+}
+
+void ZigBeeNodeConfig::CancelScan() {
+    if (scanRunning())
+        scan_->cancel();
+}
+
+void ZigBeeNodeConfig::OnScan() {
+    if (reader_.running || scanRunning() || busyTimer_ != 0)
+        return;  // held back until the reader, the scan or the busy time has ended
+
+    auto* ports = item<QComboBox>(cfgid::kComPort);
+    auto* rates = item<QComboBox>(cfgid::kBaudRate);
+    auto* modes = item<QComboBox>(cfgid::kDataMode);
+    beforeScan_ = Shown{
+        .port = ports->currentIndex(),
+        .portText = ports->currentText(),
+        .baud = rates->currentIndex(),
+        .mode = modes->currentIndex(),
+        .channel = item<QComboBox>(cfgid::kChannel)->currentIndex(),
+        .panId = item<QLineEdit>(cfgid::kPanId)->text(),
+        .deviceType = item<QLabel>(cfgid::kDeviceType)->text(),
+        .ieee = item<QLineEdit>(cfgid::kIeeeAddress)->text(),
+        .status = statusText(),
+        .setAllEnabled = item<QPushButton>(cfgid::kSetAll)->isEnabled(),
+        .testingEnabled = item<QPushButton>(cfgid::kTestingPort)->isEnabled(),
+        .detected = deviceDetected_,
+        .reply = reply_,
+    };
+
+    deviceDetected_ = false;
+    scanShowedIdentity_ = false;
+    std::vector<std::string> names;
+    for (int entry = 0; entry < ports->count(); ++entry)
+        names.push_back(ports->itemText(entry).toStdString());
+
+    scan_ = std::make_unique<ScanJob>(ScanContext{
+        .ports = *env_.ports,
+        .clock = *env_.clock,
+        .portNames = std::move(names),
+        .reply = reply_,
+        .configure = [this](PortDevice& port, int baud,
+                            int mode) { ConfigureDialogPort(port, baud, mode); },
+        .showIdentity =
+            [this] {
+                scanShowedIdentity_ = true;
+                ShowIdentity();
+                return deviceDetected_;
+            },
+        .progress = [this](const JobProgress& progress) { jobPanel_->show(progress); },
+    });
+    scan_->setFinishedHandler([this](JobEnd end) { OnScanEnded(end); });
+    // Nothing else may use a port or write to the adapter meanwhile.
+    item<QPushButton>(cfgid::kTestingPort)->setEnabled(false);
+    item<QPushButton>(cfgid::kSetAll)->setEnabled(false);
+    scan_->start();
+}
+
+void ZigBeeNodeConfig::OnScanEnded(JobEnd end) {
+    jobPanel_->hide();
+    if (closing_)
+        return;
+    if (end == JobEnd::Completed) {
+        // ShowIdentity has left "Set All" as the last reply says.
+        item<QPushButton>(cfgid::kTestingPort)->setEnabled(beforeScan_.testingEnabled);
+        if (const auto& found = scan_->found()) {
+            item<QComboBox>(cfgid::kComPort)->setCurrentIndex(found->entry);
+            item<QComboBox>(cfgid::kBaudRate)->setCurrentIndex(found->baudIndex);
+            item<QComboBox>(cfgid::kDataMode)->setCurrentIndex(found->dataModeIndex);
+            storedBaudIndex_ = item<QComboBox>(cfgid::kBaudRate)->currentIndex();
+            storedDataModeIndex_ = item<QComboBox>(cfgid::kDataMode)->currentIndex();
+        } else if (!scanShowedIdentity_) {
+            // No port could be opened: nothing was shown, so "Set All" is as it was.
+            item<QPushButton>(cfgid::kSetAll)->setEnabled(beforeScan_.setAllEnabled);
+        }
+        return;
+    }
+
+    // Cancelled, or its port went away: the dialog shows what it showed before the scan.
+    const Shown& b = beforeScan_;
+    auto* ports = item<QComboBox>(cfgid::kComPort);
+    ports->setCurrentIndex(b.port);
+    if (b.port < 0 && ports->isEditable())
+        ports->setEditText(b.portText);
+    item<QComboBox>(cfgid::kBaudRate)->setCurrentIndex(b.baud);
+    item<QComboBox>(cfgid::kDataMode)->setCurrentIndex(b.mode);
+    item<QComboBox>(cfgid::kChannel)->setCurrentIndex(b.channel);
+    item<QLineEdit>(cfgid::kPanId)->setText(b.panId);
+    item<QLabel>(cfgid::kDeviceType)->setText(b.deviceType);
+    item<QLineEdit>(cfgid::kIeeeAddress)->setText(b.ieee);
+    item<QPushButton>(cfgid::kSetAll)->setEnabled(b.setAllEnabled);
+    item<QPushButton>(cfgid::kTestingPort)->setEnabled(b.testingEnabled);
+    deviceDetected_ = b.detected;
+    reply_ = b.reply;
+    SetStatus(end == JobEnd::PortLost ? QString::fromStdString(PortGoneText(scan_->portName()))
+                                      : b.status);
+}
+
+}  // namespace pellicor

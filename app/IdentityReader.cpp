@@ -1,0 +1,167 @@
+// "Testing Port": the identity request at the chosen port and settings, the one-second reader
+// that collects the reply, and the display of what the adapter reported.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <optional>
+
+#include "ui/Prompts.h"
+#include "ui/WaitCursor.h"
+#include "app/ZigBeeNodeConfig.h"
+#include "link/OpenErrorHint.h"
+#include "link/PortDevice.h"
+#include "protocol/Commands.h"
+#include "protocol/Identity.h"
+
+namespace pellicor {
+
+void ZigBeeNodeConfig::OnTestingPort() {
+    if (reader_.running || scanRunning() || busyTimer_ != 0)
+        return;  // held back until the reader, the scan or the busy time has ended
+
+    std::optional<WaitCursor> wait(std::in_place);
+    if (!HasComPortChoice()) {
+        wait.reset();
+        env_.prompts->message(this, QStringLiteral("Please select COM port"));
+        return;
+    }
+    const QString portName = ComPortText();
+    const int dataMode = item<QComboBox>(cfgid::kDataMode)->currentIndex();
+    if (dataMode < 0) {
+        wait.reset();
+        env_.prompts->message(this, QStringLiteral("Please select data mode"));
+        return;
+    }
+    storedDataModeIndex_ = dataMode;
+    const int baud = item<QComboBox>(cfgid::kBaudRate)->currentIndex();
+    if (baud < 0) {
+        wait.reset();
+        env_.prompts->message(this, QStringLiteral("Please select Baud Rate"));
+        return;
+    }
+    storedBaudIndex_ = baud;
+
+    if (port_)
+        port_->close();
+    port_ = env_.ports->createDevice();
+    if (!port_->open(portName.toStdString())) {
+        const int code = port_->lastError();
+        port_.reset();
+        env_.prompts->message(
+            this, WithOpenErrorHint(
+                      QStringLiteral("open port %1 error %2 ").arg(portName, QString::number(code)),
+                      code));
+    } else {
+        ConfigureDialogPort(*port_, storedBaudIndex_, storedDataModeIndex_);
+        DiscardPendingInput(*port_);
+        IdentityReaderThread();
+        port_->write(IdentifyRequest());  // a failed write shows as no answer
+    }
+    // The dialog stays busy a little longer (the wait cursor, no new test) while the reader goes
+    // on for the rest of its second; it keeps answering meanwhile.
+    wait.reset();
+    busyCursor_.emplace();
+    busyTimer_ = env_.clock->callAfter(kTestingPortPauseMs, [this] {
+        busyTimer_ = 0;
+        busyCursor_.reset();
+    });
+}
+
+void ZigBeeNodeConfig::EndBusyTime() {
+    if (busyTimer_ != 0 && env_.clock != nullptr)
+        env_.clock->cancel(busyTimer_);
+    busyTimer_ = 0;
+    busyCursor_.reset();
+}
+
+void ZigBeeNodeConfig::IdentityReaderThread() {
+    reply_.fill(0);
+    reader_.filled = 0;
+    if (!port_ || !port_->isOpen())
+        return;
+
+    // While the reader listens, nothing else may take the port or the reply buffer.
+    auto* testing = item<QPushButton>(cfgid::kTestingPort);
+    auto* scan = item<QPushButton>(cfgid::kScan);
+    reader_.testingWasEnabled = testing->isEnabled();
+    reader_.scanWasEnabled = scan->isEnabled();
+    testing->setEnabled(false);
+    scan->setEnabled(false);
+    item<QPushButton>(cfgid::kSetAll)->setEnabled(false);
+
+    reader_.running = true;
+    port_->setArrivalHandler([this] { OnReaderArrival(); });
+    reader_.timer = env_.clock->callAfter(kReaderSpanMs, [this] { FinishReader(); });
+}
+
+void ZigBeeNodeConfig::OnReaderArrival() {
+    if (!reader_.running || !port_)
+        return;
+    // Everything that has arrived is taken off the line; what does not fit the reply buffer is
+    // dropped.
+    while (auto byte = port_->readByte(0)) {
+        if (reader_.filled < reply_.size())
+            reply_[reader_.filled++] = *byte;
+    }
+}
+
+void ZigBeeNodeConfig::FinishReader() {
+    if (!reader_.running)
+        return;
+    reader_.timer = 0;
+    OnReaderArrival();  // bytes in by now that no arrival has reported yet
+    ReleaseReader();
+    ShowIdentity();
+}
+
+void ZigBeeNodeConfig::StopReader() {
+    if (!reader_.running)
+        return;
+    if (env_.clock != nullptr)
+        env_.clock->cancel(reader_.timer);
+    ReleaseReader();
+}
+
+void ZigBeeNodeConfig::ReleaseReader() {
+    reader_.running = false;
+    reader_.timer = 0;
+    if (port_) {
+        port_->setArrivalHandler({});
+        port_->close();
+        port_.reset();
+    }
+    if (auto* b = item<QPushButton>(cfgid::kTestingPort))
+        b->setEnabled(reader_.testingWasEnabled);
+    if (auto* b = item<QPushButton>(cfgid::kScan))
+        b->setEnabled(reader_.scanWasEnabled);
+}
+
+void ZigBeeNodeConfig::ShowIdentity() {
+    auto* setAll = item<QPushButton>(cfgid::kSetAll);
+    auto* pan = item<QLineEdit>(cfgid::kPanId);
+    auto* type = item<QLabel>(cfgid::kDeviceType);
+    auto* ieee = item<QLineEdit>(cfgid::kIeeeAddress);
+
+    const std::optional<IdentityInfo> identity = DecodeIdentity(reply_);
+    if (!identity) {
+        SetStatus(QStringLiteral("No device detected"));
+        setAll->setEnabled(false);
+        pan->clear();
+        type->clear();
+        ieee->clear();
+        return;
+    }
+    deviceDetected_ = true;
+    ieee->setText(QString::fromStdString(identity->ieeeText));
+    type->setText(QString::fromStdString(identity->typeText));
+    pan->setText(QString::fromStdString(identity->panIdText));
+    if (identity->channelIndex)
+        item<QComboBox>(cfgid::kChannel)->setCurrentIndex(*identity->channelIndex);
+    setAll->setEnabled(true);
+    SetStatus(QString());
+}
+
+}  // namespace pellicor

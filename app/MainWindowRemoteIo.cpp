@@ -1,0 +1,79 @@
+// The "PC System command" requests: Digital and ADC to the chosen node, the "End Device" switch
+// and the "Add short address" option of the host adapter. None of them waits for a reply.
+
+#include <QCheckBox>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+#include <optional>
+
+#include "app/CPellicorDlg.h"
+#include "ui/Prompts.h"
+#include "ui/WaitCursor.h"
+#include "link/Clock.h"
+#include "link/SendFrame.h"
+#include "app/NodeTexts.h"
+
+namespace pellicor {
+
+namespace {
+
+constexpr std::uint32_t kAddShortAddressPauseMs = 100;
+
+// Sends a two-byte-address request to the selection mark of the list that the destination
+// names, one byte per write.
+void SendToDestination(CPellicorDlg& dlg, Bytes (*build)(const ShortAddress&)) {
+    QTreeWidget* list = nullptr;
+    if (dlg.destination() == 1) {
+        list = dlg.routerList();
+    } else if (dlg.destination() == 2) {
+        list = dlg.endDeviceList();
+    }
+    const int row = list != nullptr ? CPellicorDlg::SelectionMark(list) : -1;
+    if (row < 0) {
+        dlg.env().prompts->message(&dlg, QStringLiteral("Please select destination"));
+        return;
+    }
+    const Bytes request = build(ShortAddressOfRow(list, row));
+    if (!WriteBytewise(dlg.port(), request)) {
+        dlg.env().prompts->message(&dlg, QStringLiteral("writefile error"));
+    }
+}
+
+}  // namespace
+
+void CPellicorDlg::OnDigital() {
+    SendToDestination(*this, &DigitalRequest);
+}
+
+void CPellicorDlg::OnADC() {
+    SendToDestination(*this, &AdcRequest);
+}
+
+void CPellicorDlg::OnEndDeviceCheck() {
+    const bool checked = item<QCheckBox>(idc::kEndDevice)->isChecked();
+    for (const int id : {idc::kRefresh, idc::kDigital, idc::kRssi, idc::kBroadcast, idc::kAdc}) {
+        EnableItem(id, !checked);
+    }
+}
+
+void CPellicorDlg::OnAddShortAddress() {
+    std::optional<WaitCursor> wait(std::in_place);
+    auto* box = item<QCheckBox>(idc::kAddShortAddress);
+    const bool state = box->isChecked();  // the box has already toggled
+    if (!WriteBytewise(port_, AddShortAddressRequest(state ? 1 : 0))) {
+        wait.reset();
+        // The adapter did not hear the new state: the box goes back to the state it last heard.
+        {
+            const QSignalBlocker blocker(box);
+            box->setChecked(addShortAddressSent_);
+        }
+        env_.prompts->message(this, QStringLiteral("writefile error"));
+        return;
+    }
+    addShortAddressSent_ = state;
+    env_.clock->sleepMs(kAddShortAddressPauseMs);
+}
+
+void CPellicorDlg::OnRSSI() {}
+
+}  // namespace pellicor

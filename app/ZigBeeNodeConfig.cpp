@@ -1,0 +1,218 @@
+// The configuration dialog's set-up, its lists, its key filter and its ending.
+
+#include "app/ZigBeeNodeConfig.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "ui/PortBoxes.h"
+#include "config/ScanJob.h"
+#include "link/PortDevice.h"
+#include "protocol/Tables.h"
+#include "ui/JobPanel.h"
+
+namespace pellicor {
+
+namespace {
+
+// The Windows virtual-key code a Qt key press stands for, for the keys that code lies in 42..70
+// and a few that border on that range; every other key maps to 0 (swallowed).
+int VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers) {
+    const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) {
+        return keypad ? 0x60 + (qtKey - Qt::Key_0) : qtKey;  // VK_NUMPAD0.. on the keypad
+    }
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
+        return qtKey;  // same codes as VK 'A'..'Z'
+    switch (qtKey) {
+        case Qt::Key_Printer:
+            return 42;  // VK_PRINT
+        case Qt::Key_Execute:
+            return 43;  // VK_EXECUTE
+        case Qt::Key_Print:
+            return 44;  // VK_SNAPSHOT
+        case Qt::Key_Insert:
+            return 45;  // VK_INSERT, also the keypad's with Num Lock off
+        case Qt::Key_Delete:
+            return 46;  // VK_DELETE
+        case Qt::Key_Help:
+            return 47;  // VK_HELP
+        case Qt::Key_Select:
+            return 41;  // VK_SELECT
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+bool ConfigKeyPasses(int qtKey, Qt::KeyboardModifiers modifiers) {
+    if (modifiers.testFlag(Qt::AltModifier))
+        return true;  // system keys are not filtered
+    const int vk = VirtualKeyOf(qtKey, modifiers);
+    return vk >= 42 && vk <= 70;
+}
+
+ZigBeeNodeConfig::ZigBeeNodeConfig(const Environment& env, QWidget* parent)
+    : TemplateDialog(130, parent), env_(env) {
+    AllowTypedPortPath(item<QComboBox>(cfgid::kComPort));
+    ConnectMessageMap();
+    // A running scan shows in the status line's place, with a progress bar below "OK" and
+    // "Cancel" where "Scan" was pressed.
+    jobPanel_ = new JobPanel(*this,
+                             JobPanel::Layout{.line = QRect(10, 146, 180, 8),
+                                              .bar = QRect(196, 147, 50, 8),
+                                              .cancel = QRect(195, 28, 50, 14),
+                                              .standsFor = {cfgid::kStatus, cfgid::kScan}},
+                             [this] { CancelScan(); });
+    InstallKeyFilter(this);
+    OnInitDialog();
+}
+
+ZigBeeNodeConfig::~ZigBeeNodeConfig() {
+    closing_ = true;
+    CancelScan();
+    StopReader();
+    EndBusyTime();
+}
+
+// "OK" (id 1) already ends the dialog through accept(), as every template dialog's does.
+void ZigBeeNodeConfig::ConnectMessageMap() {
+    if (auto* b = item<QPushButton>(cfgid::kTestingPort)) {
+        connect(b, &QPushButton::clicked, this, &ZigBeeNodeConfig::OnTestingPort);
+    }
+    if (auto* b = item<QPushButton>(cfgid::kSetAll)) {
+        connect(b, &QPushButton::clicked, this, &ZigBeeNodeConfig::OnSetAll);
+    }
+    if (auto* b = item<QPushButton>(cfgid::kScan)) {
+        connect(b, &QPushButton::clicked, this, &ZigBeeNodeConfig::OnScan);
+    }
+}
+
+bool ZigBeeNodeConfig::OnInitDialog() {
+    if (auto* pan = item<QLineEdit>(cfgid::kPanId))
+        pan->setMaxLength(4);
+    SetStatus(QString());
+    if (auto* setAll = item<QPushButton>(cfgid::kSetAll))
+        setAll->setEnabled(false);
+    storedDataModeIndex_ = 0;
+    storedBaudIndex_ = 5;
+    // WM_CONFIG_FILL_LISTS: the lists are filled from the event loop once the dialog runs.
+    QMetaObject::invokeMethod(this, &ZigBeeNodeConfig::OnFillLists, Qt::QueuedConnection);
+    return false;
+}
+
+void ZigBeeNodeConfig::OnFillLists() {
+    if (auto* ports = item<QComboBox>(cfgid::kComPort)) {
+        if (env_.ports != nullptr) {
+            for (const std::string& name : env_.ports->listPorts()) {
+                ports->addItem(QString::fromStdString(name));
+            }
+        }
+        ports->setCurrentIndex(-1);
+    }
+    FillBaudRateBox(item<QComboBox>(cfgid::kBaudRate));
+    FillDataModeBox(item<QComboBox>(cfgid::kDataMode));
+    if (auto* channels = item<QComboBox>(cfgid::kChannel)) {
+        for (const ChannelRow& row : kChannelTable) {
+            channels->addItem(
+                QString::fromUtf8(row.listText.data(), qsizetype(row.listText.size())));
+        }
+        channels->setCurrentIndex(-1);
+    }
+}
+
+void ZigBeeNodeConfig::ConfigureDialogPort(PortDevice& port, int baudIndex, int dataModeIndex) {
+    const auto* flow = item<QCheckBox>(cfgid::kFlowControl);
+    port.configure(LineSettingsFor(baudIndex, dataModeIndex, flow != nullptr && flow->isChecked()));
+}
+
+QString ZigBeeNodeConfig::statusText() const {
+    const auto* status = item<QLabel>(cfgid::kStatus);
+    return status != nullptr ? status->text() : QString();
+}
+
+void ZigBeeNodeConfig::SetStatus(const QString& text) {
+    if (auto* status = item<QLabel>(cfgid::kStatus))
+        status->setText(text);
+}
+
+QString ZigBeeNodeConfig::ComPortText() const {
+    const auto* ports = item<QComboBox>(cfgid::kComPort);
+    return ports != nullptr ? ports->currentText() : QString();
+}
+
+bool ZigBeeNodeConfig::HasComPortChoice() const {
+    const auto* ports = item<QComboBox>(cfgid::kComPort);
+    if (ports == nullptr)
+        return false;
+    // A typed path counts as a choice where the list takes one.
+    return ports->currentIndex() >= 0 || (ports->isEditable() && !ports->currentText().isEmpty());
+}
+
+// ---- Key filter -------------------------------------------------------------------------------
+
+void ZigBeeNodeConfig::InstallKeyFilter(QObject* object) {
+    object->installEventFilter(this);
+    for (QObject* child : object->children())
+        InstallKeyFilter(child);
+}
+
+bool ZigBeeNodeConfig::IsPortPathField(QObject* object) const {
+    const auto* ports = item<QComboBox>(cfgid::kComPort);
+    return ports != nullptr && ports->isEditable() && object == ports->lineEdit();
+}
+
+bool ZigBeeNodeConfig::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ChildAdded) {
+        // Controls made later (the lists' pop-ups, an edit field) pass the same filter.
+        InstallKeyFilter(static_cast<QChildEvent*>(event)->child());
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape && scanRunning()) {
+        CancelScan();  // while a scan runs Escape cancels it; otherwise it does nothing
+        return true;
+    }
+    if (key->key() == Qt::Key_F4 && key->modifiers().testFlag(Qt::AltModifier)) {
+        close();  // Alt+F4 closes the window like the close box
+        return true;
+    }
+    if (IsPortPathField(watched)) {
+        // A device path is typed here; only the keys that would end or leave the dialog are
+        // held back, what the field does not use goes on to the rule below.
+        switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Escape:
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+                return true;
+            default:
+                return false;
+        }
+    }
+    return !ConfigKeyPasses(key->key(), key->modifiers());
+}
+
+// ---- Ending -----------------------------------------------------------------------------------
+
+void ZigBeeNodeConfig::done(int result) {
+    // "OK", the close box and Alt+F4 all end here: a running scan or a reader still within its
+    // second stops and closes its port, and nothing runs on the dialog afterwards.
+    closing_ = true;
+    CancelScan();
+    StopReader();
+    EndBusyTime();
+    closing_ = false;
+    TemplateDialog::done(result);
+}
+
+}  // namespace pellicor

@@ -1,0 +1,164 @@
+#pragma once
+// The adapter configuration dialog "ZigBee Configurate" (template 130). It finds the host adapter
+// on a port of its own - at the port and settings the user picked ("Testing Port") or by trying
+// every listed port at every baud rate and data mode ("Scan") - shows the identity the adapter
+// reports (IEEE address, device type, PAN ID, channel) and writes a new PAN ID, channel and serial
+// settings to it ("Set All"). It shares no port and no state with the main window.
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "app/Environment.h"
+#include "ui/WaitCursor.h"
+#include "link/Clock.h"
+#include "ui/TemplateDialog.h"
+
+namespace pellicor {
+
+class JobPanel;
+class PortDevice;
+class ScanJob;
+enum class JobEnd;
+
+// Control ids of template 130.
+namespace cfgid {
+inline constexpr int kOk = 1;
+inline constexpr int kStatus = 1000;
+inline constexpr int kTestingPort = 1001;
+inline constexpr int kScan = 1018;
+inline constexpr int kFlowControl = 1022;
+inline constexpr int kBaudRate = 1031;
+inline constexpr int kChannel = 1041;
+inline constexpr int kPanId = 1046;
+inline constexpr int kDeviceType = 1047;
+inline constexpr int kComPort = 1048;
+inline constexpr int kIeeeAddress = 1049;
+inline constexpr int kSetAll = 1050;
+inline constexpr int kDataMode = 1051;
+}  // namespace cfgid
+
+// The private message that fills the lists once the dialog runs (posted as a queued call).
+inline constexpr int WM_CONFIG_FILL_LISTS = 0x800A;
+
+inline constexpr std::size_t kReplyBufferSize = 125;
+inline constexpr std::uint32_t kReaderSpanMs = 1000;       // a test's reader listens this long
+inline constexpr std::uint32_t kTestingPortPauseMs = 600;  // Testing Port holds the window
+
+// The dialog's key rule: true when a key press may reach the controls. Only the keys whose
+// Windows virtual-key code lies in 42..70 pass (digits, letters A to F, Insert, Delete and a few
+// keys without characters); everything else - Enter, Esc, Tab, Backspace, Space, arrows, G to Z,
+// the keypad digits, function keys - is swallowed. Presses held with Alt are not filtered.
+bool ConfigKeyPasses(int qtKey, Qt::KeyboardModifiers modifiers);
+
+
+class ZigBeeNodeConfig : public TemplateDialog {
+    Q_OBJECT
+  public:
+    ZigBeeNodeConfig(const Environment& env, QWidget* parent = nullptr);
+    ~ZigBeeNodeConfig() override;
+
+    // Called once by the constructor: limits the PAN ID, empties the status line, disables
+    // "Set All", stores baud index 5 and data-mode index 0, posts WM_CONFIG_FILL_LISTS.
+    bool OnInitDialog();
+    // WM_CONFIG_FILL_LISTS: the port list (as the provider gives it, nothing selected), the baud
+    // rates ("9600" selected), the data modes ("8,N,1" selected) and the 16 channels (none).
+    void OnFillLists();
+
+    // Configures an open port of the dialog at the two table indices; RTS follows "FlowControl".
+    void ConfigureDialogPort(PortDevice& port, int baudIndex, int dataModeIndex);
+
+    void OnTestingPort();
+    // Starts the scan as a job: the dialog stays usable, shows how far it has got and offers
+    // "Cancel" (Escape too) in place of "Scan".
+    void OnScan();
+    bool scanRunning() const;
+    void CancelScan();
+    JobPanel* jobPanel() const { return jobPanel_; }
+    void OnSetAll();
+    // Shows the reply buffer's identity: the fields, the channel and "Set All" enabled, or
+    // "No device detected" with the fields emptied and "Set All" disabled.
+    void ShowIdentity();
+
+    // ---- State, for the owner's handlers and for tests ----
+    int storedBaudIndex() const { return storedBaudIndex_; }
+    int storedDataModeIndex() const { return storedDataModeIndex_; }
+    bool deviceDetected() const { return deviceDetected_; }
+    // True while a test's reader is within its second.
+    bool readerRunning() const { return reader_.running; }
+    // True within the 600 ms after Testing Port.
+    bool busy() const { return busyTimer_ != 0; }
+    const std::array<std::uint8_t, kReplyBufferSize>& replyBuffer() const { return reply_; }
+    QString statusText() const;
+
+  public slots:
+    void done(int result) override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;  // PreTranslateMessage
+
+  private:
+    void ConnectMessageMap();
+    void OnScanEnded(JobEnd end);
+    void EndBusyTime();
+    void InstallKeyFilter(QObject* object);
+    bool IsPortPathField(QObject* object) const;
+    void SetStatus(const QString& text);
+    QString ComPortText() const;
+    bool HasComPortChoice() const;
+
+    // The test's reader: collects what arrives on the dialog's port for one second, then closes
+    // the port and shows the identity. Event driven, on the window thread.
+    void IdentityReaderThread();
+    void OnReaderArrival();
+    void FinishReader();
+    // Ends a running reader at once without showing anything (the dialog is closing).
+    void StopReader();
+    // The end of either: the reader stops, its port is closed and "Testing Port" and "Scan" are
+    // as they were before it started.
+    void ReleaseReader();
+
+    Environment env_;
+    std::unique_ptr<PortDevice> port_;  // the port of the last Testing Port
+    std::array<std::uint8_t, kReplyBufferSize> reply_{};
+    int storedBaudIndex_ = 5;
+    int storedDataModeIndex_ = 0;
+    bool deviceDetected_ = false;
+
+    struct Reader {
+        bool running = false;
+        Clock::TimerId timer = 0;
+        std::size_t filled = 0;
+        bool testingWasEnabled = true;
+        bool scanWasEnabled = true;
+    } reader_;
+
+    // What the dialog showed when a scan started: a scan that is cancelled or loses its port
+    // leaves the dialog so.
+    struct Shown {
+        int port = -1;
+        QString portText;
+        int baud = -1;
+        int mode = -1;
+        int channel = -1;
+        QString panId, deviceType, ieee, status;
+        bool setAllEnabled = false;
+        bool testingEnabled = true;
+        bool detected = false;
+        std::array<std::uint8_t, kReplyBufferSize> reply{};
+    };
+    Shown beforeScan_;
+    JobPanel* jobPanel_ = nullptr;
+    bool closing_ = false;
+    bool scanShowedIdentity_ = false;  // the running scan has shown a reply
+
+    // The 600 ms after Testing Port in which the dialog shows the wait cursor and takes no new
+    // test, scan or Set All, without blocking.
+    std::optional<WaitCursor> busyCursor_;
+    Clock::TimerId busyTimer_ = 0;
+    std::unique_ptr<ScanJob> scan_;  // the running scan, or the last one
+};
+
+}  // namespace pellicor

@@ -1,0 +1,479 @@
+#include "session/AdapterSession.h"
+
+#include <QByteArray>
+#include <QMetaObject>
+#include <algorithm>
+#include <span>
+#include <variant>
+
+#include "link/Clock.h"
+#include "link/OpenErrorHint.h"
+#include "link/ReceiveThreadProc.h"
+#include "link/SendFrame.h"
+#include "network/DiscoveryJob.h"
+#include "network/LogLines.h"
+#include "nodes/FileErrors.h"
+#include "nodes/FileSendJob.h"
+#include "nodes/NodeSettingsStore.h"
+#include "nodes/ReceivedFile.h"
+#include "protocol/Tables.h"
+
+namespace pellicor {
+
+namespace {
+
+// How long Refresh pauses after closing the port, before it may be reopened.
+constexpr std::uint32_t kRefreshPauseMs = 50;
+constexpr std::uint32_t kAddShortAddressPauseMs = 100;
+
+// The first eight node table entries are cleared before every discovery.
+constexpr int kClearedEntries = 8;
+
+// Received frames handled in one turn of the event loop at most; more wait for the next turn, so
+// a flood leaves the window time to paint and answer.
+constexpr std::size_t kFramesPerTurn = 4096;
+
+QString ToQString(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The baud code of a baud text by exact comparison; a text that is none of the six rates counts
+// as 38400, the rate every unknown choice falls back to.
+std::uint8_t BaudCodeForText(const QString& baudText) {
+    const auto index = BaudIndexForText(baudText.toStdString());
+    return static_cast<std::uint8_t>(index.value_or(3));
+}
+
+ShortAddress ShortAddressFromRowText(const QString& text) {
+    return ShortAddressFromText(text.toLatin1().toStdString());
+}
+
+}  // namespace
+
+AdapterSession::AdapterSession(PortProvider& ports, Clock& clock, FileLocations files,
+                               QObject* parent)
+    : QObject(parent), ports_(ports), clock_(clock), files_(std::move(files)), port_(ports_) {
+    port_.setStatusHandler(
+        [this](const std::string& text) { emit status(QString::fromStdString(text), QString()); });
+    port_.setLostHandler([this] { OnPortLost(); });
+    hierarchy_.setNameLookup([this](const QString& ieeeText) { return NameFor(ieeeText); });
+}
+
+AdapterSession::~AdapterSession() {
+    if (job_ && job_->running())
+        job_->cancel();
+    stopReceiver();
+    port_.ClosePort();
+}
+
+// ---- The port ----------------------------------------------------------------------------------
+
+std::vector<std::string> AdapterSession::listPorts() {
+    return port_.ListComPorts();
+}
+
+std::optional<OpenFailure> AdapterSession::openPort(const std::string& name, int baudIndex,
+                                                    int dataModeIndex, bool flowControl) {
+    if (!port_.OpenPort(name)) {
+        const int code = port_.lastOpenError();
+        OpenFailure failure{QStringLiteral("Open port error!!"), OpenErrorHint(code), code};
+        emit status(failure.text, failure.hint);
+        return failure;
+    }
+    QString reported;
+    const QMetaObject::Connection watch =
+        connect(this, &AdapterSession::status, this,
+                [&reported](const QString& text, const QString&) { reported = text; });
+    const bool configured = port_.ConfigurePort(baudIndex, dataModeIndex, flowControl);
+    disconnect(watch);
+    if (!configured)
+        return OpenFailure{reported, QString(), 0};  // the port is closed again
+    return std::nullopt;
+}
+
+void AdapterSession::refresh() {
+    nodeTable_.nodeCount = 0;
+    stopReceiver();
+    port_.ClosePort();
+    endDevices_.clear();
+    routers_.clear();
+    hierarchy_.clear();
+    clock_.sleepMs(kRefreshPauseMs);
+}
+
+void AdapterSession::closePort() {
+    refresh();
+    nodeTable_.nodeCount = 0;
+    nodeTable_.fillIndex = 0;
+}
+
+void AdapterSession::startReceiver() {
+    receiver_.reset();
+    port_.setArrivalHandler([this] {
+        ReceiveThreadProc(port_, receiver_, [this](const Frame& frame) { PostFrame(frame); });
+    });
+    // Bytes that came in after the discovery's last read are already waiting: take them now,
+    // the arrival notification only reports bytes that are new.
+    ReceiveThreadProc(port_, receiver_, [this](const Frame& frame) { PostFrame(frame); });
+}
+
+void AdapterSession::stopReceiver() {
+    port_.setArrivalHandler({});
+    receiver_.reset();
+    // Frames posted by this opening and not handled yet belong to a closed port: they are
+    // dropped, so nothing reaches the emptied lists and log after Close Port.
+    ++receiverSession_;
+    postedFrames_.clear();
+    postedFramesCall_ = false;
+}
+
+void AdapterSession::PostFrame(const Frame& frame) {
+    // Every frame joins the queue whole, with its arrival time; one queued call handles the
+    // queue from the event loop.
+    postedFrames_.push_back({frame, clock_.wallMs()});
+    if (postedFramesCall_)
+        return;
+    postedFramesCall_ = true;
+    const std::uint64_t session = receiverSession_;
+    QMetaObject::invokeMethod(
+        this, [this, session] { HandlePostedFrames(session); }, Qt::QueuedConnection);
+}
+
+// One turn of received frames: each is taken from the front and handled once, in the order
+// received; their log lines belong together. A frame's handler may run a nested event loop (a
+// message box), which handles the frames behind it first.
+void AdapterSession::HandlePostedFrames(std::uint64_t session) {
+    if (session != receiverSession_)
+        return;  // posted by an opening that has been closed
+    postedFramesCall_ = false;
+    emit batchBegins();
+    for (std::size_t n = 0;
+         n < kFramesPerTurn && !postedFrames_.empty() && session == receiverSession_; ++n) {
+        const PostedFrame posted = std::move(postedFrames_.front());
+        postedFrames_.pop_front();
+        arrivalMs_ = posted.arrivedMs;
+        dispatchFrame(posted.frame);
+    }
+    arrivalMs_.reset();
+    emit batchEnds();
+    if (!postedFrames_.empty() && !postedFramesCall_ && session == receiverSession_) {
+        postedFramesCall_ = true;
+        QMetaObject::invokeMethod(
+            this, [this, session] { HandlePostedFrames(session); }, Qt::QueuedConnection);
+    }
+}
+
+void AdapterSession::OnPortLost() {
+    // SerialPort has closed the port and reported why. A job on it ends at once, with that one
+    // report.
+    if (jobRunning())
+        job_->portLost();
+    stopReceiver();
+    emit portLost();
+}
+
+// ---- Jobs --------------------------------------------------------------------------------------
+
+bool AdapterSession::jobRunning() const {
+    return job_ && job_->running();
+}
+
+void AdapterSession::cancelJob() {
+    if (jobRunning())
+        job_->cancel();
+}
+
+const FileSendJob* AdapterSession::sendJob() const {
+    return jobKind_ == JobKind::Send ? static_cast<const FileSendJob*>(job_.get()) : nullptr;
+}
+
+void AdapterSession::StartJob(JobKind kind, std::unique_ptr<Job> job) {
+    job_ = std::move(job);  // a job that has ended is replaced here, never while it runs
+    jobKind_ = kind;
+    job_->setFinishedHandler([this, kind](JobEnd end) { emit jobEnded(kind, end); });
+    emit jobStarted(kind);
+    job_->start();
+}
+
+void AdapterSession::startDiscovery() {
+    if (jobRunning())
+        return;
+    for (int i = 0; i < kClearedEntries; ++i) {
+        nodeTable_.entries[static_cast<std::size_t>(i)].deviceType = kTypeCleared;
+        nodeTable_.entries[static_cast<std::size_t>(i)].childCount = 0;
+    }
+    StartJob(
+        JobKind::Discovery,
+        std::make_unique<DiscoveryJob>(DiscoveryContext{
+            .link = port_,
+            .clock = clock_,
+            .table = nodeTable_,
+            .addressList = addressList_,
+            .lastFrame = lastFrame_,
+            .deliver = [this](const Frame& frame) { dispatchFrame(frame); },
+            .message =
+                [this](const std::string& text) { emit message(QString::fromStdString(text)); },
+            // The rows are filled from the event loop. A port closed before then (by the
+            // user, or gone) drops it.
+            .nodesReady =
+                [this] {
+                    const std::uint64_t session = receiverSession_;
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, session] {
+                            if (session == receiverSession_)
+                                OnNodesReady();
+                        },
+                        Qt::QueuedConnection);
+                },
+            .progress = [this](const JobProgress& progress) { emit jobProgress(progress); },
+        }));
+}
+
+void AdapterSession::startSend(std::optional<ShortAddress> destination, const QString& filePath) {
+    if (jobRunning())
+        return;
+    StartJob(JobKind::Send,
+             std::make_unique<FileSendJob>(FileSendContext{
+                 .link = port_,
+                 .clock = clock_,
+                 .destination = destination,
+                 .filePath = [filePath] { return filePath; },
+                 .message = [this](const QString& text) { emit message(text); },
+                 .progress = [this](const JobProgress& progress) { emit jobProgress(progress); },
+             }));
+}
+
+// ---- Requests ----------------------------------------------------------------------------------
+
+bool AdapterSession::sendDigital(const ShortAddress& node) {
+    return WriteBytewise(port_, DigitalRequest(node));
+}
+
+bool AdapterSession::sendAdc(const ShortAddress& node) {
+    return WriteBytewise(port_, AdcRequest(node));
+}
+
+bool AdapterSession::setAddShortAddress(bool on) {
+    if (!WriteBytewise(port_, AddShortAddressRequest(on ? 1 : 0)))
+        return false;
+    addShortAddressSent_ = on;
+    clock_.sleepMs(kAddShortAddressPauseMs);
+    return true;
+}
+
+int AdapterSession::storedDataMode(const QString& ieeeText) const {
+    int dataModeIndex = 0;
+    if (NodeSettingsStore(files_.settingsDir).LoadNodeDataMode(ieeeText, dataModeIndex) == 0)
+        dataModeIndex = 0;
+    return dataModeIndex;
+}
+
+bool AdapterSession::applyNodeSettings(NodeList list, int formerRow, const QString& ieeeText,
+                                       const QString& shortAddressText,
+                                       const NodeSettingsChange& change) {
+    const QString flowText = change.flow ? QStringLiteral("1") : QStringLiteral("0");
+    const QString baudText = ToQString(BaudTextForIndex(change.baudIndex));
+    NodeListModel& rows = this->rows(list);
+    // The node's row: the row it had when the editor opened if that still carries its IEEE
+    // address, otherwise the topmost row that does.
+    int nodeRow = rows.cell(formerRow, column::kMacAddress) == ieeeText && formerRow >= 0
+                      ? formerRow
+                      : rows.findMacAddress(ieeeText);
+    QString address = shortAddressText;
+    if (nodeRow >= 0) {
+        rows.setCell(nodeRow, column::kDeviceName, change.name);
+        rows.setCell(nodeRow, column::kBaudRate, baudText);
+        rows.setCell(nodeRow, column::kFlowControl, flowText);
+        // An announcement may have given the node a new short address meanwhile.
+        address = rows.cell(nodeRow, column::kShortAddress);
+    }
+    // Command 0x4A to the node, one byte per write; "writefile error" at the first failed byte,
+    // the rest of the frame is then not written.
+    const Bytes request = SetSerialRequest(ShortAddressFromRowText(address.left(4)),
+                                           BaudCodeForText(baudText), change.flow ? 1 : 0,
+                                           static_cast<std::uint8_t>(change.dataModeIndex & 0xFF));
+    const bool written = WriteBytewise(port_, request);
+    if (!written)
+        emit message(QStringLiteral("writefile error"));
+    // The settings are never lost without a word: a save that failed names the file and why.
+    const NodeSettingsStore store(files_.settingsDir);
+    QString error;
+    if (!store.SaveNodeSettings(change.name, baudText, flowText, ieeeText, change.dataModeIndex,
+                                &error)) {
+        emit message(FileErrorText("write", store.filePath(), error));
+    } else {
+        hierarchy_.rename(ieeeText, change.name);
+        emit nodeSettingsStored(ieeeText, change.name);
+    }
+    return written;
+}
+
+// ---- State -------------------------------------------------------------------------------------
+
+NodeListModel* AdapterSession::rowsForDeviceType(std::uint8_t deviceType) {
+    if (deviceType == kTypeEndDevice)
+        return &endDevices_;
+    if (deviceType == kTypeRouter)
+        return &routers_;
+    return nullptr;
+}
+
+ShortAddress AdapterSession::shortAddressOfRow(NodeList list, int row) const {
+    const NodeListModel& rows = list == NodeList::EndDevices ? endDevices_ : routers_;
+    return ShortAddressFromRowText(rows.cell(row, column::kShortAddress));
+}
+
+QString AdapterSession::NameFor(const QString& ieeeText) const {
+    const auto texts = NodeSettingsStore(files_.settingsDir).LoadRowTexts(ieeeText);
+    return texts ? texts->name : QString();
+}
+
+// ---- Rows --------------------------------------------------------------------------------------
+
+int AdapterSession::LoadNodeRow(NodeListModel& list, int row, const QString& ieeeText) {
+    const auto texts = NodeSettingsStore(files_.settingsDir).LoadRowTexts(ieeeText);
+    if (!texts)
+        return 0;
+    list.setCell(row, column::kDeviceName, texts->name);
+    list.setCell(row, column::kBaudRate, texts->baudText);
+    list.setCell(row, column::kFlowControl, texts->flowText);
+    return 1;
+}
+
+int AdapterSession::AddNodeRow(NodeListModel& list, std::uint8_t, const ShortAddress& address,
+                               const IeeeAddress& ieee) {
+    const int n = list.rows();
+    const int row = list.insertTopRow(QStringLiteral("Node %1").arg(n + 1));
+    const QString ieeeText = QString::fromStdString(IeeeAddressText(ieee));
+    list.setCell(row, column::kMacAddress, ieeeText);
+    if (LoadNodeRow(list, row, ieeeText) == 0) {
+        list.setCell(row, column::kBaudRate, QStringLiteral("9600"));
+        list.setCell(row, column::kFlowControl, QStringLiteral("0"));
+    }
+    list.setCell(row, column::kShortAddress, QString::fromStdString(ShortAddressText(address)));
+    return row;
+}
+
+void AdapterSession::OnNodesReady() {
+    const int count = std::clamp<int>(nodeTable_.nodeCount, 0, kNodeTableCapacity);
+    for (int k = 0; k < count; ++k) {
+        const NodeEntry& entry = nodeTable_.entries[static_cast<std::size_t>(k)];
+        if (NodeListModel* list = rowsForDeviceType(entry.deviceType))
+            AddNodeRow(*list, entry.deviceType, entry.shortAddress, entry.ieee);
+    }
+    hierarchy_.rebuild(nodeTable_, addressList_);
+    emit nodesReady();
+}
+
+void AdapterSession::OnNodeAnnounce(const std::vector<std::uint8_t>& copy) {
+    const PayloadReader reader(copy);
+    if (reader.command() != CMD_NODE_ANNOUNCE)
+        return;
+
+    const NodeAnnounce node = DecodeNodeAnnounce(reader);
+    NodeListModel* list = rowsForDeviceType(node.deviceType);
+    if (list == nullptr)
+        return;
+
+    // A row is the announced node when all eight bytes of its "MAC address" text match the
+    // announced IEEE address (the text is most significant byte first, the frame least).
+    bool listed = false;
+    for (int row = 0; row < list->rows() && !listed; ++row) {
+        const QString rowIeee = list->cell(row, column::kMacAddress);
+        const std::string text = rowIeee.left(16).toStdString();
+        bool same = true;
+        for (std::size_t k = 0; k < 8 && same; ++k)
+            same = HexPairAt(text, k) == node.ieee[7 - k];
+        if (!same)
+            continue;
+        list->setCell(row, column::kShortAddress,
+                      QString::fromStdString(ShortAddressText(node.address)));
+        LoadNodeRow(*list, row, rowIeee);
+        listed = true;
+    }
+    if (!listed)
+        AddNodeRow(*list, node.deviceType, node.address, node.ieee);
+    hierarchy_.announce(node.address, node.ieee, node.deviceType);
+    emit nodeAnnounced(node.address, node.ieee, node.deviceType);
+}
+
+// ---- Dispatch ----------------------------------------------------------------------------------
+
+void AdapterSession::AppendLog(const QString& line) {
+    emit logLine(line, arrivalMs_.value_or(clock_.wallMs()));
+}
+
+void AdapterSession::dispatchFrame(const Frame& frame) {
+    const qint64 arrived = arrivalMs_.value_or(clock_.wallMs());
+    lastFrame_.assign(frame);
+
+    // The working copy: LastFrame's valid bytes, zeros behind them.
+    std::vector<std::uint8_t> copy(kFrameCapacity, 0);
+    const auto valid = static_cast<std::size_t>(
+        std::clamp<std::int32_t>(lastFrame_.length, 0, static_cast<std::int32_t>(kFrameCapacity)));
+    std::copy_n(lastFrame_.bytes.begin(), valid, copy.begin());
+
+    emit frameReceived(frame, arrived);
+    OnNodeAnnounce(copy);
+
+    const PayloadReader reader(copy);
+    switch (reader.command()) {
+        case CMD_ADDRESS_LIST:
+            StoreAddressList(addressList_,
+                             PayloadReader(std::span<const std::uint8_t>(copy.data(), valid)));
+            break;
+        case CMD_NODE_TYPE:
+            AppendNodeType(nodeTable_, reader);
+            break;
+        case CMD_NODE_INFO:
+            FillNodeInfo(nodeTable_, reader);
+            break;
+        case CMD_ADC: {
+            const AdcReply reply = DecodeAdc(reader);
+            AppendLog(AdcLine(reply));
+            // A value needs both of its bytes: a shorter reply gives none (never a zero).
+            if (reader.length() >= 4) {
+                emit adcValue(reply.address,
+                              static_cast<std::uint16_t>((reply.value[0] << 8) | reply.value[1]),
+                              arrived);
+            }
+            break;
+        }
+        case CMD_NODE_DATA: {
+            const NodeDataReply reply = DecodeNodeData(reader);
+            AppendLog(NodeDataLine(reply));
+            emit nodeData(reply.address,
+                          QByteArray(reinterpret_cast<const char*>(reply.data.data()),
+                                     static_cast<qsizetype>(reply.data.size())),
+                          arrived);
+            break;
+        }
+        case CMD_SET_SERIAL: {
+            const SetSerialReply reply = DecodeSetSerial(reader);
+            AppendLog(SetSerialLine(reply));
+            emit serialSettingsReply(QByteArray(reply.text.data(), 2), arrived);
+            break;
+        }
+        case CMD_FILE_DATA:
+            SaveFileBlock(copy);
+            break;
+        default:
+            break;
+    }
+}
+
+void AdapterSession::SaveFileBlock(const std::vector<std::uint8_t>& copy) {
+    const auto saved = pellicor::SaveFileBlock(files_.dataDir, receivedFileName_,
+                                               DecodeFileData(PayloadReader(copy)));
+    if (!saved)
+        return;
+    if (const auto* error = std::get_if<BlockError>(&*saved)) {
+        emit message(error->text);
+        return;
+    }
+    const auto& block = std::get<SavedBlock>(*saved);
+    emit fileBlockSaved(block.path, block.bytes, block.started);
+}
+
+}  // namespace pellicor

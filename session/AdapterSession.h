@@ -1,0 +1,212 @@
+#pragma once
+// The front ends' way into the core: one session on one serial port. It owns the port, the frame
+// receiver, LastFrame, the node table and address list, the rows of the two node lists, the
+// hierarchy that discovery found and the running job; it opens and closes the port, runs one job
+// at a time (discovery, file send), sends the requests, dispatches every received frame, and
+// tells what happened through its signals. It never shows a message box, sets a cursor or reads
+// a widget: errors are values or the `message` signal, emitted synchronously, so a window that
+// shows a modal box there keeps the order and timing of the line (a send waits at "File transfer
+// error" as it always did).
+//
+// Receiving: while the port is open and no discovery runs, the port's arrival handler drains the
+// port into the frame receiver, and every complete frame joins a queue with its arrival time; one
+// queued call per turn of the event loop dispatches up to 4,096 frames from its front, in order,
+// between `batchBegins` and `batchEnds`. Closing the port drops what is queued.
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/Frame.h"
+#include "link/FrameReceiver.h"
+#include "link/Job.h"
+#include "link/SerialPort.h"
+#include "network/HierarchyModel.h"
+#include "network/NodeListModel.h"
+#include "network/NodeTable.h"
+#include "nodes/FileLocations.h"
+#include "protocol/Commands.h"
+
+namespace pellicor {
+
+class Clock;
+class FileSendJob;
+
+// Which list a row is in.
+enum class NodeList { Routers, EndDevices };
+
+enum class JobKind { None, Discovery, Send };
+
+// What Open Port could not do: the status text and the hint for its second line.
+struct OpenFailure {
+    QString text;
+    QString hint;
+    int code = 0;  // the system's error code; 0 when the port opened but was not configured
+};
+
+// What the device editor's OK asks for a node: its new name and serial settings.
+struct NodeSettingsChange {
+    QString name;
+    int baudIndex = -1;  // into the baud-rate table; -1 counts as 38400
+    bool flow = false;
+    int dataModeIndex = 0;
+};
+
+class AdapterSession final : public QObject {
+    Q_OBJECT
+  public:
+    AdapterSession(PortProvider& ports, Clock& clock, FileLocations files,
+                   QObject* parent = nullptr);
+    ~AdapterSession() override;
+
+    // ---- The port ----
+    std::vector<std::string> listPorts();
+    // Opens the port exclusively and applies the baud-rate and data-mode indices and the flow
+    // flag. On failure the port is closed and the failure says why (also reported as status).
+    std::optional<OpenFailure> openPort(const std::string& name, int baudIndex, int dataModeIndex,
+                                        bool flowControl);
+    bool isOpen() const { return port_.isOpen(); }
+    const std::string& portName() const { return port_.portName(); }
+    // Refresh: the table's count goes, the receiver stops, the port closes, the rows, hierarchy
+    // and log empty; then 50 ms.
+    void refresh();
+    // Close Port: Refresh, then the table is reset (count and fill index 0).
+    void closePort();
+    // Starts and stops the event-driven receiver (see above).
+    void startReceiver();
+    void stopReceiver();
+
+    // ---- Jobs (one at a time) ----
+    // Discovery on the open port: the first eight entries are cleared, then the job runs; its
+    // replies are dispatched as they come; the rows follow (queued) when it has found its nodes.
+    void startDiscovery();
+    // Sends a file to the node (none: no request) in paced raw chunks after command 0x56.
+    void startSend(std::optional<ShortAddress> destination, const QString& filePath);
+    bool jobRunning() const;
+    JobKind jobKind() const { return jobRunning() ? jobKind_ : JobKind::None; }
+    // Stops the running job after the write in progress.
+    void cancelJob();
+    // The send job last started (its file, size and bytes written), or null.
+    const FileSendJob* sendJob() const;
+
+    // ---- Requests ----
+    // Digital / ADC to a node, one byte per write; false when a write failed.
+    bool sendDigital(const ShortAddress& node);
+    bool sendAdc(const ShortAddress& node);
+    // "Add short address" to the adapter, one byte per write, then 100 ms; false when a write
+    // failed (the adapter keeps the state it last heard, addShortAddress()).
+    bool setAddShortAddress(bool on);
+    bool addShortAddress() const { return addShortAddressSent_; }
+    // The device editor's OK for a node: the row that carries its IEEE address (the one at
+    // formerRow first) takes the new texts, command 0x4A goes to its short address (the row's, or
+    // shortAddressText when it has no row), and Manager.ini keeps the settings. Failures are
+    // reported through `message`. Returns whether the request was written.
+    bool applyNodeSettings(NodeList list, int formerRow, const QString& ieeeText,
+                           const QString& shortAddressText, const NodeSettingsChange& change);
+    // The data mode stored for a node (0 when none is).
+    int storedDataMode(const QString& ieeeText) const;
+
+    // ---- Received files ----
+    // The name received file blocks go to (empty: "FileRecive.txt"), in the data folder.
+    void setReceivedFileName(const QString& name) { receivedFileName_ = name; }
+
+    // ---- State ----
+    SerialPort& port() { return port_; }
+    Clock& clock() { return clock_; }
+    const FileLocations& files() const { return files_; }
+    LastFrame& lastFrame() { return lastFrame_; }
+    NodeTable& nodeTable() { return nodeTable_; }
+    AddressList& addressList() { return addressList_; }
+    NodeListModel& rows(NodeList list) {
+        return list == NodeList::EndDevices ? endDevices_ : routers_;
+    }
+    NodeListModel& routers() { return routers_; }
+    NodeListModel& endDevices() { return endDevices_; }
+    // The list a device type's rows go to; none for other types.
+    NodeListModel* rowsForDeviceType(std::uint8_t deviceType);
+    HierarchyModel& hierarchy() { return hierarchy_; }
+    // The short address in a row's text (characters 0-1 and 2-3 by the hex-pair rule).
+    ShortAddress shortAddressOfRow(NodeList list, int row) const;
+
+    // Dispatches one frame as a received frame (the receiver and the discovery call it).
+    void dispatchFrame(const Frame& frame);
+
+  signals:
+    // The status line's text (and its second line), as the port reports it.
+    void status(const QString& text, const QString& hint);
+    // A message for a box (synchronous: the caller waits until it returns).
+    void message(const QString& text);
+    void jobStarted(pellicor::JobKind kind);
+    void jobProgress(const pellicor::JobProgress& progress);
+    // After the job has ended; the next one may start from here.
+    void jobEnded(pellicor::JobKind kind, pellicor::JobEnd end);
+    // The port went away on its own; a job on it has ended PortLost.
+    void portLost();
+    // The rows of a discovery's nodes are in.
+    void nodesReady();
+    // A node announced itself (its row added or updated).
+    void nodeAnnounced(const pellicor::ShortAddress& address, const pellicor::IeeeAddress& ieee,
+                       std::uint8_t deviceType);
+    // A line for the message log, with its arrival time (wall-clock milliseconds).
+    void logLine(const QString& line, qint64 arrivedMs);
+    // A turn of received frames begins / ends (their log lines belong together).
+    void batchBegins();
+    void batchEnds();
+    // Typed events of the received frames.
+    void adcValue(const pellicor::ShortAddress& node, std::uint16_t value, qint64 arrivedMs);
+    void nodeData(const pellicor::ShortAddress& node, const QByteArray& data, qint64 arrivedMs);
+    void serialSettingsReply(const QByteArray& text, qint64 arrivedMs);
+    void fileBlockSaved(const QString& path, qsizetype bytes, bool started);
+    // Every frame dispatched, whole, with its arrival time.
+    void frameReceived(const pellicor::Frame& frame, qint64 arrivedMs);
+    // The settings of a node were stored under its IEEE address (name and texts changed).
+    void nodeSettingsStored(const QString& ieeeText, const QString& name);
+
+  private:
+    void StartJob(JobKind kind, std::unique_ptr<Job> job);
+    void OnNodesReady();
+    void OnNodeAnnounce(const std::vector<std::uint8_t>& copy);
+    int AddNodeRow(NodeListModel& list, std::uint8_t deviceType, const ShortAddress& address,
+                   const IeeeAddress& ieee);
+    int LoadNodeRow(NodeListModel& list, int row, const QString& ieeeText);
+    void SaveFileBlock(const std::vector<std::uint8_t>& copy);
+    void AppendLog(const QString& line);
+    void PostFrame(const Frame& frame);
+    void HandlePostedFrames(std::uint64_t session);
+    void OnPortLost();
+    QString NameFor(const QString& ieeeText) const;
+
+    PortProvider& ports_;
+    Clock& clock_;
+    FileLocations files_;
+    SerialPort port_;
+    LastFrame lastFrame_;
+    FrameReceiver receiver_{FrameReceiver::Form::Thread};
+    NodeTable nodeTable_;
+    AddressList addressList_;
+    NodeListModel routers_;
+    NodeListModel endDevices_;
+    HierarchyModel hierarchy_;
+    bool addShortAddressSent_ = true;  // the box is checked at start
+    QString receivedFileName_;
+    // Counts the receiver's start and stop: a queued frame of an earlier opening is dropped, and
+    // so is a "nodes ready" of a discovery whose port has been closed since.
+    std::uint64_t receiverSession_ = 0;
+    struct PostedFrame {
+        Frame frame;
+        std::int64_t arrivedMs;
+    };
+    std::deque<PostedFrame> postedFrames_;
+    bool postedFramesCall_ = false;
+    std::optional<std::int64_t> arrivalMs_;  // of the frame being dispatched
+    JobKind jobKind_ = JobKind::None;
+    // The running job, or the last one that ran (a job is replaced when the next one starts).
+    std::unique_ptr<Job> job_;
+};
+
+}  // namespace pellicor

@@ -1,0 +1,75 @@
+#pragma once
+// The configuration dialog over fake ports and a virtual clock: the lists filled, prompts
+// recorded, and a simulated adapter ready to be put behind a port.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <memory>
+
+#include "app/Environment.h"
+#include "app/ZigBeeNodeConfig.h"
+#include "link/Clock.h"
+#include "sim/AdapterModel.h"
+#include "sim/FakeLink.h"
+#include "support/QtTestApp.h"
+#include "support/RecordingPrompts.h"
+
+namespace pellicor::test {
+
+// The identity the adapter of these tests reports: IEEE bytes 01..08, PAN ID 0x1234, channel 11.
+inline SimNetwork TestAdapter(int baudIndex = 1, int dataModeIndex = 0) {
+    SimNetwork network;
+    network.identity.ieee = {1, 2, 3, 4, 5, 6, 7, 8};
+    network.identity.panId = 0x1234;
+    network.identity.channelMask = 0x00000800;
+    network.identity.deviceType = kTypeCoordinator;
+    network.serial = {baudIndex, dataModeIndex};
+    network.replyDelayMs = 5;
+    return network;
+}
+
+class ConfigDialogTest : public ::testing::Test {
+  protected:
+    ConfigDialogTest() { QtTestApp(); }
+
+    // Makes the dialog over the ports added so far and lets it fill its lists.
+    ZigBeeNodeConfig& Open() {
+        dialog = std::make_unique<ZigBeeNodeConfig>(Environment{&ports, &clock, &prompts, {}});
+        QCoreApplication::sendPostedEvents(dialog.get(), QEvent::MetaCall);
+        return *dialog;
+    }
+
+    // Testing Port, then the rest of the reader's second played as the event loop would.
+    void TestPort() {
+        dialog->OnTestingPort();
+        ports.advance(1000);
+    }
+
+    // Scan, played as the event loop would until it has ended.
+    void Scan() {
+        dialog->OnScan();
+        ASSERT_TRUE(ports.advanceUntil([this] { return !dialog->scanRunning(); }, 3600000));
+    }
+
+    QComboBox* combo(int id) const { return dialog->item<QComboBox>(id); }
+    QLineEdit* edit(int id) const { return dialog->item<QLineEdit>(id); }
+    QString text(int id) const {
+        if (auto* label = dialog->item<QLabel>(id))
+            return label->text();
+        return edit(id)->text();
+    }
+    bool enabled(int id) const { return dialog->itemWidget(id)->isEnabled(); }
+
+    VirtualClock clock{1000};
+    FakePortProvider ports{clock};
+    RecordingPrompts prompts;
+    std::unique_ptr<ZigBeeNodeConfig> dialog;
+};
+
+}  // namespace pellicor::test

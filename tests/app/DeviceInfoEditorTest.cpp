@@ -1,0 +1,343 @@
+// The "Edit Device information" dialog and its flow: what it shows, what OK changes, sends and
+// stores, and that nothing else ever does.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/CEdit_DeviceInfo_Dialog.h"
+#include "nodes/NodeSettingsStore.h"
+#include "app/NodeOpsFixture.h"
+
+namespace pellicor::nodetest {
+namespace {
+
+const QString kIeee = QStringLiteral("00124b0001020304");
+const QString kOtherIeee = QStringLiteral("8070605040302010");
+
+struct Shown {
+    QString name, shortAddress, ieee, baud, dataMode;
+    bool flow;
+    bool operator==(const Shown&) const = default;
+};
+
+void PrintTo(const Shown& s, std::ostream* os) {
+    *os << '{' << s.name.toStdString() << ", " << s.shortAddress.toStdString() << ", "
+        << s.ieee.toStdString() << ", baud '" << s.baud.toStdString() << "', mode '"
+        << s.dataMode.toStdString() << "', flow " << s.flow << '}';
+}
+
+Shown WhatItShows(CEdit_DeviceInfo_Dialog& editor) {
+    return {editor.item<QLineEdit>(idd_devinfo::kDeviceName)->text(),
+            editor.item<QLineEdit>(idd_devinfo::kShortAddress)->text(),
+            editor.item<QLineEdit>(idd_devinfo::kIeeeAddress)->text(),
+            editor.item<QComboBox>(idd_devinfo::kBaudRate)->currentText(),
+            editor.item<QComboBox>(idd_devinfo::kDataMode)->currentText(),
+            editor.item<QCheckBox>(idd_devinfo::kFlowControl)->isChecked()};
+}
+
+class DeviceInfoEditorTest : public NodeOpsTest {
+  protected:
+    void SetUp() override {
+        NodeOpsTest::SetUp();
+        OpenPort();
+    }
+
+    QTreeWidget* List() const { return dlg->endDeviceList(); }
+
+    // The node 796f / kIeee as the only, selected row of the End Device list.
+    void ListNode(const QString& name = "Node 1", const QString& baud = "9600",
+                  const QString& flow = "0") {
+        Select(List(), AddRow(List(), name, baud, flow, "796f", kIeee));
+    }
+
+    // Opens the editor on the End Device list's selection; fn acts on it and ends it.
+    void Edit(std::function<void(CEdit_DeviceInfo_Dialog&)> fn) {
+        WhenModalOpen<CEdit_DeviceInfo_Dialog>(std::move(fn));
+        dlg->OnEndDeviceListActivate();
+    }
+
+    std::optional<NodeRowTexts> Stored(const QString& ieee = kIeee) const {
+        return NodeSettingsStore(exeDir.path()).LoadRowTexts(ieee);
+    }
+    int StoredDataMode(const QString& ieee = kIeee) const {
+        int index = 99;
+        return NodeSettingsStore(exeDir.path()).LoadNodeDataMode(ieee, index) ? index : -99;
+    }
+    QString RowTexts(int row) const {
+        QStringList cells;
+        for (int c = 0; c < 5; ++c)
+            cells << CellText(List(), row, c);
+        return cells.join(QLatin1Char('|'));
+    }
+};
+
+// ---- The dialog on its own ---------------------------------------------------------------
+
+TEST_F(DeviceInfoEditorTest, FillsFromTheReferencesAndOkWritesThemBack) {
+    QString name = "Pump 1";
+    const QString shortAddress = "796f";
+    const QString ieee = kIeee;
+    int baud = 2, flow = 1, mode = 3;
+    CEdit_DeviceInfo_Dialog editor(dlg.get());
+    editor.SetReferences(name, shortAddress, ieee, baud, flow, mode);
+    editor.OnInitDialog();
+    EXPECT_EQ(editor.item<QComboBox>(idd_devinfo::kBaudRate)->count(), 6);
+    EXPECT_EQ(editor.item<QComboBox>(idd_devinfo::kDataMode)->itemText(5), "8,O,2");
+    QCoreApplication::processEvents();  // the posted fill
+
+    EXPECT_EQ(WhatItShows(editor), (Shown{"Pump 1", "796f", kIeee, "19200", "8,E,2", true}));
+    EXPECT_TRUE(editor.item<QLineEdit>(idd_devinfo::kShortAddress)->isReadOnly());
+    EXPECT_TRUE(editor.item<QLineEdit>(idd_devinfo::kIeeeAddress)->isReadOnly());
+    EXPECT_EQ(editor.acceptedFlag(), 0);
+
+    editor.item<QLineEdit>(idd_devinfo::kDeviceName)->setText("Valve");
+    editor.item<QComboBox>(idd_devinfo::kBaudRate)->setCurrentIndex(-1);
+    editor.item<QCheckBox>(idd_devinfo::kFlowControl)->setChecked(false);
+    editor.item<QComboBox>(idd_devinfo::kDataMode)->setCurrentIndex(5);
+    editor.OnOK();
+
+    EXPECT_EQ(editor.acceptedFlag(), 1);
+    EXPECT_EQ(editor.result(), QDialog::Accepted);
+    EXPECT_EQ(name, "Valve");
+    EXPECT_EQ(baud, -1);
+    EXPECT_EQ(flow, 0);
+    EXPECT_EQ(mode, 5);
+}
+
+TEST_F(DeviceInfoEditorTest, AnIndexOutsideTheListsSelectsNothing) {
+    QString name;
+    const QString text;
+    int baud = 6, flow = 0, mode = -1;
+    CEdit_DeviceInfo_Dialog editor(dlg.get());
+    editor.SetReferences(name, text, text, baud, flow, mode);
+    editor.OnInitDialog();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(editor.item<QComboBox>(idd_devinfo::kBaudRate)->currentIndex(), -1);
+    EXPECT_EQ(editor.item<QComboBox>(idd_devinfo::kDataMode)->currentIndex(), -1);
+}
+
+// ---- The flow ------------------------------------------------------------------------------
+
+TEST_F(DeviceInfoEditorTest, CancelEscapeAndTheCloseBoxChangeNothing) {
+    const std::pair<const char*, std::function<void(CEdit_DeviceInfo_Dialog&)>> ways[] = {
+        {"Cancel button",
+         [](CEdit_DeviceInfo_Dialog& e) { e.item<QPushButton>(idd_devinfo::kCancel)->click(); }},
+        {"Escape",
+         [](CEdit_DeviceInfo_Dialog& e) {
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QCoreApplication::sendEvent(&e, &press);
+         }},
+        {"close box", [](CEdit_DeviceInfo_Dialog& e) { e.close(); }},
+    };
+    ListNode();
+    for (const auto& [way, close] : ways) {
+        SCOPED_TRACE(way);
+        Edit([close = close](CEdit_DeviceInfo_Dialog& editor) {
+            editor.item<QLineEdit>(idd_devinfo::kDeviceName)->setText("Changed");
+            editor.item<QComboBox>(idd_devinfo::kBaudRate)->setCurrentIndex(5);
+            close(editor);
+            EXPECT_FALSE(editor.isVisible());
+            EXPECT_EQ(editor.acceptedFlag(), 0);
+        });
+        EXPECT_EQ(RowTexts(0), "Node 1|9600|0|796f|" + kIeee);
+        EXPECT_TRUE(Written().empty());
+        EXPECT_FALSE(QFile::exists(ExePath("Manager.ini")));
+    }
+}
+
+TEST_F(DeviceInfoEditorTest, ANodeWithoutStoredSettingsOpensWithDefaultsAndOkStoresThem) {
+    ListNode();
+    Shown shown;
+    Edit([&](CEdit_DeviceInfo_Dialog& editor) {
+        shown = WhatItShows(editor);
+        editor.OnOK();
+    });
+
+    EXPECT_EQ(shown, (Shown{"Node 1", "796f", kIeee, "9600", "8,N,1", false}));
+    // OK without any change still sends and stores.
+    EXPECT_EQ(Written(), (ByteList{0x02, 0x00, 0x4A, 0x05, 0x79, 0x6F, 0x01, 0x00, 0x00, 0x58}));
+    ASSERT_TRUE(Stored().has_value());
+    EXPECT_EQ(Stored()->name, "Node 1");
+    EXPECT_EQ(Stored()->baudText, "9600");
+    EXPECT_EQ(Stored()->flowText, "0");
+    EXPECT_EQ(StoredDataMode(), 0);
+}
+
+TEST_F(DeviceInfoEditorTest, StoredDataModeIsPreselectedAndOkRewritesRowAndStore) {
+    NodeSettingsStore(exeDir.path()).SaveNodeSettings("Pump 1", "19200", "1", kIeee, 3);
+    ListNode("Pump 1", "19200", "1");
+    Shown shown;
+    Edit([&](CEdit_DeviceInfo_Dialog& editor) {
+        shown = WhatItShows(editor);
+        editor.item<QLineEdit>(idd_devinfo::kDeviceName)->setText("Pump 2");
+        editor.item<QComboBox>(idd_devinfo::kBaudRate)->setCurrentIndex(5);
+        editor.item<QCheckBox>(idd_devinfo::kFlowControl)->setChecked(false);
+        editor.item<QComboBox>(idd_devinfo::kDataMode)->setCurrentIndex(-1);
+        editor.OnOK();
+    });
+
+    EXPECT_EQ(shown, (Shown{"Pump 1", "796f", kIeee, "19200", "8,E,2", true}));
+    EXPECT_EQ(RowTexts(0), "Pump 2|115200|0|796f|" + kIeee);
+    EXPECT_EQ(Stored()->name, "Pump 2");
+    EXPECT_EQ(Stored()->baudText, "115200");
+    EXPECT_EQ(Stored()->flowText, "0");
+    EXPECT_EQ(StoredDataMode(), -1);
+}
+
+TEST_F(DeviceInfoEditorTest, AFailingPortSaysSoOnceAndStillUpdatesRowAndStore) {
+    dlg->port().ClosePort();
+    WriteFaults faults;
+    faults.failCall = 5;
+    OpenPort(faults);
+    ListNode();
+    Edit([](CEdit_DeviceInfo_Dialog& editor) {
+        editor.item<QLineEdit>(idd_devinfo::kDeviceName)->setText("Lamp");
+        editor.OnOK();
+    });
+
+    EXPECT_EQ(prompts.messages, QStringList{"writefile error"});
+    EXPECT_EQ(Written(), (ByteList{0x02, 0x00, 0x4A, 0x05}));
+    EXPECT_EQ(CellText(List(), 0, 0), "Lamp");
+    EXPECT_EQ(Stored()->name, "Lamp");
+
+    // The same with the port closed.
+    dlg->port().ClosePort();
+    prompts.messages.clear();
+    Edit([](CEdit_DeviceInfo_Dialog& editor) {
+        editor.item<QLineEdit>(idd_devinfo::kDeviceName)->setText("Lamp 2");
+        editor.OnOK();
+    });
+    EXPECT_EQ(prompts.messages, QStringList{"writefile error"});
+    EXPECT_EQ(CellText(List(), 0, 0), "Lamp 2");
+    EXPECT_EQ(Stored()->name, "Lamp 2");
+}
+
+TEST_F(DeviceInfoEditorTest, ASaveThatFailsNamesTheFileAndTheReason) {
+    OpenPort();
+    ListNode();
+    // A folder in the file's place: nothing can read or replace it, whoever runs the test.
+    ASSERT_TRUE(QDir(exeDir.path()).mkdir("Manager.ini"));
+    Edit([](CEdit_DeviceInfo_Dialog& editor) {
+        editor.item<QLineEdit>(idd_devinfo::kDeviceName)->setText("Lamp");
+        editor.OnOK();
+    });
+
+    ASSERT_EQ(prompts.messages.size(), 1);
+    const QString expected =
+        "Cannot write file \"" + QDir::toNativeSeparators(ExePath("Manager.ini")) + "\": ";
+    EXPECT_TRUE(prompts.messages[0].startsWith(expected)) << prompts.messages[0].toStdString();
+    EXPECT_GT(prompts.messages[0].size(), expected.size());  // the system's reason follows
+    EXPECT_EQ(CellText(List(), 0, 0), "Lamp");               // the row and the node have it
+    EXPECT_EQ(Written(), (ByteList{0x02, 0x00, 0x4A, 0x05, 0x79, 0x6F, 0x01, 0x00, 0x00, 0x58}));
+}
+
+TEST_F(DeviceInfoEditorTest, RowsAddedWhileItIsOpenDoNotRedirectOk) {
+    ListNode();
+    Edit([&](CEdit_DeviceInfo_Dialog& editor) {
+        // A node announces itself meanwhile: its row goes on top, and the list's current row
+        // moves to it.
+        const int row = AddRow(List(), "Node 2", "9600", "0", "1234", kOtherIeee);
+        Select(List(), row);
+        editor.item<QLineEdit>(idd_devinfo::kDeviceName)->setText("Sensor");
+        editor.OnOK();
+    });
+
+    EXPECT_EQ(RowTexts(0), "Node 2|9600|0|1234|" + kOtherIeee);
+    EXPECT_EQ(RowTexts(1), "Sensor|9600|0|796f|" + kIeee);
+    EXPECT_EQ(Written(), (ByteList{0x02, 0x00, 0x4A, 0x05, 0x79, 0x6F, 0x01, 0x00, 0x00, 0x58}));
+    EXPECT_EQ(Stored()->name, "Sensor");
+    EXPECT_FALSE(Stored(kOtherIeee).has_value());
+}
+
+TEST_F(DeviceInfoEditorTest, ANodeWhoseRowHasGoneIsStillSentAndStored) {
+    ListNode();
+    Edit([&](CEdit_DeviceInfo_Dialog& editor) {
+        List()->clear();
+        AddRow(List(), "Node 1", "9600", "0", "1234", kOtherIeee);
+        editor.item<QLineEdit>(idd_devinfo::kDeviceName)->setText("Sensor");
+        editor.OnOK();
+    });
+
+    EXPECT_EQ(RowTexts(0), "Node 1|9600|0|1234|" + kOtherIeee);
+    EXPECT_EQ(Written(), (ByteList{0x02, 0x00, 0x4A, 0x05, 0x79, 0x6F, 0x01, 0x00, 0x00, 0x58}));
+    EXPECT_EQ(Stored()->name, "Sensor");
+}
+
+TEST_F(DeviceInfoEditorTest, TheRouterListIsEditedFromARouterActivation) {
+    AddRow(dlg->routerList(), "Node 1", "4800", "1", "1111", kOtherIeee);
+    Select(dlg->routerList(), 0);
+    ListNode();
+    Shown shown;
+    WhenModalOpen<CEdit_DeviceInfo_Dialog>([&](CEdit_DeviceInfo_Dialog& editor) {
+        shown = WhatItShows(editor);
+        editor.OnOK();
+    });
+    dlg->OnRouterListActivate();
+
+    EXPECT_EQ(shown, (Shown{"Node 1", "1111", kOtherIeee, "4800", "8,N,1", true}));
+    EXPECT_EQ(Written(), (ByteList{0x02, 0x00, 0x4A, 0x05, 0x11, 0x11, 0x00, 0x01, 0x00, 0x4E}));
+}
+
+// Desktops can be set to activate items with a single click: there a click still only selects,
+// and the editor opens on a double click alone.
+TEST_F(DeviceInfoEditorTest, OnlyADoubleClickOpensTheEditorAlsoWhereOneClickActivates) {
+    class SingleClickActivates final : public QProxyStyle {
+      public:
+        int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                      QStyleHintReturn* returned) const override {
+            if (hint == QStyle::SH_ItemView_ActivateItemOnSingleClick)
+                return 1;
+            return QProxyStyle::styleHint(hint, option, widget, returned);
+        }
+    };
+    SingleClickActivates style;
+    QTreeWidget* list = List();
+    list->setStyle(&style);
+    dlg->show();
+    ListNode();
+    list->setCurrentItem(nullptr);
+
+    int opened = 0;
+    // Closes whatever modal dialog opens; a dialog that opens by mistake ends the test's wait.
+    auto closeAnyEditor = [&] {
+        QTimer::singleShot(0, qApp, [&] {
+            if (auto* editor =
+                    qobject_cast<CEdit_DeviceInfo_Dialog*>(QApplication::activeModalWidget())) {
+                ++opened;
+                editor->reject();
+            }
+        });
+    };
+    QWidget* viewport = list->viewport();
+    const QPointF at = list->visualItemRect(list->topLevelItem(0)).center();
+    auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &event);
+    };
+
+    closeAnyEditor();
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(0));  // the click selected the row
+
+    closeAnyEditor();
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, 1);
+    list->setStyle(nullptr);
+}
+
+}  // namespace
+}  // namespace pellicor::nodetest

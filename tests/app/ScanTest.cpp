@@ -1,0 +1,229 @@
+// "Scan": every listed port at every baud rate and data mode, on the virtual clock.
+
+#include <cerrno>
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "ConfigFixture.h"
+#include "config/ScanJob.h"
+#include "ui/JobPanel.h"
+
+namespace pellicor::test {
+namespace {
+
+// An unanswered attempt: 75 ms after the request, then the whole 1000 ms read.
+constexpr std::uint32_t kAttemptMs = 75 + 1000;
+
+TEST_F(ConfigDialogTest, ScanFindsTheAdapterOnTheSecondPortAtItsSettings) {
+    AdapterModel adapter(TestAdapter(3, 2));  // 38400, "8,E,1"
+    ports.addPort("COM4", nullptr);           // opens, nothing answers
+    ports.addPort("COM5", &adapter);
+    // An old answer waiting on COM5 must not pass for a reply to the first attempt there.
+    adapter.queueRaw(clock.nowMs(), {0x02, 0x10, 0x4A, 0x02, 0x4F, 0x4B, 0x07});
+    Open();
+    const std::uint32_t start = clock.nowMs();
+
+    Scan();
+
+    // 36 silent attempts on COM4, then 20 on COM5 before the 21st is answered at once.
+    EXPECT_EQ(clock.nowMs() - start, (36 + 20) * kAttemptMs + 75);
+    ASSERT_EQ(adapter.received().size(), 21u);
+    EXPECT_EQ(adapter.requests().size(), 1u);
+    for (const ReceivedChunk& chunk : adapter.received()) {
+        EXPECT_EQ(chunk.bytes, (Bytes{0x02, 0x00, 0x01, 0x00, 0x01}));
+    }
+
+    EXPECT_EQ(combo(cfgid::kComPort)->currentText(), "COM5");
+    EXPECT_EQ(combo(cfgid::kBaudRate)->currentText(), "38400");
+    EXPECT_EQ(combo(cfgid::kDataMode)->currentText(), "8,E,1");
+    EXPECT_EQ(dialog->storedBaudIndex(), 3);
+    EXPECT_EQ(dialog->storedDataModeIndex(), 2);
+    EXPECT_TRUE(dialog->deviceDetected());
+    EXPECT_TRUE(enabled(cfgid::kSetAll));
+    EXPECT_EQ(text(cfgid::kIeeeAddress), "0807060504030201");
+    EXPECT_EQ(text(cfgid::kStatus), "");
+    EXPECT_EQ(ports.openDevice("COM4"), nullptr);
+    EXPECT_EQ(ports.openDevice("COM5"), nullptr);
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+TEST_F(ConfigDialogTest, ScanWithoutAnAdapterTriesEverySettingAndKeepsTheStoredOnes) {
+    ports.addPort("COM4", nullptr);
+    Open();
+    const std::uint32_t start = clock.nowMs();
+
+    Scan();
+
+    EXPECT_EQ(clock.nowMs() - start, 36 * kAttemptMs);
+    EXPECT_EQ(text(cfgid::kStatus), "No device detected");
+    EXPECT_FALSE(enabled(cfgid::kSetAll));
+    EXPECT_EQ(dialog->storedBaudIndex(), 5);
+    EXPECT_EQ(dialog->storedDataModeIndex(), 0);
+    EXPECT_EQ(combo(cfgid::kComPort)->currentIndex(), -1);
+    EXPECT_EQ(ports.openDevice("COM4"), nullptr);
+}
+
+TEST_F(ConfigDialogTest, ScanWithNothingToOpenReturnsAtOnceAndShowsNothing) {
+    for (bool withUnopenablePort : {false, true}) {
+        SCOPED_TRACE(withUnopenablePort ? "port in use" : "empty list");
+        if (withUnopenablePort)
+            ports.addUnopenablePort("COM9", EBUSY);
+        Open();
+        const std::uint32_t start = clock.nowMs();
+
+        Scan();
+
+        EXPECT_EQ(clock.nowMs(), start);
+        EXPECT_EQ(text(cfgid::kStatus), "");
+        EXPECT_FALSE(enabled(cfgid::kSetAll));
+        EXPECT_TRUE(prompts.messages.isEmpty());
+    }
+}
+
+// A scan that is cancelled - at any point, also with Escape - or that loses its port stops at once
+// after the write in progress, closes its port and leaves the dialog as it was before it started:
+// the lists, the identity shown, the status line and "Set All".
+TEST_F(ConfigDialogTest, CancelledOrLostScanLeavesTheDialogAsItWas) {
+    AdapterModel adapter(TestAdapter(1, 0));  // 9600 "8,N,1": the 7th attempt would find it
+    ports.addPort("COM5", &adapter);
+    Open();
+    combo(cfgid::kComPort)->setCurrentIndex(0);
+    dialog->OnTestingPort();  // found at 9600 "8,N,1"
+    ports.advance(1000);
+    ASSERT_EQ(text(cfgid::kIeeeAddress), "0807060504030201");
+    combo(cfgid::kBaudRate)->setCurrentIndex(4);  // what the user had chosen meanwhile
+    combo(cfgid::kChannel)->setCurrentIndex(3);
+
+    struct Case {
+        const char* name;
+        std::uint32_t stopAtMs;  // after Scan
+        enum { CancelButton, Escape, LineGone } how;
+        std::size_t requests;  // identity requests that reached the line
+        QString status;
+    };
+    const Case cases[] = {
+        {"Cancel in the first attempt's pause", 20, Case::CancelButton, 1, ""},
+        {"Cancel while the third reply is read", 2 * 1075 + 500, Case::CancelButton, 3, ""},
+        {"Escape in the sixth attempt", 5 * 1075 + 80, Case::Escape, 6, ""},
+        {"the port lost in the third attempt", 2 * 1075 + 500, Case::LineGone, 3,
+         "The port COM5 was closed: the device is gone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        adapter.restoreLine();
+        adapter.clearRecords();
+        const std::uint32_t start = clock.nowMs();
+
+        dialog->OnScan();
+        ports.advance(c.stopAtMs);
+        ASSERT_TRUE(dialog->scanRunning());
+        EXPECT_TRUE(dialog->jobPanel()->isShown());
+        EXPECT_FALSE(dialog->itemWidget(cfgid::kScan)->isVisible() &&
+                     dialog->itemWidget(cfgid::kScan)->isVisibleTo(dialog.get()));
+        if (c.stopAtMs > 1075) {
+            EXPECT_EQ(text(cfgid::kIeeeAddress), "") << "the attempts without an answer show so";
+        }
+        switch (c.how) {
+            case Case::CancelButton:
+                dialog->jobPanel()->cancelButton()->click();
+                break;
+            case Case::Escape: {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(combo(cfgid::kBaudRate), &escape);
+                break;
+            }
+            case Case::LineGone:
+                adapter.dropLine(clock.nowMs());
+                ports.advance(0);
+                break;
+        }
+
+        EXPECT_FALSE(dialog->scanRunning());
+        EXPECT_EQ(clock.nowMs(), start + c.stopAtMs) << "it stops at once";
+        ports.advance(10000);
+        EXPECT_EQ(adapter.received().size(), c.requests);
+        EXPECT_EQ(ports.openDevice("COM5"), nullptr);
+        EXPECT_FALSE(dialog->jobPanel()->isShown());
+        EXPECT_TRUE(dialog->itemWidget(cfgid::kScan)->isVisibleTo(dialog.get()));
+        EXPECT_EQ(combo(cfgid::kComPort)->currentText(), "COM5");
+        EXPECT_EQ(combo(cfgid::kBaudRate)->currentText(), "57600");
+        EXPECT_EQ(combo(cfgid::kDataMode)->currentText(), "8,N,1");
+        EXPECT_EQ(combo(cfgid::kChannel)->currentIndex(), 3);
+        EXPECT_EQ(text(cfgid::kIeeeAddress), "0807060504030201");
+        EXPECT_EQ(text(cfgid::kPanId), "1234");
+        EXPECT_EQ(text(cfgid::kStatus), c.status);
+        EXPECT_TRUE(enabled(cfgid::kSetAll));
+        EXPECT_TRUE(enabled(cfgid::kTestingPort));
+        EXPECT_EQ(dialog->storedBaudIndex(), 1);
+        EXPECT_TRUE(prompts.messages.isEmpty());
+    }
+}
+
+TEST_F(ConfigDialogTest, ScanProgressNamesThePortTheSettingsAndTheAttempt) {
+    AdapterModel adapter(TestAdapter(3, 2));
+    ports.addPort("COM4", nullptr);
+    ports.addPort("COM5", &adapter);
+    Open();
+    dialog->OnScan();
+    QStringList lines;
+    for (std::uint32_t at : {0u, 1075u * 7 + 10, 1075u * 36 + 10, 1075u * 56 + 10}) {
+        ports.advance(at - (clock.nowMs() - 1000));
+        lines << dialog->jobPanel()->line()->text();
+    }
+    EXPECT_EQ(lines, (QStringList{"Scanning COM4 at 4800, 8,N,1 (1 of 36)",
+                                  "Scanning COM4 at 9600, 8,N,2 (8 of 36)",
+                                  "Scanning COM5 at 4800, 8,N,1 (1 of 36)",
+                                  "Scanning COM5 at 38400, 8,E,1 (21 of 36)"}));
+    EXPECT_EQ(dialog->jobPanel()->bar()->maximum(), 72);
+    EXPECT_EQ(dialog->jobPanel()->bar()->value(), 36 + 20);
+    ASSERT_TRUE(ports.advanceUntil([this] { return !dialog->scanRunning(); }, 100000));
+    EXPECT_TRUE(dialog->deviceDetected());
+}
+
+// Closing the dialog while a scan runs ends the scan and closes its port; nothing of it runs
+// afterwards.
+TEST_F(ConfigDialogTest, ClosingTheDialogEndsTheScan) {
+    AdapterModel adapter(TestAdapter(3, 2));
+    ports.addPort("COM5", &adapter);
+    Open();
+    dialog->show();
+    dialog->OnScan();
+    ports.advance(1075 + 500);
+    ASSERT_NE(ports.openDevice("COM5"), nullptr);
+
+    dialog->close();
+    EXPECT_FALSE(dialog->scanRunning());
+    EXPECT_EQ(ports.openDevice("COM5"), nullptr);
+    EXPECT_FALSE(clock.hasPendingTimers());
+    dialog.reset();
+    ports.advance(100000);
+    EXPECT_EQ(adapter.received().size(), 2u);
+}
+
+TEST(ScanJob, StoppedBeforeItBeginsOpensNothing) {
+    VirtualClock clock;
+    FakePortProvider ports(clock);
+    AdapterModel adapter(TestAdapter());
+    ports.addPort("COM5", &adapter);
+    std::array<std::uint8_t, 125> reply{};
+    std::vector<JobEnd> ends;
+    ScanJob job(ScanContext{.ports = ports,
+                            .clock = clock,
+                            .portNames = {"COM5"},
+                            .reply = reply,
+                            .configure = {},
+                            .showIdentity = {},
+                            .progress = {}});
+    job.setFinishedHandler([&](JobEnd end) { ends.push_back(end); });
+    job.cancel();
+    job.start();
+    EXPECT_EQ(ends, std::vector<JobEnd>{JobEnd::Cancelled});
+    EXPECT_TRUE(ports.devices().empty());
+    EXPECT_TRUE(adapter.received().empty());
+}
+
+}  // namespace
+}  // namespace pellicor::test
