@@ -7,8 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "config/ScanJob.h"
 #include "app/ZigBeeNodeConfig.h"
+#include "config/ScanJob.h"
 #include "link/PortDevice.h"
 #include "ui/JobPanel.h"
 

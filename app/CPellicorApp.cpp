@@ -5,10 +5,10 @@
 
 #include "app/CPellicorDlg.h"
 #include "app/Environment.h"
-#include "ui/Prompts.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
 #include "nodes/FileLocations.h"
+#include "ui/Prompts.h"
 #include "ui/Resources.h"
 
 namespace pellicor {

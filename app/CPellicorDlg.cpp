@@ -1,5 +1,5 @@
-// The main window shell: start-up, the message map, Open Port / Close Port, Refresh, closing,
-// the About item, the Enter rule, the status line and the event-driven receiver.
+// The main window shell: start-up, the message map, the session's signals, Open Port / Close
+// Port, Refresh, closing, the About item, the Enter rule, the status line and the jobs.
 
 #include "app/CPellicorDlg.h"
 
@@ -10,12 +10,13 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <algorithm>
 #include <functional>
 #include <iterator>
@@ -23,25 +24,19 @@
 #include <utility>
 
 #include "app/CAboutDlg.h"
-#include "ui/PortBoxes.h"
-#include "ui/WaitCursor.h"
 #include "link/Clock.h"
-#include "link/OpenErrorHint.h"
-#include "link/ReceiveThreadProc.h"
-#include "ui/MessageLog.h"
+#include "nodes/FileSendJob.h"
 #include "ui/JobPanel.h"
+#include "ui/PortBoxes.h"
+#include "ui/Prompts.h"
 #include "ui/Resources.h"
+#include "ui/WaitCursor.h"
 
 namespace pellicor {
 namespace {
 
-// How long the closing side pauses after closing the port: before it may be reopened, and
-// before the program ends.
-constexpr std::uint32_t kRefreshPauseMs = 50;
+// How long closing pauses after closing the port, before the program ends.
 constexpr std::uint32_t kClosePauseMs = 467;
-
-// The first eight node table entries are cleared before every discovery.
-constexpr int kClearedEntries = 8;
 
 // The controls that would write to the port, start another job or close the port: held back
 // while a job runs.
@@ -53,10 +48,6 @@ bool HeldDuringJobs(int id) {
     return std::find(std::begin(kHeldDuringJobs), std::end(kHeldDuringJobs), id) !=
            std::end(kHeldDuringJobs);
 }
-
-// Received frames handled in one turn of the event loop at most; more wait for the next turn, so
-// a flood leaves the window time to paint and answer.
-constexpr std::size_t kFramesPerTurn = 4096;
 
 // A left mouse button released anywhere in a list's viewport, on a row or on empty space: the
 // list's click notification.
@@ -88,15 +79,12 @@ bool IsEnterKey(const QEvent* event) {
 }  // namespace
 
 CPellicorDlg::CPellicorDlg(const Environment& env, QWidget* parent)
-    : TemplateDialog(102, parent), env_(env), port_(*env_.ports) {
+    : TemplateDialog(102, parent), env_(env), session_(*env_.ports, *env_.clock, env_.files) {
     icon_ = LoadIconResource(kIconApplication);
     setWindowIcon(icon_);
     portOpenFlag_ = 0;
     destination_ = 0;
 
-    port_.setStatusHandler(
-        [this](const std::string& text) { SetStatusText(QString::fromStdString(text)); });
-    port_.setLostHandler([this] { OnPortLost(); });
     messageLog_ =
         std::make_unique<MessageLog>(item<QPlainTextEdit>(idc::kLog), *env_.clock, env_.prompts);
 
@@ -104,6 +92,7 @@ CPellicorDlg::CPellicorDlg(const Environment& env, QWidget* parent)
     // sits on the application, so it sees key presses before whichever child has the focus.
     qApp->installEventFilter(this);
 
+    ConnectSession();
     ConnectMessageMap();
     OnInitDialog();
 
@@ -122,8 +111,37 @@ CPellicorDlg::~CPellicorDlg() {
     qApp->removeEventFilter(this);
     closing_ = true;
     CancelJob();
-    StopReceiver();
-    port_.ClosePort();
+    session_.stopReceiver();
+    session_.port().ClosePort();
+}
+
+// What the session tells: status texts, messages (shown at once, so the session waits, as the
+// line always has), jobs, lost ports and the log's lines.
+void CPellicorDlg::ConnectSession() {
+    connect(&session_, &AdapterSession::status, this,
+            [this](const QString& text, const QString& hint) { SetStatusText(text, hint); });
+    connect(&session_, &AdapterSession::message, this, [this](const QString& text) {
+        if (env_.prompts != nullptr)
+            env_.prompts->message(this, text);
+    });
+    connect(&session_, &AdapterSession::jobStarted, this, [this] { BeginJob(); });
+    connect(&session_, &AdapterSession::jobProgress, this,
+            [this](const JobProgress& progress) { ShowJobProgress(progress); });
+    connect(&session_, &AdapterSession::jobEnded, this,
+            [this](JobKind kind, JobEnd end) { OnJobEnded(kind, end); });
+    connect(&session_, &AdapterSession::portLost, this, [this] { OnPortLost(); });
+    connect(&session_, &AdapterSession::logLine, this,
+            [this](const QString& line, qint64 arrivedMs) {
+                messageLog_->setArrivalMs(arrivedMs);
+                messageLog_->append(line);
+                messageLog_->setArrivalMs(std::nullopt);
+            });
+    connect(&session_, &AdapterSession::batchBegins, this,
+            [this] { batch_.emplace(*messageLog_); });
+    connect(&session_, &AdapterSession::batchEnds, this, [this] { batch_.reset(); });
+    // Received file blocks go to the file that "File save" names (empty: the usual one).
+    connect(item<QLineEdit>(idc::kFileSave), &QLineEdit::textChanged, this,
+            [this](const QString& name) { session_.setReceivedFileName(name); });
 }
 
 bool CPellicorDlg::OnInitDialog() {
@@ -133,18 +151,18 @@ bool CPellicorDlg::OnInitDialog() {
     // Big and small icon: the icon carries 16, 32 and 48 pixel images.
     setWindowIcon(icon_);
 
-    addressList_.count = 0;
-    lastFrame_.clear();
+    session_.addressList().count = 0;
+    session_.lastFrame().clear();
 
     auto* ports = item<QComboBox>(idc::kComPort);
     AllowTypedPortPath(ports);
-    for (const std::string& name : port_.ListComPorts()) {
+    for (const std::string& name : session_.listPorts()) {
         ports->addItem(QString::fromStdString(name));
     }
     ports->setCurrentIndex(-1);
 
-    nodeTable_.nodeCount = 0;
-    nodeTable_.fillIndex = 0;
+    session_.nodeTable().nodeCount = 0;
+    session_.nodeTable().fillIndex = 0;
 
     FillBaudRateBox(item<QComboBox>(idc::kBaudRate));
     FillDataModeBox(item<QComboBox>(idc::kDataMode));
@@ -189,10 +207,9 @@ void CPellicorDlg::ConnectMessageMap() {
     onClick(idc::kOpenPort, &CPellicorDlg::OnOpenPort);
     // A row is activated by a double click on it, also on desktops that activate items with a
     // single click (a single click only selects and sets the destination); Enter is swallowed.
-    connect(endDeviceList(), &QTreeWidget::itemDoubleClicked, this,
+    connect(endDeviceList(), &QTreeView::doubleClicked, this,
             [this] { OnEndDeviceListActivate(); });
-    connect(routerList(), &QTreeWidget::itemDoubleClicked, this,
-            [this] { OnRouterListActivate(); });
+    connect(routerList(), &QTreeView::doubleClicked, this, [this] { OnRouterListActivate(); });
     onClick(idc::kEditWindowCall, &CPellicorDlg::OnEditWindowCall);
     onClick(idc::kAdc, &CPellicorDlg::OnADC);
     onClick(idc::kBrowse, &CPellicorDlg::OnBrowse);
@@ -215,30 +232,28 @@ void CPellicorDlg::OnOpenPort() {
 
     // The port name is the box's text: a listed name, a typed device path, or empty.
     const QString name = item<QComboBox>(idc::kComPort)->currentText().trimmed();
-    if (!port_.OpenPort(name.toStdString())) {
-        SetStatusText(QStringLiteral("Open port error!!"), OpenErrorHint(port_.lastOpenError()));
-        return;
-    }
-    if (!port_.ConfigurePort(item<QComboBox>(idc::kBaudRate)->currentIndex(),
-                             item<QComboBox>(idc::kDataMode)->currentIndex(),
-                             item<QCheckBox>(idc::kFlowControl)->isChecked())) {
-        return;  // the port is closed again and the status line says why
-    }
-
-    for (int i = 0; i < kClearedEntries; ++i) {
-        nodeTable_.entries[static_cast<std::size_t>(i)].deviceType = kTypeCleared;
-        nodeTable_.entries[static_cast<std::size_t>(i)].childCount = 0;
+    if (session_.openPort(name.toStdString(), item<QComboBox>(idc::kBaudRate)->currentIndex(),
+                          item<QComboBox>(idc::kDataMode)->currentIndex(),
+                          item<QCheckBox>(idc::kFlowControl)->isChecked())) {
+        return;  // not open (or closed again): the status line says why
     }
 
     // The rest follows when the discovery has ended (OnDiscoveryEnded).
     DiscoverNetwork();
 }
 
+void CPellicorDlg::OnJobEnded(JobKind kind, JobEnd end) {
+    if (kind == JobKind::Discovery)
+        OnDiscoveryEnded(end);
+    else if (kind == JobKind::Send)
+        OnSendEnded(end);
+}
+
 void CPellicorDlg::OnDiscoveryEnded(JobEnd end) {
     EndJob();
     if (closing_)
         return;  // the window is ending: it closes the port itself
-    if (end == JobEnd::PortLost || !port_.isOpen()) {
+    if (end == JobEnd::PortLost || !session_.isOpen()) {
         // The port went away during the discovery: the window is left as Close Port leaves it,
         // and the status line keeps what the port reported.
         const QString report = StatusText();
@@ -252,7 +267,7 @@ void CPellicorDlg::OnDiscoveryEnded(JobEnd end) {
 }
 
 void CPellicorDlg::FinishOpenPort() {
-    StartReceiver();
+    session_.startReceiver();
     portOpenFlag_ = 1;
     item<QPushButton>(idc::kOpenPort)->setText(QStringLiteral("Close Port"));
     EnableItem(idc::kConfiguration, false);
@@ -266,8 +281,8 @@ void CPellicorDlg::ClosePortSteps() {
     item<QPushButton>(idc::kOpenPort)->setText(QStringLiteral("Open Port"));
     OnRefresh();
     SetStatusText(QString());
-    nodeTable_.nodeCount = 0;
-    nodeTable_.fillIndex = 0;
+    session_.nodeTable().nodeCount = 0;
+    session_.nodeTable().fillIndex = 0;
     portOpenFlag_ = 0;
     EnableItem(idc::kConfiguration, true);
     EnableItem(idc::kDigital, false);
@@ -276,86 +291,20 @@ void CPellicorDlg::ClosePortSteps() {
 }
 
 void CPellicorDlg::OnRefresh() {
-    nodeTable_.nodeCount = 0;
-    StopReceiver();
-    port_.ClosePort();
     portOpenFlag_ = 0;
-    endDeviceList()->clear();
-    routerList()->clear();
     messageLog_->clear();
-    env_.clock->sleepMs(kRefreshPauseMs);
+    session_.refresh();  // the rows go, the port closes, then 50 ms
 }
 
 void CPellicorDlg::OnPortLost() {
-    // SerialPort has closed the port and reported why. A job on it ends at once, with that one
+    // The port has been closed and reported why, and a job on it has ended with that one
     // report; the window goes to the closed state as Close Port leaves it, and the status line
     // keeps the report.
-    if (jobRunning())
-        job_->portLost();
-    if (portOpenFlag_ == 0) {
-        StopReceiver();  // lost during Open Port: the discovery's end has seen to the window
-        return;
-    }
+    if (portOpenFlag_ == 0)
+        return;  // lost during Open Port: the discovery's end has seen to the window
     const QString report = StatusText();
     ClosePortSteps();
     SetStatusText(report);
-}
-
-void CPellicorDlg::StartReceiver() {
-    receiver_.reset();
-    port_.setArrivalHandler([this] {
-        ReceiveThreadProc(port_, receiver_, [this](const Frame& frame) { PostFrame(frame); });
-    });
-    // Bytes that came in after the discovery's last read are already waiting: take them now,
-    // the arrival notification only reports bytes that are new.
-    ReceiveThreadProc(port_, receiver_, [this](const Frame& frame) { PostFrame(frame); });
-}
-
-void CPellicorDlg::StopReceiver() {
-    port_.setArrivalHandler({});
-    receiver_.reset();
-    // Frames posted by this opening and not handled yet belong to a closed port: they are
-    // dropped, so nothing reaches the emptied lists and log after Close Port.
-    ++receiverSession_;
-    postedFrames_.clear();
-    postedFramesCall_ = false;
-}
-
-void CPellicorDlg::PostFrame(const Frame& frame) {
-    // Every frame joins the queue whole, with its arrival time; one queued call handles the
-    // queue from the event loop.
-    postedFrames_.push_back({frame, env_.clock->wallMs()});
-    if (postedFramesCall_)
-        return;
-    postedFramesCall_ = true;
-    const std::uint64_t session = receiverSession_;
-    QMetaObject::invokeMethod(
-        this, [this, session] { HandlePostedFrames(session); }, Qt::QueuedConnection);
-}
-
-// One turn of received frames: each is taken from the front and handled once, in the order
-// received; their log lines show together at the end of the turn. A frame's handler may run a
-// nested event loop (a message box), which handles the frames behind it first.
-void CPellicorDlg::HandlePostedFrames(std::uint64_t session) {
-    if (session != receiverSession_)
-        return;  // posted by an opening that has been closed
-    postedFramesCall_ = false;
-    {
-        const MessageLog::Batch batch(*messageLog_);
-        for (std::size_t n = 0;
-             n < kFramesPerTurn && !postedFrames_.empty() && session == receiverSession_; ++n) {
-            const PostedFrame posted = std::move(postedFrames_.front());
-            postedFrames_.pop_front();
-            messageLog_->setArrivalMs(posted.arrivedMs);
-            OnFrameReceived(posted.frame);
-        }
-        messageLog_->setArrivalMs(std::nullopt);
-    }
-    if (!postedFrames_.empty() && !postedFramesCall_ && session == receiverSession_) {
-        postedFramesCall_ = true;
-        QMetaObject::invokeMethod(
-            this, [this, session] { HandlePostedFrames(session); }, Qt::QueuedConnection);
-    }
 }
 
 void CPellicorDlg::PreselectPort(const QString& port) {
@@ -372,23 +321,20 @@ void CPellicorDlg::PreselectPort(const QString& port) {
 // ---- Jobs ------------------------------------------------------------------------------------
 
 bool CPellicorDlg::jobRunning() const {
-    return job_ && job_->running();
+    return session_.jobRunning();
 }
 
 void CPellicorDlg::CancelJob() {
-    if (jobRunning())
-        job_->cancel();
+    session_.cancelJob();
 }
 
-void CPellicorDlg::BeginJob(std::unique_ptr<Job> job) {
-    job_ = std::move(job);  // a job that has ended is replaced here, never while it runs
+void CPellicorDlg::BeginJob() {
     holding_ = true;
     for (const int id : kHeldDuringJobs) {
         QWidget* widget = itemWidget(id);
         wantedEnabled_[id] = widget->isEnabled();
         widget->setEnabled(false);
     }
-    job_->start();
 }
 
 void CPellicorDlg::EndJob() {
@@ -433,8 +379,8 @@ void CPellicorDlg::reject() {
         return;
     }
     // Escape (and the end of the dialog in general): the port is closed on the way out.
-    StopReceiver();
-    port_.ClosePort();
+    session_.stopReceiver();
+    session_.port().ClosePort();
     TemplateDialog::reject();
 }
 
@@ -443,9 +389,9 @@ void CPellicorDlg::reject() {
 void CPellicorDlg::closeEvent(QCloseEvent* event) {
     closing_ = true;
     CancelJob();
-    if (port_.isOpen()) {
-        StopReceiver();
-        port_.ClosePort();
+    if (session_.isOpen()) {
+        session_.stopReceiver();
+        session_.port().ClosePort();
     }
     env_.clock->sleepMs(kClosePauseMs);
     TemplateDialog::closeEvent(event);  // ends the modal run

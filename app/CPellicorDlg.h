@@ -1,33 +1,35 @@
 #pragma once
-// The main window: one modal dialog (template 102) that owns all shared state (the serial port,
-// LastFrame, the node table and address list, the two node lists with destination and edit
-// source, the message log and the status line) and routes the controls' events to the handlers.
-// The handlers of each subsystem are defined in that subsystem's folder.
+// The main window: one modal dialog (template 102), a view of the core's AdapterSession. The
+// session owns the port, LastFrame, the node table and address list, the rows of the two node
+// lists and the running job; the window holds what is its own (which list is the destination,
+// which row is edited, the log's view, the status line) and routes the controls' events to the
+// handlers.
 
 #include <QIcon>
 #include <QString>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/Environment.h"
 #include "link/Frame.h"
-#include "link/FrameReceiver.h"
 #include "link/Job.h"
 #include "link/SerialPort.h"
+#include "network/NodeListModel.h"
 #include "network/NodeTable.h"
 #include "protocol/Commands.h"
+#include "session/AdapterSession.h"
+#include "ui/MessageLog.h"
 #include "ui/TemplateDialog.h"
 
-class QTreeWidget;
+class QTreeView;
 class QPlainTextEdit;
 
 namespace pellicor {
 
 class JobPanel;
-class MessageLog;
 
 // Control ids of template 102.
 namespace idc {
@@ -58,15 +60,6 @@ inline constexpr int kAddShortAddress = 1054;
 inline constexpr int kStatusHint = 1060;  // the status line's second line
 }  // namespace idc
 
-// List view columns.
-namespace column {
-inline constexpr int kDeviceName = 0;
-inline constexpr int kBaudRate = 1;
-inline constexpr int kFlowControl = 2;
-inline constexpr int kShortAddress = 3;
-inline constexpr int kMacAddress = 4;
-}  // namespace column
-
 class CPellicorDlg : public TemplateDialog {
     Q_OBJECT
   public:
@@ -89,48 +82,46 @@ class CPellicorDlg : public TemplateDialog {
     // Escape and every other end of the modal run: the port is closed on the way out.
     void reject() override;
 
-    // ---- Node table and discovery (network/) ----
+    // ---- Discovery ----
     // Runs the discovery as a job on the open port; Open Port's last steps follow when it ends.
     void DiscoverNetwork();
-    int StoreAddressList();
 
-    // ---- Frame dispatch and message log (network/) ----
+    // ---- Frame dispatch and message log ----
+    // Dispatches a frame as a received one (the session does it; its events reach the window).
     void OnFrameReceived(const Frame& frame);
-    void OnNodeAnnounce(const std::vector<std::uint8_t>& copy);
     // Adds the line to the log (see MessageLog for when the view shows it: at once, except
     // while the receiver hands over a turn of frames).
     void AppendLog(const QString& line);
     MessageLog& messageLog() { return *messageLog_; }
 
-    // ---- Node list views (network/) ----
+    // ---- Node list views ----
     void InitListColumns();
-    int AddNodeRow(QTreeWidget* list, std::uint8_t deviceType, const ShortAddress& address,
-                   const IeeeAddress& ieee);
+    // The rows of a discovery's nodes (the session adds them; the views show them).
     void OnNodesReady();
     void OnRouterListClick();
     void OnEndDeviceListClick();
     void OnRouterListActivate();
     void OnEndDeviceListActivate();
 
-    // ---- Node settings store (nodes/) ----
+    // ---- Node settings store ----
     int LoadNodeRow(std::uint8_t deviceType, int row, const QString& ieeeText);
 
-    // ---- Device information editor (nodes/) ----
+    // ---- Device information editor ----
     void OnEditWindowCall();
 
-    // ---- Remote I/O (nodes/) ----
+    // ---- Remote I/O ----
     void OnDigital();
     void OnADC();
     void OnEndDeviceCheck();
     void OnAddShortAddress();
     void OnRSSI();
 
-    // ---- File transfer (nodes/) ----
+    // ---- File transfer ----
     void OnBrowse();
     void OnSend();
     int SaveFileBlock(const std::vector<std::uint8_t>& copy);
 
-    // ---- Jobs: discovery and the file send run on the event loop (link/Job.h) ----
+    // ---- Jobs: the session's discovery and file send, shown by the window ----
     bool jobRunning() const;
     // "Cancel" (and Escape): stops the running job after the write in progress.
     void CancelJob();
@@ -140,17 +131,18 @@ class CPellicorDlg : public TemplateDialog {
     void EnableItem(int id, bool enabled);
 
     // ---- State, reachable for the handlers of every subsystem and for tests ----
-    QTreeWidget* routerList() const;
-    QTreeWidget* endDeviceList() const;
-    QTreeWidget* listForDeviceType(std::uint8_t deviceType) const;  // 2: End Device list
+    QTreeView* routerList() const;
+    QTreeView* endDeviceList() const;
+    QTreeView* listForDeviceType(std::uint8_t deviceType) const;  // 2: End Device list
     // The list's selection mark: the row last selected, -1 when none.
-    static int SelectionMark(QTreeWidget* list);
+    static int SelectionMark(QTreeView* list);
 
     const Environment& env() const { return env_; }
-    SerialPort& port() { return port_; }
-    LastFrame& lastFrame() { return lastFrame_; }
-    NodeTable& nodeTable() { return nodeTable_; }
-    AddressList& addressList() { return addressList_; }
+    AdapterSession& session() { return session_; }
+    SerialPort& port() { return session_.port(); }
+    LastFrame& lastFrame() { return session_.lastFrame(); }
+    NodeTable& nodeTable() { return session_.nodeTable(); }
+    AddressList& addressList() { return session_.addressList(); }
     int destination() const { return destination_; }
     int editSource() const { return editSource_; }
 
@@ -163,53 +155,37 @@ class CPellicorDlg : public TemplateDialog {
   private:
     void ConnectMessageMap();
     // Starts a job: the controls it holds back are disabled, its progress shows as it reports.
-    void BeginJob(std::unique_ptr<Job> job);
+    void ConnectSession();
+    // A session job has started: the controls it holds back are disabled, its progress shows as
+    // it reports.
+    void BeginJob();
     // It has ended: the panel hides, the controls come back.
     void EndJob();
     void ShowJobProgress(const JobProgress& progress);
+    void OnJobEnded(JobKind kind, JobEnd end);
     void OnDiscoveryEnded(JobEnd end);
+    void OnSendEnded(JobEnd end);
     // The last steps of Open Port, once the discovery has ended: the receiver starts, the window
     // goes to the open state.
     void FinishOpenPort();
-    void StartReceiver();
-    void StopReceiver();
     void OnPortLost();
-    void PostFrame(const Frame& frame);
-    void HandlePostedFrames(std::uint64_t session);
     void ClosePortSteps();  // the Close Port half of OnOpenPort
 
     Environment env_;
-    SerialPort port_;
+    AdapterSession session_;
     int portOpenFlag_ = 0;
-    LastFrame lastFrame_;
-    FrameReceiver receiver_{FrameReceiver::Form::Thread};
-    NodeTable nodeTable_;
-    AddressList addressList_;
     int destination_ = 0;
     int editSource_ = 0;
-    // The state the adapter last heard for "Add short address" (the box is checked at start).
-    bool addShortAddressSent_ = true;
     QIcon icon_;
     QString aboutItemText_;  // the About item of the window's menu ("&About Pellicor...")
-    // Counts the receiver's start and stop: a queued frame of an earlier opening is dropped, and so
-    // is a "nodes ready" of a discovery whose port has been closed since.
-    std::uint64_t receiverSession_ = 0;
 
-    // The running job, or the last one that ran (a job is replaced when the next one starts).
-    std::unique_ptr<Job> job_;
     JobPanel* jobPanel_ = nullptr;
     bool holding_ = false;               // a job holds controls back
     std::map<int, bool> wantedEnabled_;  // what the held-back controls are to be afterwards
     bool closing_ = false;               // the window is ending: nothing starts after a job
-    // Frames the receiver has handed over and the time each arrived (Clock::wallMs), in order;
-    // one queued call handles them.
-    struct PostedFrame {
-        Frame frame;
-        std::int64_t arrivedMs;
-    };
-    std::deque<PostedFrame> postedFrames_;
-    bool postedFramesCall_ = false;
     std::unique_ptr<MessageLog> messageLog_;
+    // Open over each turn of received frames: their log lines show together.
+    std::optional<MessageLog::Batch> batch_;
 };
 
 }  // namespace pellicor

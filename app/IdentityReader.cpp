@@ -8,13 +8,13 @@
 #include <QPushButton>
 #include <optional>
 
-#include "ui/Prompts.h"
-#include "ui/WaitCursor.h"
 #include "app/ZigBeeNodeConfig.h"
 #include "link/OpenErrorHint.h"
 #include "link/PortDevice.h"
 #include "protocol/Commands.h"
 #include "protocol/Identity.h"
+#include "ui/Prompts.h"
+#include "ui/WaitCursor.h"
 
 namespace pellicor {
 

@@ -1,43 +1,52 @@
 #pragma once
-// Row access for the two node lists (report-style QTreeWidgets, one top-level item per node,
-// row 0 at the top). Rows and columns out of range read as an empty text and are not written.
+// Row access for the two node lists: report-style views of the core's node list models, one row
+// per node, row 0 at the top. Rows and columns out of range read as an empty text and are not
+// written.
 
+#include <QItemSelectionModel>
 #include <QString>
-#include <QTreeWidget>
-#include <QTreeWidgetItem>
+#include <QTreeView>
+
+#include "network/NodeListModel.h"
 
 namespace pellicor {
 
-inline int RowCount(const QTreeWidget* list) {
-    return list ? list->topLevelItemCount() : 0;
+inline NodeListModel* RowsOf(const QTreeView* list) {
+    return list != nullptr ? qobject_cast<NodeListModel*>(list->model()) : nullptr;
 }
 
-inline QTreeWidgetItem* RowItem(const QTreeWidget* list, int row) {
-    if (list == nullptr || row < 0 || row >= list->topLevelItemCount())
-        return nullptr;
-    return list->topLevelItem(row);
+inline int RowCount(const QTreeView* list) {
+    const NodeListModel* rows = RowsOf(list);
+    return rows != nullptr ? rows->rows() : 0;
 }
 
-inline QString CellText(const QTreeWidget* list, int row, int column) {
-    const QTreeWidgetItem* item = RowItem(list, row);
-    if (item == nullptr || column < 0 || column >= list->columnCount())
-        return {};
-    return item->text(column);
+inline bool HasRow(const QTreeView* list, int row) {
+    return row >= 0 && row < RowCount(list);
 }
 
-inline void SetCellText(QTreeWidget* list, int row, int column, const QString& text) {
-    QTreeWidgetItem* item = RowItem(list, row);
-    if (item == nullptr || column < 0 || column >= list->columnCount())
-        return;
-    item->setText(column, text);
+inline QString CellText(const QTreeView* list, int row, int column) {
+    const NodeListModel* rows = RowsOf(list);
+    return rows != nullptr ? rows->cell(row, column) : QString();
+}
+
+inline void SetCellText(QTreeView* list, int row, int column, const QString& text) {
+    if (NodeListModel* rows = RowsOf(list))
+        rows->setCell(row, column, text);
 }
 
 // Inserts a row at the top with the text of column 0; returns its index (0).
-inline int InsertTopRow(QTreeWidget* list, const QString& firstColumn) {
-    auto* item = new QTreeWidgetItem;
-    item->setText(0, firstColumn);
-    list->insertTopLevelItem(0, item);
-    return list->indexOfTopLevelItem(item);
+inline int InsertTopRow(QTreeView* list, const QString& firstColumn) {
+    NodeListModel* rows = RowsOf(list);
+    return rows != nullptr ? rows->insertTopRow(firstColumn) : -1;
+}
+
+// Makes the row the list's current and selected row (-1: none).
+inline void SelectRow(QTreeView* list, int row) {
+    if (list == nullptr || list->model() == nullptr)
+        return;
+    const QModelIndex at = HasRow(list, row) ? list->model()->index(row, 0) : QModelIndex();
+    list->selectionModel()->setCurrentIndex(
+        at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 }  // namespace pellicor

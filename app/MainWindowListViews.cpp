@@ -1,23 +1,20 @@
-// The Router list (1011) and the End Device list (1007): their columns, the rows made for
-// discovered and announced nodes, and the selection state the other handlers read.
+// The Router list (1011) and the End Device list (1007): views of the session's rows, their
+// columns, and the selection state the other handlers read.
 
 #include <QHeaderView>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <algorithm>
 #include <array>
 
 #include "app/CPellicorDlg.h"
-#include "app/ListRows.h"
 #include "ui/DialogUnits.h"
 
 namespace pellicor {
 
 namespace {
 
-struct ListColumn {
-    const char* header;
-    int width;  // pixels at the reference font
-};
+// The columns' widths in pixels at the reference font (their texts are the model's headers).
+constexpr std::array<int, 5> kColumnWidths{74, 59, 70, 79, 110};
 
 // The column widths are pixels for the templates' reference font ("MS Shell Dlg", 8 points, on a
 // 96 DPI screen), whose average character is 6 pixels wide. Like the rest of the layout they
@@ -25,23 +22,13 @@ struct ListColumn {
 // column; with the reference font they are exactly these pixels.
 constexpr int kReferenceBaseX = 6;
 
-constexpr std::array<ListColumn, 5> kListColumns{{{"Device Name", 74},
-                                                  {"Baud rate", 59},
-                                                  {"Flow control", 70},
-                                                  {"Short address", 79},
-                                                  {"MAC address", 110}}};
-
-void SetUpColumns(QTreeWidget* list, int baseX) {
+void SetUpColumns(QTreeView* list, NodeListModel& rows, int baseX) {
     if (list == nullptr)
         return;
-    list->setColumnCount(static_cast<int>(kListColumns.size()));
-    QStringList headers;
-    for (const ListColumn& c : kListColumns)
-        headers << QString::fromLatin1(c.header);
-    list->setHeaderLabels(headers);
-    for (int i = 0; i < static_cast<int>(kListColumns.size()); ++i) {
-        list->headerItem()->setTextAlignment(i, Qt::AlignLeft | Qt::AlignVCenter);
-        const int width = kListColumns[static_cast<std::size_t>(i)].width;
+    list->setModel(&rows);
+    list->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (int i = 0; i < static_cast<int>(kColumnWidths.size()); ++i) {
+        const int width = kColumnWidths[static_cast<std::size_t>(i)];
         list->setColumnWidth(i, (width * baseX + kReferenceBaseX / 2) / kReferenceBaseX);
     }
     // The widths are the columns' own, not stretched to the view.
@@ -54,48 +41,23 @@ void SetUpColumns(QTreeWidget* list, int baseX) {
 
 void CPellicorDlg::InitListColumns() {
     const int baseX = DialogUnits(font()).baseX();
-    SetUpColumns(routerList(), baseX);
-    SetUpColumns(endDeviceList(), baseX);
-}
-
-int CPellicorDlg::AddNodeRow(QTreeWidget* list, std::uint8_t deviceType,
-                             const ShortAddress& address, const IeeeAddress& ieee) {
-    if (list == nullptr)
-        return -1;
-    const int n = RowCount(list);
-    const int row = InsertTopRow(list, QStringLiteral("Node %1").arg(n + 1));
-    const QString ieeeText = QString::fromStdString(IeeeAddressText(ieee));
-    SetCellText(list, row, column::kMacAddress, ieeeText);
-    if (LoadNodeRow(deviceType, row, ieeeText) == 0) {
-        SetCellText(list, row, column::kBaudRate, QStringLiteral("9600"));
-        SetCellText(list, row, column::kFlowControl, QStringLiteral("0"));
-    }
-    SetCellText(list, row, column::kShortAddress,
-                QString::fromStdString(ShortAddressText(address)));
-    return row;
+    SetUpColumns(routerList(), session_.routers(), baseX);
+    SetUpColumns(endDeviceList(), session_.endDevices(), baseX);
 }
 
 void CPellicorDlg::OnNodesReady() {
-    const int count = std::clamp<int>(nodeTable_.nodeCount, 0, kNodeTableCapacity);
-    for (int k = 0; k < count; ++k) {
-        const NodeEntry& entry = nodeTable_.entries[static_cast<std::size_t>(k)];
-        if (entry.deviceType == kTypeEndDevice) {
-            AddNodeRow(endDeviceList(), entry.deviceType, entry.shortAddress, entry.ieee);
-        } else if (entry.deviceType == kTypeRouter) {
-            AddNodeRow(routerList(), entry.deviceType, entry.shortAddress, entry.ieee);
-        }
-    }
+    session_.addDiscoveredRows();
 }
 
 // A click anywhere in a list (a row or its empty part) makes it the target of Digital and ADC,
 // but only while a port is open.
 void CPellicorDlg::OnRouterListClick() {
-    if (port_.isOpen())
+    if (session_.isOpen())
         destination_ = 1;
 }
 
 void CPellicorDlg::OnEndDeviceListClick() {
-    if (port_.isOpen())
+    if (session_.isOpen())
         destination_ = 2;
 }
 

@@ -1,25 +1,25 @@
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "app/CPellicorDlg.h"
 
 namespace pellicor {
 
-QTreeWidget* CPellicorDlg::routerList() const {
-    return item<QTreeWidget>(idc::kRouterList);
+QTreeView* CPellicorDlg::routerList() const {
+    return item<QTreeView>(idc::kRouterList);
 }
 
-QTreeWidget* CPellicorDlg::endDeviceList() const {
-    return item<QTreeWidget>(idc::kEndDeviceList);
+QTreeView* CPellicorDlg::endDeviceList() const {
+    return item<QTreeView>(idc::kEndDeviceList);
 }
 
-QTreeWidget* CPellicorDlg::listForDeviceType(std::uint8_t deviceType) const {
+QTreeView* CPellicorDlg::listForDeviceType(std::uint8_t deviceType) const {
     return deviceType == kTypeEndDevice ? endDeviceList() : routerList();
 }
 
-int CPellicorDlg::SelectionMark(QTreeWidget* list) {
-    if (list == nullptr || list->currentItem() == nullptr)
+int CPellicorDlg::SelectionMark(QTreeView* list) {
+    if (list == nullptr || !list->currentIndex().isValid())
         return -1;
-    return list->indexOfTopLevelItem(list->currentItem());
+    return list->currentIndex().row();
 }
 
 }  // namespace pellicor

@@ -3,26 +3,22 @@
 
 #include <QCheckBox>
 #include <QSignalBlocker>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <optional>
 
 #include "app/CPellicorDlg.h"
+#include "app/NodeTexts.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
-#include "link/Clock.h"
-#include "link/SendFrame.h"
-#include "app/NodeTexts.h"
 
 namespace pellicor {
 
 namespace {
 
-constexpr std::uint32_t kAddShortAddressPauseMs = 100;
-
 // Sends a two-byte-address request to the selection mark of the list that the destination
 // names, one byte per write.
-void SendToDestination(CPellicorDlg& dlg, Bytes (*build)(const ShortAddress&)) {
-    QTreeWidget* list = nullptr;
+void SendToDestination(CPellicorDlg& dlg, bool (AdapterSession::*send)(const ShortAddress&)) {
+    QTreeView* list = nullptr;
     if (dlg.destination() == 1) {
         list = dlg.routerList();
     } else if (dlg.destination() == 2) {
@@ -33,8 +29,7 @@ void SendToDestination(CPellicorDlg& dlg, Bytes (*build)(const ShortAddress&)) {
         dlg.env().prompts->message(&dlg, QStringLiteral("Please select destination"));
         return;
     }
-    const Bytes request = build(ShortAddressOfRow(list, row));
-    if (!WriteBytewise(dlg.port(), request)) {
+    if (!(dlg.session().*send)(ShortAddressOfRow(list, row))) {
         dlg.env().prompts->message(&dlg, QStringLiteral("writefile error"));
     }
 }
@@ -42,11 +37,11 @@ void SendToDestination(CPellicorDlg& dlg, Bytes (*build)(const ShortAddress&)) {
 }  // namespace
 
 void CPellicorDlg::OnDigital() {
-    SendToDestination(*this, &DigitalRequest);
+    SendToDestination(*this, &AdapterSession::sendDigital);
 }
 
 void CPellicorDlg::OnADC() {
-    SendToDestination(*this, &AdcRequest);
+    SendToDestination(*this, &AdapterSession::sendAdc);
 }
 
 void CPellicorDlg::OnEndDeviceCheck() {
@@ -60,18 +55,16 @@ void CPellicorDlg::OnAddShortAddress() {
     std::optional<WaitCursor> wait(std::in_place);
     auto* box = item<QCheckBox>(idc::kAddShortAddress);
     const bool state = box->isChecked();  // the box has already toggled
-    if (!WriteBytewise(port_, AddShortAddressRequest(state ? 1 : 0))) {
+    if (!session_.setAddShortAddress(state)) {
         wait.reset();
         // The adapter did not hear the new state: the box goes back to the state it last heard.
         {
             const QSignalBlocker blocker(box);
-            box->setChecked(addShortAddressSent_);
+            box->setChecked(session_.addShortAddress());
         }
         env_.prompts->message(this, QStringLiteral("writefile error"));
         return;
     }
-    addShortAddressSent_ = state;
-    env_.clock->sleepMs(kAddShortAddressPauseMs);
 }
 
 void CPellicorDlg::OnRSSI() {}

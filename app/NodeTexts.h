@@ -3,9 +3,8 @@
 // of a node's addresses that the requests use.
 
 #include <QString>
-#include <QTreeWidget>
+#include <QTreeView>
 
-#include "app/CPellicorDlg.h"
 #include "app/ListRows.h"
 #include "protocol/Commands.h"
 
@@ -17,7 +16,7 @@ inline ShortAddress ShortAddressFromRowText(const QString& text) {
     return ShortAddressFromText(text.toLatin1().toStdString());
 }
 
-inline ShortAddress ShortAddressOfRow(QTreeWidget* list, int row) {
+inline ShortAddress ShortAddressOfRow(const QTreeView* list, int row) {
     return ShortAddressFromRowText(CellText(list, row, column::kShortAddress));
 }
 

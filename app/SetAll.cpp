@@ -5,12 +5,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "ui/Prompts.h"
 #include "app/ZigBeeNodeConfig.h"
 #include "link/OpenErrorHint.h"
 #include "link/PortDevice.h"
 #include "protocol/Commands.h"
 #include "protocol/Tables.h"
+#include "ui/Prompts.h"
 
 namespace pellicor {
 

@@ -10,11 +10,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "ui/PortBoxes.h"
 #include "config/ScanJob.h"
 #include "link/PortDevice.h"
 #include "protocol/Tables.h"
 #include "ui/JobPanel.h"
+#include "ui/PortBoxes.h"
 
 namespace pellicor {
 

@@ -12,9 +12,9 @@
 #include <optional>
 
 #include "app/Environment.h"
-#include "ui/WaitCursor.h"
 #include "link/Clock.h"
 #include "ui/TemplateDialog.h"
+#include "ui/WaitCursor.h"
 
 namespace pellicor {
 
@@ -52,7 +52,6 @@ inline constexpr std::uint32_t kTestingPortPauseMs = 600;  // Testing Port holds
 // keys without characters); everything else - Enter, Esc, Tab, Backspace, Space, arrows, G to Z,
 // the keypad digits, function keys - is swallowed. Presses held with Alt are not filtered.
 bool ConfigKeyPasses(int qtKey, Qt::KeyboardModifiers modifiers);
-
 
 class ZigBeeNodeConfig : public TemplateDialog {
     Q_OBJECT

@@ -20,7 +20,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <functional>
 
 #include "app/CPellicorDlg.h"
@@ -176,7 +176,7 @@ void BM_SendStall(benchmark::State& state) {
         dlg.PreselectPort(s.sim.devicePath());
         dlg.OnOpenPort();
         RunUntil([&] { return RowCount(dlg.endDeviceList()) == 3; }, 60'000);
-        dlg.endDeviceList()->setCurrentItem(RowItem(dlg.endDeviceList(), 0));
+        SelectRow(dlg.endDeviceList(), 0);
         dlg.item<QLineEdit>(idc::kFilePath)->setText(path);
         Settle();
         StallMeter meter;

@@ -22,7 +22,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextDocument>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -156,7 +156,7 @@ struct Expected {
     }
 };
 
-void CheckList(QTreeWidget* list, const std::vector<Expected::Row>& rows) {
+void CheckList(QTreeView* list, const std::vector<Expected::Row>& rows) {
     const int n = RowCount(list);
     Require(n == static_cast<int>(rows.size()));
     std::set<QString> ieees;

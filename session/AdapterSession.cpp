@@ -222,7 +222,7 @@ void AdapterSession::startDiscovery() {
                         this,
                         [this, session] {
                             if (session == receiverSession_)
-                                OnNodesReady();
+                                addDiscoveredRows();
                         },
                         Qt::QueuedConnection);
                 },
@@ -277,9 +277,9 @@ bool AdapterSession::applyNodeSettings(NodeList list, int formerRow, const QStri
     NodeListModel& rows = this->rows(list);
     // The node's row: the row it had when the editor opened if that still carries its IEEE
     // address, otherwise the topmost row that does.
-    int nodeRow = rows.cell(formerRow, column::kMacAddress) == ieeeText && formerRow >= 0
-                      ? formerRow
-                      : rows.findMacAddress(ieeeText);
+    const bool stillThere = formerRow >= 0 && formerRow < rows.rows() &&
+                            rows.cell(formerRow, column::kMacAddress) == ieeeText;
+    const int nodeRow = stillThere ? formerRow : rows.findMacAddress(ieeeText);
     QString address = shortAddressText;
     if (nodeRow >= 0) {
         rows.setCell(nodeRow, column::kDeviceName, change.name);
@@ -331,7 +331,7 @@ QString AdapterSession::NameFor(const QString& ieeeText) const {
 
 // ---- Rows --------------------------------------------------------------------------------------
 
-int AdapterSession::LoadNodeRow(NodeListModel& list, int row, const QString& ieeeText) {
+int AdapterSession::loadNodeRow(NodeListModel& list, int row, const QString& ieeeText) {
     const auto texts = NodeSettingsStore(files_.settingsDir).LoadRowTexts(ieeeText);
     if (!texts)
         return 0;
@@ -347,7 +347,7 @@ int AdapterSession::AddNodeRow(NodeListModel& list, std::uint8_t, const ShortAdd
     const int row = list.insertTopRow(QStringLiteral("Node %1").arg(n + 1));
     const QString ieeeText = QString::fromStdString(IeeeAddressText(ieee));
     list.setCell(row, column::kMacAddress, ieeeText);
-    if (LoadNodeRow(list, row, ieeeText) == 0) {
+    if (loadNodeRow(list, row, ieeeText) == 0) {
         list.setCell(row, column::kBaudRate, QStringLiteral("9600"));
         list.setCell(row, column::kFlowControl, QStringLiteral("0"));
     }
@@ -355,7 +355,7 @@ int AdapterSession::AddNodeRow(NodeListModel& list, std::uint8_t, const ShortAdd
     return row;
 }
 
-void AdapterSession::OnNodesReady() {
+void AdapterSession::addDiscoveredRows() {
     const int count = std::clamp<int>(nodeTable_.nodeCount, 0, kNodeTableCapacity);
     for (int k = 0; k < count; ++k) {
         const NodeEntry& entry = nodeTable_.entries[static_cast<std::size_t>(k)];
@@ -372,9 +372,9 @@ void AdapterSession::OnNodeAnnounce(const std::vector<std::uint8_t>& copy) {
         return;
 
     const NodeAnnounce node = DecodeNodeAnnounce(reader);
-    NodeListModel* list = rowsForDeviceType(node.deviceType);
-    if (list == nullptr)
-        return;
+    // An end device's row goes to the End Device list, any other type's to the Router list.
+    NodeListModel* list =
+        &rows(node.deviceType == kTypeEndDevice ? NodeList::EndDevices : NodeList::Routers);
 
     // A row is the announced node when all eight bytes of its "MAC address" text match the
     // announced IEEE address (the text is most significant byte first, the frame least).
@@ -389,7 +389,7 @@ void AdapterSession::OnNodeAnnounce(const std::vector<std::uint8_t>& copy) {
             continue;
         list->setCell(row, column::kShortAddress,
                       QString::fromStdString(ShortAddressText(node.address)));
-        LoadNodeRow(*list, row, rowIeee);
+        loadNodeRow(*list, row, rowIeee);
         listed = true;
     }
     if (!listed)
@@ -456,14 +456,14 @@ void AdapterSession::dispatchFrame(const Frame& frame) {
             break;
         }
         case CMD_FILE_DATA:
-            SaveFileBlock(copy);
+            saveFileBlock(copy);
             break;
         default:
             break;
     }
 }
 
-void AdapterSession::SaveFileBlock(const std::vector<std::uint8_t>& copy) {
+void AdapterSession::saveFileBlock(const std::vector<std::uint8_t>& copy) {
     const auto saved = pellicor::SaveFileBlock(files_.dataDir, receivedFileName_,
                                                DecodeFileData(PayloadReader(copy)));
     if (!saved)

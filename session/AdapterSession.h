@@ -135,6 +135,13 @@ class AdapterSession final : public QObject {
 
     // Dispatches one frame as a received frame (the receiver and the discovery call it).
     void dispatchFrame(const Frame& frame);
+    // The rows of the discovery's nodes, added to the lists (a discovery does it, queued, when
+    // it has found its nodes), and the hierarchy made anew.
+    void addDiscoveredRows();
+    // Puts the stored name and serial settings of the node into a row; 0 when none are stored.
+    int loadNodeRow(NodeListModel& list, int row, const QString& ieeeText);
+    // A file block (command 0x46) as a received frame's working copy gives it.
+    void saveFileBlock(const std::vector<std::uint8_t>& copy);
 
   signals:
     // The status line's text (and its second line), as the port reports it.
@@ -169,12 +176,9 @@ class AdapterSession final : public QObject {
 
   private:
     void StartJob(JobKind kind, std::unique_ptr<Job> job);
-    void OnNodesReady();
     void OnNodeAnnounce(const std::vector<std::uint8_t>& copy);
     int AddNodeRow(NodeListModel& list, std::uint8_t deviceType, const ShortAddress& address,
                    const IeeeAddress& ieee);
-    int LoadNodeRow(NodeListModel& list, int row, const QString& ieeeText);
-    void SaveFileBlock(const std::vector<std::uint8_t>& copy);
     void AppendLog(const QString& line);
     void PostFrame(const Frame& frame);
     void HandlePostedFrames(std::uint64_t session);

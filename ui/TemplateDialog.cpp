@@ -10,7 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <algorithm>
 
 #include "ui/DialogUnits.h"
@@ -158,7 +158,8 @@ QWidget* CreateControl(const ControlTemplate& c, const DialogUnits& units, QWidg
             break;
         }
         case ControlKind::ListView: {
-            auto* list = new QTreeWidget(parent);
+            // A view: the rows are a model's (the node lists are the core's).
+            auto* list = new QTreeView(parent);
             list->setRootIsDecorated(false);
             list->setItemsExpandable(false);
             list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -169,7 +170,6 @@ QWidget* CreateControl(const ControlTemplate& c, const DialogUnits& units, QWidg
             list->header()->setVisible(true);
             list->header()->setStretchLastSection(false);
             list->header()->setSectionsMovable(false);
-            list->setColumnCount(0);
             widget = list;
             break;
         }

@@ -49,7 +49,7 @@ class DeviceInfoEditorTest : public NodeOpsTest {
         OpenPort();
     }
 
-    QTreeWidget* List() const { return dlg->endDeviceList(); }
+    QTreeView* List() const { return dlg->endDeviceList(); }
 
     // The node 796f / kIeee as the only, selected row of the End Device list.
     void ListNode(const QString& name = "Node 1", const QString& baud = "9600",
@@ -260,7 +260,7 @@ TEST_F(DeviceInfoEditorTest, RowsAddedWhileItIsOpenDoNotRedirectOk) {
 TEST_F(DeviceInfoEditorTest, ANodeWhoseRowHasGoneIsStillSentAndStored) {
     ListNode();
     Edit([&](CEdit_DeviceInfo_Dialog& editor) {
-        List()->clear();
+        RowsOf(List())->clear();
         AddRow(List(), "Node 1", "9600", "0", "1234", kOtherIeee);
         editor.item<QLineEdit>(idd_devinfo::kDeviceName)->setText("Sensor");
         editor.OnOK();
@@ -299,11 +299,11 @@ TEST_F(DeviceInfoEditorTest, OnlyADoubleClickOpensTheEditorAlsoWhereOneClickActi
         }
     };
     SingleClickActivates style;
-    QTreeWidget* list = List();
+    QTreeView* list = List();
     list->setStyle(&style);
     dlg->show();
     ListNode();
-    list->setCurrentItem(nullptr);
+    SelectRow(list, -1);
 
     int opened = 0;
     // Closes whatever modal dialog opens; a dialog that opens by mistake ends the test's wait.
@@ -317,7 +317,7 @@ TEST_F(DeviceInfoEditorTest, OnlyADoubleClickOpensTheEditorAlsoWhereOneClickActi
         });
     };
     QWidget* viewport = list->viewport();
-    const QPointF at = list->visualItemRect(list->topLevelItem(0)).center();
+    const QPointF at = list->visualRect(list->model()->index(0, 0)).center();
     auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
         QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, buttons,
                           Qt::NoModifier);
@@ -329,7 +329,7 @@ TEST_F(DeviceInfoEditorTest, OnlyADoubleClickOpensTheEditorAlsoWhereOneClickActi
     send(QEvent::MouseButtonRelease, Qt::NoButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(opened, 0);
-    EXPECT_EQ(list->currentItem(), list->topLevelItem(0));  // the click selected the row
+    EXPECT_EQ(list->currentIndex().row(), 0);  // the click selected the row
 
     closeAnyEditor();
     send(QEvent::MouseButtonDblClick, Qt::LeftButton);

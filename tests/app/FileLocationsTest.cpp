@@ -160,7 +160,7 @@ class UserFoldersTest : public NodeOpsTest {
 };
 
 TEST_F(UserFoldersTest, SettingsAndReceivedFilesGoToTheirFoldersMadeOnFirstUse) {
-    QTreeWidget* list = dlg->endDeviceList();
+    QTreeView* list = dlg->endDeviceList();
     Select(list, AddRow(list, "Pump 1", "9600", "0", "796f", "00124b0001020304"));
     EXPECT_FALSE(QDir(files.settingsDir).exists());
     EXPECT_EQ(dlg->LoadNodeRow(kTypeEndDevice, 0, "00124b0001020304"), 0);

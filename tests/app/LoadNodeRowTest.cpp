@@ -6,19 +6,20 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "app/CPellicorDlg.h"
+#include "app/ListRows.h"
 #include "sim/FakeLink.h"
 #include "support/QtTestApp.h"
 
 namespace pellicor {
 namespace {
 
-QStringList RowTexts(QTreeWidget* list, int row) {
+QStringList RowTexts(QTreeView* list, int row) {
     QStringList out;
     for (int c = 0; c < 5; ++c)
-        out << list->topLevelItem(row)->text(c);
+        out << CellText(list, row, c);
     return out;
 }
 
@@ -37,8 +38,10 @@ TEST(LoadNodeRow, FillsTheRowOfTheNodesListOnlyWhenANameIsStored) {
     FakePortProvider ports(clock);
     CPellicorDlg dlg(Environment{&ports, &clock, nullptr, exeDir.path()});
     const QStringList untouched{"Node 1", "9600", "0", "796f", "x"};
-    for (QTreeWidget* list : {dlg.routerList(), dlg.endDeviceList()}) {
-        list->addTopLevelItem(new QTreeWidgetItem(untouched));
+    for (QTreeView* list : {dlg.routerList(), dlg.endDeviceList()}) {
+        InsertTopRow(list, untouched[0]);
+        for (int c = 1; c < 5; ++c)
+            SetCellText(list, 0, c, untouched[c]);
     }
 
     // No section, an empty name: 0 and the row as it was.
@@ -53,9 +56,9 @@ TEST(LoadNodeRow, FillsTheRowOfTheNodesListOnlyWhenANameIsStored) {
 
     // Every other type writes into the Router list.
     for (std::uint8_t type : {kTypeCoordinator, kTypeRouter, kTypeCleared}) {
-        dlg.routerList()->topLevelItem(0)->setText(0, "Node 1");
+        SetCellText(dlg.routerList(), 0, 0, "Node 1");
         EXPECT_EQ(dlg.LoadNodeRow(type, 0, "00a1b2c3d4e5f607"), 1);
-        EXPECT_EQ(dlg.routerList()->topLevelItem(0)->text(0), "Pump 1") << int{type};
+        EXPECT_EQ(CellText(dlg.routerList(), 0, 0), "Pump 1") << int{type};
     }
 }
 

@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "app/CPellicorDlg.h"
+#include "app/ListRows.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
 #include "support/FakeLinkWindowTest.h"
@@ -33,11 +34,11 @@ TEST_F(MainWindowDiscoveryTest, RepliesFillTheTableAndTheListsFollowFromTheEvent
     EXPECT_EQ(dlg->addressList().count, 1);
     ASSERT_EQ(dlg->nodeTable().nodeCount, 1);
     EXPECT_EQ(dlg->nodeTable().entries[0].ieee, (IeeeAddress{4, 3, 2, 1, 0, 0x4b, 0x12, 0}));
-    EXPECT_EQ(dlg->endDeviceList()->topLevelItemCount(), 0);  // posted, not run yet
+    EXPECT_EQ(RowCount(dlg->endDeviceList()), 0);  // posted, not run yet
 
     QCoreApplication::processEvents();
-    ASSERT_EQ(dlg->endDeviceList()->topLevelItemCount(), 1);
-    EXPECT_EQ(dlg->endDeviceList()->topLevelItem(0)->text(column::kMacAddress), "00124b0001020304");
+    ASSERT_EQ(RowCount(dlg->endDeviceList()), 1);
+    EXPECT_EQ(CellText(dlg->endDeviceList(), 0, column::kMacAddress), "00124b0001020304");
     EXPECT_TRUE(prompts.messages.isEmpty());
 }
 
@@ -48,7 +49,7 @@ TEST_F(MainWindowDiscoveryTest, FailedFirstWriteIsShownOnceAndNoListIsFilled) {
     QCoreApplication::processEvents();
     EXPECT_EQ(prompts.messages, QStringList{"writefile error"});
     EXPECT_TRUE(model.requests().empty());
-    EXPECT_EQ(dlg->endDeviceList()->topLevelItemCount(), 0);
+    EXPECT_EQ(RowCount(dlg->endDeviceList()), 0);
 }
 
 }  // namespace

@@ -29,12 +29,12 @@ TEST_F(MainWindowTest, BothListsHaveTheFiveColumnsSizedForTheirTexts) {
     const int widths[] = {74, 59, 70, 79, 110};  // pixels at a 6-pixel average character
     const int baseX = DialogUnits(dlg->font()).baseX();
     dlg->show();
-    for (QTreeWidget* list : {dlg->routerList(), dlg->endDeviceList()}) {
-        ASSERT_EQ(list->columnCount(), 5);
+    for (QTreeView* list : {dlg->routerList(), dlg->endDeviceList()}) {
+        ASSERT_EQ(list->model()->columnCount(), 5);
         int total = 0;
         for (int c = 0; c < 5; ++c) {
             SCOPED_TRACE(c);
-            EXPECT_EQ(list->headerItem()->text(c), headers[c]);
+            EXPECT_EQ(list->model()->headerData(c, Qt::Horizontal).toString(), headers[c]);
             EXPECT_NEAR(list->columnWidth(c), widths[c] * baseX / 6.0, 1.0);
             EXPECT_GE(list->columnWidth(c), list->fontMetrics().horizontalAdvance(headers[c]));
             total += list->columnWidth(c);
@@ -88,10 +88,10 @@ TEST_F(MainWindowTest, AnnouncedNodeGoesOnTopOfTheListOfItsType) {
     for (const Case c :
          {Case{2, true}, Case{1, false}, Case{0, false}, Case{3, false}, Case{0xff, false}}) {
         SCOPED_TRACE(c.type);
-        dlg->routerList()->clear();
-        dlg->endDeviceList()->clear();
-        QTreeWidget* target = c.endDevice ? dlg->endDeviceList() : dlg->routerList();
-        QTreeWidget* other = c.endDevice ? dlg->routerList() : dlg->endDeviceList();
+        RowsOf(dlg->routerList())->clear();
+        RowsOf(dlg->endDeviceList())->clear();
+        QTreeView* target = c.endDevice ? dlg->endDeviceList() : dlg->routerList();
+        QTreeView* other = c.endDevice ? dlg->routerList() : dlg->endDeviceList();
 
         Announce({0x12, 0x34}, kIeeeC, c.type);
         Announce({0x79, 0x6f}, kIeeeB, c.type);

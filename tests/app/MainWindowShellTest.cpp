@@ -15,12 +15,13 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <cerrno>
 #include <memory>
 
 #include "app/CAboutDlg.h"
 #include "app/CPellicorDlg.h"
+#include "app/ListRows.h"
 #include "link/Clock.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
@@ -285,8 +286,8 @@ TEST_F(MainWindowShellTest, ClosePortEmptiesListsLogAndStatusAndKeepsThePortList
     ClickOpenPort();
     HandlePosted();
     ASSERT_TRUE(dlg.portOpen());
-    dlg.routerList()->addTopLevelItem(new QTreeWidgetItem(QStringList{"Node 9"}));
-    dlg.endDeviceList()->addTopLevelItem(new QTreeWidgetItem(QStringList{"Node 8"}));
+    InsertTopRow(dlg.routerList(), "Node 9");
+    InsertTopRow(dlg.endDeviceList(), "Node 8");
     Item<QPlainTextEdit>(idc::kLog)->setPlainText("some lines");
 
     const std::uint32_t before = clock_.nowMs();
@@ -297,9 +298,9 @@ TEST_F(MainWindowShellTest, ClosePortEmptiesListsLogAndStatusAndKeepsThePortList
     EXPECT_FALSE(dlg.port().isOpen());
     EXPECT_EQ(ports_.openDevice("COM3"), nullptr);
     EXPECT_EQ(Caption(), "Open Port");
-    EXPECT_EQ(dlg.routerList()->topLevelItemCount(), 0);
-    EXPECT_EQ(dlg.endDeviceList()->topLevelItemCount(), 0);
-    EXPECT_EQ(dlg.routerList()->columnCount(), dlg.endDeviceList()->columnCount());
+    EXPECT_EQ(RowCount(dlg.routerList()), 0);
+    EXPECT_EQ(RowCount(dlg.endDeviceList()), 0);
+    EXPECT_EQ(dlg.routerList()->model()->columnCount(), dlg.endDeviceList()->model()->columnCount());
     EXPECT_EQ(Log(), "");
     EXPECT_EQ(dlg.StatusText(), "");
     EXPECT_EQ(dlg.nodeTable().nodeCount, 0);
@@ -482,7 +483,7 @@ TEST_F(MainWindowShellTest, ListClicksReachTheirHandlers) {
     ports_.addPort("COM3", &model_);
     CPellicorDlg& dlg = Window();
     dlg.show();
-    auto release = [](QTreeWidget* list) {
+    auto release = [](QTreeView* list) {
         QWidget* viewport = list->viewport();
         const QPointF at(viewport->width() / 2.0, viewport->height() - 2.0);
         QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton,

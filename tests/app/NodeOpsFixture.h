@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QStringList>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,7 +63,7 @@ class NodeOpsTest : public test::FakeLinkWindowTest {
     void SetUp() override {
         FakeLinkWindowTest::SetUp();
         ports.addPort(kPort, &model);
-        ASSERT_EQ(MakeWindow().routerList()->columnCount(), 5);
+        ASSERT_EQ(MakeWindow().routerList()->model()->columnCount(), 5);
         startMs = clock.nowMs();
     }
 
@@ -110,7 +110,7 @@ class NodeOpsTest : public test::FakeLinkWindowTest {
     }
 
     // A row at the top of a list, as the list views make them.
-    static int AddRow(QTreeWidget* list, const QString& name, const QString& baud,
+    static int AddRow(QTreeView* list, const QString& name, const QString& baud,
                       const QString& flow, const QString& shortAddress, const QString& ieee) {
         const int row = InsertTopRow(list, name);
         SetCellText(list, row, 1, baud);
@@ -119,7 +119,7 @@ class NodeOpsTest : public test::FakeLinkWindowTest {
         SetCellText(list, row, 4, ieee);
         return row;
     }
-    static void Select(QTreeWidget* list, int row) { list->setCurrentItem(RowItem(list, row)); }
+    static void Select(QTreeView* list, int row) { SelectRow(list, row); }
 
     QString ExePath(const QString& name) const { return exeDir.path() + QLatin1Char('/') + name; }
 

@@ -27,14 +27,14 @@ class RequestFramesTest : public NodeOpsTest, public ::testing::WithParamInterfa
 
 // An end device row 796f, selected, with the End Device list as the destination.
 void TargetEndDevice(CPellicorDlg& dlg, const QString& shortAddress = QStringLiteral("796f")) {
-    QTreeWidget* list = dlg.endDeviceList();
+    QTreeView* list = dlg.endDeviceList();
     const int row = InsertTopRow(list, QStringLiteral("Node 1"));
     for (const auto& [column, text] :
          {std::pair{1, QStringLiteral("9600")}, std::pair{2, QStringLiteral("0")},
           std::pair{3, shortAddress}, std::pair{4, QStringLiteral("00124b0001020304")}}) {
         SetCellText(list, row, column, text);
     }
-    list->setCurrentItem(RowItem(list, row));
+    SelectRow(list, row);
     dlg.OnEndDeviceListClick();
 }
 

@@ -12,7 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "app/CPellicorDlg.h"
 #include "link/Clock.h"
@@ -40,8 +40,8 @@ TEST(MainWindowE2E, OpenPortDiscoversTheSampleNetworkThenAnnouncementsAndAdcRepl
     RecordingPrompts prompts;
     CPellicorDlg dlg(Environment{&ports, &clock, &prompts, exeDir.path()});
     dlg.show();
-    QTreeWidget* routers = dlg.routerList();
-    QTreeWidget* endDevices = dlg.endDeviceList();
+    QTreeView* routers = dlg.routerList();
+    QTreeView* endDevices = dlg.endDeviceList();
     auto* log = dlg.item<QPlainTextEdit>(idc::kLog);
 
     auto* portBox = dlg.item<QComboBox>(idc::kComPort);

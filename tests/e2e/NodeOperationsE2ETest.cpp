@@ -51,7 +51,7 @@ class NodeOperationsE2E : public ::testing::Test {
         row = FindRow(kEndDeviceIeee);
         ASSERT_GE(row, 0);
         ASSERT_EQ(CellText(dlg->endDeviceList(), row, column::kShortAddress), kEndDevice);
-        dlg->endDeviceList()->setCurrentItem(RowItem(dlg->endDeviceList(), row));
+        SelectRow(dlg->endDeviceList(), row);
         sim.command("clear");  // the discovery's requests are not the subject here
     }
 

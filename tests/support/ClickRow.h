@@ -3,14 +3,20 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace pellicor::test {
 
-inline void ClickRow(QTreeWidget* list, int row) {
-    list->scrollToItem(list->topLevelItem(row));
+// Where a row sits in the list's viewport (the list is scrolled to show it).
+inline QPoint RowCenter(QTreeView* list, int row) {
+    const QModelIndex at = list->model()->index(row, 0);
+    list->scrollTo(at);
     QApplication::processEvents();  // the list lays out its new rows
-    const QPoint at = list->visualItemRect(list->topLevelItem(row)).center();
+    return list->visualRect(at).center();
+}
+
+inline void ClickRow(QTreeView* list, int row) {
+    const QPoint at = RowCenter(list, row);
     const QPointF global = list->viewport()->mapToGlobal(at);
     QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);

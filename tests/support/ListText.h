@@ -3,14 +3,14 @@
 
 #include <QLatin1Char>
 #include <QStringList>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "app/ListRows.h"
 
 namespace pellicor::test {
 
 // Every row of a list, top first, its five columns joined by '|'.
-inline QStringList Rows(const QTreeWidget* list) {
+inline QStringList Rows(const QTreeView* list) {
     QStringList rows;
     for (int r = 0; r < RowCount(list); ++r) {
         QStringList cells;

@@ -11,7 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -45,7 +45,7 @@ QString KindOf(QWidget* w) {
         return "multiedit";
     if (qobject_cast<QComboBox*>(w))
         return "combo";
-    if (qobject_cast<QTreeWidget*>(w))
+    if (qobject_cast<QTreeView*>(w))
         return "list";
     if (qobject_cast<QGroupBox*>(w))
         return "group";
@@ -169,7 +169,7 @@ TEST_F(TemplateDialogTest, MainWindowControlsHaveTheirKindsTextsAndVisibility) {
     for (int id : {1005, 1020, 1051})
         EXPECT_FALSE(dlg.item<QComboBox>(id)->isEditable());
     for (int id : {1011, 1007}) {
-        auto* list = dlg.item<QTreeWidget>(id);
+        auto* list = dlg.item<QTreeView>(id);
         EXPECT_FALSE(list->rootIsDecorated());
         EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
         EXPECT_TRUE(list->uniformRowHeights());
