@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <limits>
 #include <optional>
 
@@ -11,83 +12,151 @@ namespace pellicor {
 
 namespace {
 
-const QByteArray kBom("\xEF\xBB\xBF");
+// How the file's bytes hold its text: 8-bit lines (each UTF-8 or Windows-1252 on its own), or
+// UTF-16 throughout.
+enum class Form { Bytes, Utf16Le, Utf16Be };
 
-// The file as lines. Each raw line is held without its '\n' (a CRLF line keeps its '\r'), so
-// lines that are not written go back byte for byte.
-struct Lines {
-    std::vector<QByteArray> raw;
-    bool lastTerminated = true;  // the data ended with '\n' (or was empty)
-    bool crlf = false;           // the line ending that written lines take
-    // The file is not valid UTF-8: it was written in the Windows ANSI code page, and is read and
-    // written back in it.
-    bool ansi = false;
-};
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+const QByteArray kUtf16LeBom("\xFF\xFE");
+const QByteArray kUtf16BeBom("\xFE\xFF");
 
-Lines SplitLines(const QByteArray& data) {
-    Lines lines;
-    if (data.isEmpty())
-        return lines;
-    lines.ansi = !IsValidUtf8(data);
-    const qsizetype firstLf = data.indexOf('\n');
-    lines.crlf = firstLf > 0 && data.at(firstLf - 1) == '\r';
-    qsizetype start = 0;
-    while (start < data.size()) {
-        const qsizetype lf = data.indexOf('\n', start);
-        if (lf < 0) {
-            lines.raw.push_back(data.mid(start));
-            lines.lastTerminated = false;
-            return lines;
-        }
-        lines.raw.push_back(data.mid(start, lf - start));
-        start = lf + 1;
+// One code unit of an ASCII character.
+QByteArray Unit(Form form, char c) {
+    switch (form) {
+        case Form::Bytes:
+            return QByteArray(1, c);
+        case Form::Utf16Le:
+            return QByteArray(1, c) + '\0';
+        case Form::Utf16Be:
+            return QByteArray(1, '\0') + c;
     }
-    lines.lastTerminated = true;
-    return lines;
+    return {};
 }
 
-QByteArray JoinLines(const Lines& lines) {
-    QByteArray out;
-    for (std::size_t i = 0; i < lines.raw.size(); ++i) {
-        out += lines.raw[i];
-        if (i + 1 < lines.raw.size() || lines.lastTerminated)
-            out += '\n';
+QString DecodeLine(Form form, QByteArrayView bytes) {
+    if (form == Form::Bytes) {
+        if (!IsValidUtf8(bytes))
+            return DecodeWindows1252(bytes);
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return utf8.decode(bytes);
+    }
+    QStringDecoder utf16(
+        form == Form::Utf16Le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+        QStringConverter::Flag::ConvertInitialBom);
+    return utf16.decode(bytes);
+}
+
+// The bytes of a line that is written. In an 8-bit file: Windows-1252 when every character fits
+// and the bytes read back as this text (a line of Windows-1252 bytes that happens to be valid
+// UTF-8 would read as UTF-8), else UTF-8.
+QByteArray EncodeLine(Form form, const QString& text) {
+    if (form == Form::Bytes) {
+        if (auto ansi = EncodeWindows1252(text); ansi && DecodeLine(form, *ansi) == text)
+            return *ansi;
+        return text.toUtf8();
+    }
+    QByteArray bytes;
+    bytes.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const auto low = static_cast<char>(u & 0xFF);
+        const auto high = static_cast<char>(u >> 8);
+        if (form == Form::Utf16Le) {
+            bytes += low;
+            bytes += high;
+        } else {
+            bytes += high;
+            bytes += low;
+        }
+    }
+    return bytes;
+}
+
+// One line of the file: its bytes without the line feed (a CRLF line keeps its carriage return),
+// so lines that are not written go back byte for byte, and its text without the line ending.
+struct Line {
+    QByteArray raw;
+    QString text;
+};
+
+struct Lines {
+    Form form = Form::Bytes;
+    QByteArray bom;  // the byte-order mark the file starts with, if any
+    std::vector<Line> lines;
+    bool lastTerminated = true;  // the data ended with a line feed (or was empty)
+    bool crlf = false;           // the line ending that written lines take
+};
+
+// Where the code unit stands in data at or after from, on a unit boundary; -1 when nowhere.
+qsizetype FindUnit(const QByteArray& data, const QByteArray& unit, qsizetype from) {
+    qsizetype at = data.indexOf(unit, from);
+    while (at >= 0 && at % unit.size() != 0)
+        at = data.indexOf(unit, at + 1);
+    return at;
+}
+
+bool EndsWithUnit(const QByteArray& raw, const QByteArray& unit) {
+    return raw.size() % unit.size() == 0 && raw.endsWith(unit);
+}
+
+Line MakeLine(Form form, QByteArray raw) {
+    QByteArrayView text(raw);
+    const QByteArray cr = Unit(form, '\r');
+    if (EndsWithUnit(raw, cr))
+        text.chop(cr.size());
+    QString decoded = DecodeLine(form, text);
+    return Line{std::move(raw), std::move(decoded)};
+}
+
+Lines SplitLines(const QByteArray& data) {
+    Lines file;
+    if (data.startsWith(kUtf16LeBom)) {
+        file.form = Form::Utf16Le;
+        file.bom = kUtf16LeBom;
+    } else if (data.startsWith(kUtf16BeBom)) {
+        file.form = Form::Utf16Be;
+        file.bom = kUtf16BeBom;
+    } else if (data.startsWith(kUtf8Bom)) {
+        file.bom = kUtf8Bom;
+    }
+    const QByteArray body = data.mid(file.bom.size());
+    if (body.isEmpty())
+        return file;
+    const QByteArray lf = Unit(file.form, '\n');
+    const QByteArray cr = Unit(file.form, '\r');
+    const qsizetype firstLf = FindUnit(body, lf, 0);
+    file.crlf = firstLf >= cr.size() && body.mid(firstLf - cr.size(), cr.size()) == cr;
+    qsizetype start = 0;
+    while (start < body.size()) {
+        const qsizetype at = FindUnit(body, lf, start);
+        if (at < 0) {
+            file.lines.push_back(MakeLine(file.form, body.mid(start)));
+            file.lastTerminated = false;
+            return file;
+        }
+        file.lines.push_back(MakeLine(file.form, body.mid(start, at - start)));
+        start = at + lf.size();
+    }
+    return file;
+}
+
+QByteArray JoinLines(const Lines& file) {
+    const QByteArray lf = Unit(file.form, '\n');
+    QByteArray out = file.bom;
+    for (std::size_t i = 0; i < file.lines.size(); ++i) {
+        out += file.lines[i].raw;
+        if (i + 1 < file.lines.size() || file.lastTerminated)
+            out += lf;
     }
     return out;
 }
 
-// The line's text: without a trailing '\r' and, on the first line, without a byte-order mark.
-QString LineText(const Lines& lines, std::size_t index) {
-    QByteArray bytes = lines.raw[index];
-    if (bytes.endsWith('\r'))
-        bytes.chop(1);
-    if (index == 0 && bytes.startsWith(kBom))
-        bytes.remove(0, kBom.size());
-    return lines.ansi ? DecodeWindows1252(bytes) : QString::fromUtf8(bytes);
-}
-
-// Text in the file's encoding. Callers make sure that it fits (see FitEncoding).
-QByteArray Encode(const Lines& lines, const QString& text) {
-    if (lines.ansi) {
-        if (auto bytes = EncodeWindows1252(text))
-            return *bytes;
-    }
-    return text.toUtf8();
-}
-
-// A file in the ANSI code page stays in it while every text written fits; otherwise the whole file
-// becomes UTF-8, so that no character of the new texts or the old ones is lost.
-void FitEncoding(Lines& lines, const QStringList& texts) {
-    if (!lines.ansi)
-        return;
-    for (const QString& text : texts) {
-        if (!EncodeWindows1252(text)) {
-            for (QByteArray& raw : lines.raw)
-                raw = DecodeWindows1252(raw).toUtf8();
-            lines.ansi = false;
-            return;
-        }
-    }
+// A line written by this program, with the file's line ending.
+Line NewLine(const Lines& file, const QString& text) {
+    QByteArray raw = EncodeLine(file.form, text);
+    if (file.crlf)
+        raw += Unit(file.form, '\r');
+    return Line{std::move(raw), text};
 }
 
 // The name of a section header line, or nothing when the line is no header.
@@ -103,7 +172,7 @@ std::optional<QString> SectionName(const QString& text) {
 
 struct KeyLine {
     QString key;    // trimmed
-    QString value;  // trimmed, still in its stored (escaped) form
+    QString value;  // trimmed
 };
 
 // A key=value line, or nothing for blank lines, comments, headers and other text.
@@ -123,10 +192,10 @@ bool SameName(const QString& a, const QString& b) {
 }
 
 // Index of the header line of the first section with this name.
-std::optional<std::size_t> FindSection(const Lines& lines, const QString& section) {
+std::optional<std::size_t> FindSection(const Lines& file, const QString& section) {
     const QString wanted = section.trimmed();
-    for (std::size_t i = 0; i < lines.raw.size(); ++i) {
-        const auto name = SectionName(LineText(lines, i));
+    for (std::size_t i = 0; i < file.lines.size(); ++i) {
+        const auto name = SectionName(file.lines[i].text);
         if (name && SameName(*name, wanted))
             return i;
     }
@@ -134,18 +203,18 @@ std::optional<std::size_t> FindSection(const Lines& lines, const QString& sectio
 }
 
 // One past the last line of the section whose header is at index header.
-std::size_t SectionEnd(const Lines& lines, std::size_t header) {
+std::size_t SectionEnd(const Lines& file, std::size_t header) {
     std::size_t i = header + 1;
-    while (i < lines.raw.size() && !SectionName(LineText(lines, i)))
+    while (i < file.lines.size() && !SectionName(file.lines[i].text))
         ++i;
     return i;
 }
 
-std::optional<std::size_t> FindKey(const Lines& lines, std::size_t header, const QString& key) {
+std::optional<std::size_t> FindKey(const Lines& file, std::size_t header, const QString& key) {
     const QString wanted = key.trimmed();
-    const std::size_t end = SectionEnd(lines, header);
+    const std::size_t end = SectionEnd(file, header);
     for (std::size_t i = header + 1; i < end; ++i) {
-        const auto kl = ParseKeyLine(LineText(lines, i));
+        const auto kl = ParseKeyLine(file.lines[i].text);
         if (kl && SameName(kl->key, wanted))
             return i;
     }
@@ -166,56 +235,51 @@ std::optional<QByteArray> ReadFile(const QString& path, QString* error = nullptr
     return file.readAll();
 }
 
-QByteArray NewLine(const Lines& lines, const QString& text) {
-    QByteArray raw = Encode(lines, text);
-    if (lines.crlf)
-        raw += '\r';
-    return raw;
-}
-
 // Makes sure the last line ends with a line break before lines are added behind it.
-void TerminateLast(Lines& lines) {
-    if (!lines.lastTerminated && !lines.raw.empty() && lines.crlf &&
-        !lines.raw.back().endsWith('\r')) {
-        lines.raw.back() += '\r';
+void TerminateLast(Lines& file) {
+    const QByteArray cr = Unit(file.form, '\r');
+    if (!file.lastTerminated && !file.lines.empty() && file.crlf &&
+        !EndsWithUnit(file.lines.back().raw, cr)) {
+        file.lines.back().raw += cr;
     }
-    lines.lastTerminated = true;
+    file.lastTerminated = true;
 }
 
-void SetKey(Lines& lines, const QString& section, const QString& key, const QString& value) {
-    const QString stored = IniFile::escapeValue(value);
-    const auto header = FindSection(lines, section);
+void SetKey(Lines& file, const QString& section, const QString& key, const QString& value) {
+    const auto header = FindSection(file, section);
     if (!header) {
-        TerminateLast(lines);
-        if (!lines.raw.empty() && !LineText(lines, lines.raw.size() - 1).trimmed().isEmpty()) {
-            lines.raw.push_back(NewLine(lines, QString()));
-        }
-        lines.raw.push_back(NewLine(lines, QLatin1Char('[') + section + QLatin1Char(']')));
-        lines.raw.push_back(NewLine(lines, key + QLatin1Char('=') + stored));
+        TerminateLast(file);
+        if (!file.lines.empty() && !file.lines.back().text.trimmed().isEmpty())
+            file.lines.push_back(NewLine(file, QString()));
+        file.lines.push_back(NewLine(file, QLatin1Char('[') + section + QLatin1Char(']')));
+        file.lines.push_back(NewLine(file, key + QLatin1Char('=') + value));
         return;
     }
-    if (const auto at = FindKey(lines, *header, key)) {
-        // Keep the line up to its '=' (the key as it was spelt, its blanks) and its line ending.
-        QByteArray& raw = lines.raw[*at];
-        const bool cr = raw.endsWith('\r');
-        raw.truncate(raw.indexOf('=') + 1);
-        raw += Encode(lines, stored);
-        if (cr)
-            raw += '\r';
+    if (const auto at = FindKey(file, *header, key)) {
+        // The line up to its '=' (the key as it was spelt, its blanks) stays, and its line ending.
+        // The line is written whole in one encoding: where the new value needs the other one than
+        // the line had, the key part goes along as the same text.
+        Line& line = file.lines[*at];
+        const QString text = line.text.left(line.text.indexOf(QLatin1Char('=')) + 1) + value;
+        const QByteArray cr = Unit(file.form, '\r');
+        const bool hadCr = EndsWithUnit(line.raw, cr);
+        line = Line{EncodeLine(file.form, text), text};
+        if (hadCr)
+            line.raw += cr;
         return;
     }
     // After the last non-blank line of the section, so a blank line before the next section stays
     // where it is.
     std::size_t insertAt = *header + 1;
-    const std::size_t end = SectionEnd(lines, *header);
+    const std::size_t end = SectionEnd(file, *header);
     for (std::size_t i = *header + 1; i < end; ++i) {
-        if (!LineText(lines, i).trimmed().isEmpty())
+        if (!file.lines[i].text.trimmed().isEmpty())
             insertAt = i + 1;
     }
-    if (insertAt == lines.raw.size())
-        TerminateLast(lines);
-    lines.raw.insert(lines.raw.begin() + static_cast<std::ptrdiff_t>(insertAt),
-                     NewLine(lines, key + QLatin1Char('=') + stored));
+    if (insertAt == file.lines.size())
+        TerminateLast(file);
+    file.lines.insert(file.lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                      NewLine(file, key + QLatin1Char('=') + value));
 }
 
 bool HasLineBreak(const QString& s) {
@@ -223,51 +287,6 @@ bool HasLineBreak(const QString& s) {
 }
 
 }  // namespace
-
-QString IniFile::escapeValue(const QString& value) {
-    QString out;
-    out.reserve(value.size());
-    for (const QChar c : value) {
-        if (c == QLatin1Char('\\')) {
-            out += QLatin1String("\\\\");
-        } else if (c == QLatin1Char('\n')) {
-            out += QLatin1String("\\n");
-        } else if (c == QLatin1Char('\r')) {
-            out += QLatin1String("\\r");
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-QString IniFile::unescapeValue(const QString& stored) {
-    QString out;
-    out.reserve(stored.size());
-    for (qsizetype i = 0; i < stored.size(); ++i) {
-        const QChar c = stored.at(i);
-        if (c == QLatin1Char('\\') && i + 1 < stored.size()) {
-            const QChar next = stored.at(i + 1);
-            if (next == QLatin1Char('\\')) {
-                out += QLatin1Char('\\');
-                ++i;
-                continue;
-            }
-            if (next == QLatin1Char('n')) {
-                out += QLatin1Char('\n');
-                ++i;
-                continue;
-            }
-            if (next == QLatin1Char('r')) {
-                out += QLatin1Char('\r');
-                ++i;
-                continue;
-            }
-        }
-        out += c;
-    }
-    return out;
-}
 
 bool IniFile::validSectionName(const QString& section) {
     return !section.trimmed().isEmpty() && !HasLineBreak(section) &&
@@ -280,19 +299,23 @@ bool IniFile::validKeyName(const QString& key) {
            !t.startsWith(QLatin1Char('[')) && !t.startsWith(QLatin1Char(';'));
 }
 
+bool IniFile::validValue(const QString& value) {
+    return !HasLineBreak(value);
+}
+
 QString IniFile::readString(const QString& section, const QString& key,
                             const QString& defaultValue) const {
     const auto data = ReadFile(path_);
     if (!data)
         return defaultValue;
-    const Lines lines = SplitLines(*data);
-    const auto header = FindSection(lines, section);
+    const Lines file = SplitLines(*data);
+    const auto header = FindSection(file, section);
     if (!header)
         return defaultValue;
-    const auto at = FindKey(lines, *header, key);
+    const auto at = FindKey(file, *header, key);
     if (!at)
         return defaultValue;
-    QString value = unescapeValue(ParseKeyLine(LineText(lines, *at))->value);
+    QString value = ParseKeyLine(file.lines[*at].text)->value;
     if (value.size() > kMaxValueLength) {
         qsizetype keep = kMaxValueLength;
         // Never keep half of a surrogate pair.
@@ -337,7 +360,7 @@ bool IniFile::writeStrings(const QString& section,
     if (!validSectionName(section))
         return false;
     for (const auto& [key, value] : keyValues) {
-        if (!validKeyName(key))
+        if (!validKeyName(key) || !validValue(value))
             return false;
     }
     // A file that exists but can't be read is not replaced by one holding only these keys.
@@ -345,19 +368,15 @@ bool IniFile::writeStrings(const QString& section,
     const auto data = ReadFile(path_, &errorString_);
     if (!data)
         return false;
-    Lines lines = SplitLines(*data);
-    QStringList texts{section};
+    Lines content = SplitLines(*data);
     for (const auto& [key, value] : keyValues)
-        texts << key << escapeValue(value);
-    FitEncoding(lines, texts);
-    for (const auto& [key, value] : keyValues)
-        SetKey(lines, section, key, value);
+        SetKey(content, section, key, value);
 
     // Replaced atomically through a temporary file beside it; where no file can be made in the
     // folder (the file itself writable), it is written in place.
     QSaveFile file(path_);
     file.setDirectWriteFallback(true);
-    const QByteArray out = JoinLines(lines);
+    const QByteArray out = JoinLines(content);
     if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size()) {
         errorString_ = file.errorString();
         file.cancelWriting();

@@ -8,26 +8,33 @@
 //   first matching key count. Blanks around names and values are trimmed on reading.
 // - Lines that are neither a section header nor key=value (blank lines, ";" comments, anything
 //   else) are kept as they are and never read as keys.
-// - A value reads back as at most its first 259 characters (kMaxValueLength).
-// - Writing an existing key replaces its value in place: everything of the line up to and
-//   including the "=" stays, and every other line of the file stays byte for byte. A new key goes
-//   after the last non-blank line of its section; a new section goes to the end of the file,
-//   after a blank line when the file is not empty.
+// - Values are stored raw, as the profile functions store them: a backslash is just a backslash.
+//   A value reads back as at most its first 259 characters (kMaxValueLength). A line break cannot
+//   be stored in a value: writing one is refused (callers turn it into something else first).
+// - Writing an existing key replaces its value in place: the line up to and including the "="
+//   stays, and every other line of the file stays byte for byte. A new key goes after the last
+//   non-blank line of its section; a new section goes to the end of the file, after a blank line
+//   when the file is not empty.
 // - Line endings: LF and CRLF both read. Lines that are written take the line ending of the
 //   file's first line (a new file gets LF), so a hand-made CRLF file stays CRLF.
-// - A value can never break the file's structure: it is stored on one line, with a backslash
-//   escape for the characters that would: line feed as \n, carriage return as \r and the
-//   backslash itself as \\. Reading turns these three back; any other backslash is read as it
-//   stands. So every written value reads back as written (up to the trimming of its outer blanks
-//   and the length limit).
+// - Encoding, as files from Windows come: in the ANSI code page (Windows-1252), in UTF-8 (from
+//   this program before, or an editor), both mixed in one file, or in UTF-16.
+//   - A file that starts with the UTF-16 byte-order mark (FF FE, or FE FF for big-endian) is
+//     UTF-16 throughout; it is read as such and every line written goes in as UTF-16, behind its
+//     byte-order mark.
+//   - Any other file is decided line by line: a line that is valid UTF-8 is UTF-8 (plain ASCII
+//     is both), any other line is Windows-1252. A UTF-8 byte-order mark at the start is no part
+//     of the first line and stays the file's start. A line written is Windows-1252 when every
+//     character fits and its bytes then do not read as UTF-8 (so the profile functions read it
+//     as written), else UTF-8. This holds for new files (which get no byte-order mark), section
+//     headers and key names too.
+//   - A replaced value keeps its line's key part byte for byte as long as the line's encoding
+//     stays; where the new value needs the other encoding, the key part is the same text in it.
+//   No write converts any other line.
 // - A missing or unreadable file reads as empty. Every write reads the file afresh and replaces
 //   it whole and atomically (QSaveFile), so a crash never leaves it half written. Where no
 //   temporary file can be made in its folder but the file itself is writable, it is written in
-//   place instead.
-// - Encoding: a file that is valid UTF-8 is read as UTF-8 (a byte-order mark at its start is kept
-//   and skipped); any other file was written in the Windows ANSI code page and is read as
-//   Windows-1252. Writes keep the file's encoding while every character written fits it;
-//   otherwise the whole file becomes UTF-8. A new file is UTF-8.
+//   place instead. A file that exists but cannot be read is never replaced.
 //
 // There is no cache: every call reads the file, as the profile functions do.
 
@@ -56,8 +63,8 @@ class IniFile {
     int readInt(const QString& section, const QString& key, int defaultValue) const;
 
     // Writes one key. Returns false when the file could not be written (errorString() says why),
-    // or when the section or key name cannot be stored without breaking the file (see
-    // validSectionName) - the file is then left as it was.
+    // or when the section name, a key name or a value cannot be stored without breaking the file
+    // (see validSectionName) - the file is then left as it was.
     bool writeString(const QString& section, const QString& key, const QString& value);
 
     // Writes several keys of one section in the given order, as that many writeString calls
@@ -66,13 +73,11 @@ class IniFile {
                       const std::vector<std::pair<QString, QString>>& keyValues);
 
     // Names that can be stored: not empty after trimming, no line break; a section name holds no
-    // "]"; a key holds no "=" and does not start with "[" or ";".
+    // "]"; a key holds no "=" and does not start with "[" or ";". A value can be stored when it
+    // holds no line break (CR or LF).
     static bool validSectionName(const QString& section);
     static bool validKeyName(const QString& key);
-
-    // The one-line form of a value and back.
-    static QString escapeValue(const QString& value);
-    static QString unescapeValue(const QString& stored);
+    static bool validValue(const QString& value);
 
     // Why the last write failed: the system's reason; empty when it did not fail on the file.
     const QString& errorString() const { return errorString_; }

@@ -11,6 +11,15 @@ const QString kName = QStringLiteral("1");
 const QString kBaud = QStringLiteral("2");
 const QString kFlow = QStringLiteral("3");
 const QString kDataMode = QStringLiteral("4");
+
+// A profile value holds no line break: each CR and LF becomes a space.
+QString OneLine(QString value) {
+    for (QChar& c : value) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    }
+    return value;
+}
 }  // namespace
 
 QString NodeSettingsStore::filePath() const {
@@ -22,9 +31,9 @@ bool NodeSettingsStore::SaveNodeSettings(const QString& name, const QString& bau
                                          int dataModeIndex, QString* error) const {
     QDir().mkpath(folder_);  // the user's configuration folder is made on first use
     IniFile file(filePath());
-    const bool saved = file.writeStrings(ieeeText, {{kName, name},
-                                                    {kBaud, baudText},
-                                                    {kFlow, flowText},
+    const bool saved = file.writeStrings(ieeeText, {{kName, OneLine(name)},
+                                                    {kBaud, OneLine(baudText)},
+                                                    {kFlow, OneLine(flowText)},
                                                     {kDataMode, QString::number(dataModeIndex)}});
     if (!saved && error != nullptr) {
         // A section name the file cannot hold has no system reason.

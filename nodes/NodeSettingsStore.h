@@ -8,6 +8,9 @@
 //
 // A node has stored settings when its key "1" reads back non-empty; otherwise keys "2" to "4" are
 // not looked at.
+//
+// Values are stored raw (see IniFile). A profile value cannot hold a line break, so the store
+// writes every CR and LF of a value as a space: the editor and any later writer go through it.
 
 #include <QString>
 #include <optional>
@@ -33,9 +36,9 @@ class NodeSettingsStore {
     QString filePath() const;
 
     // Writes keys "1" to "4" of the node's section, in this order (a new section holds them in
-    // this order). The folder, the file and the section are made when missing. A failed save
-    // never leaves the file half written; it returns false and error (when given) gets the
-    // system's reason.
+    // this order), each CR and LF as a space. The folder, the file and the section are made when
+    // missing. A failed save never leaves the file half written; it returns false and error (when
+    // given) gets the system's reason.
     bool SaveNodeSettings(const QString& name, const QString& baudText, const QString& flowText,
                           const QString& ieeeText, int dataModeIndex,
                           QString* error = nullptr) const;

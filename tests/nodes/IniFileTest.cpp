@@ -1,11 +1,13 @@
-// The private-profile reader and writer: lookup rules, in-place edits, line endings, values that
-// would break the file, atomic replacement.
+// The private-profile reader and writer: lookup rules, in-place edits, line endings, the encodings
+// that files from Windows come in, names and values that would break the file, atomic replacement.
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <string_view>
+#include <vector>
 
 #include "nodes/IniFile.h"
 #include "support/Unprivileged.h"
@@ -96,22 +98,8 @@ TEST_F(IniFileTest, LongValuesReadBackAsTheirFirst259Characters) {
     EXPECT_EQ(ini.readString("s", "k"), longValue.left(259));
 }
 
-TEST_F(IniFileTest, LineBreaksAndBackslashesInValuesKeepTheStructureAndReadBack) {
-    IniFile ini(path());
-    const QString tricky = QStringLiteral("Pump\n[evil]\r\n2=9600\\n \\ end");
-    ASSERT_TRUE(ini.writeString("s", "1", tricky));
-    ASSERT_TRUE(ini.writeString("s", "2", "19200"));
-    const QByteArray raw = readRaw();
-    EXPECT_EQ(raw.count('\n'), 3) << raw.toStdString();  // header and two key lines
-    EXPECT_EQ(ini.readString("s", "1"), tricky);
-    EXPECT_EQ(ini.readString("s", "2"), "19200");
-    EXPECT_EQ(ini.readString("evil", "2", "none"), "none");
-    // A backslash written by hand before any other character stays as it is.
-    writeRaw("[s]\npath=C:\\Tools\\x\n");
-    EXPECT_EQ(ini.readString("s", "path"), "C:\\Tools\\x");
-}
-
-TEST_F(IniFileTest, NamesThatWouldBreakTheFileAreRefused) {
+// A profile value is one line, stored raw: a line break cannot be stored in it.
+TEST_F(IniFileTest, NamesAndValuesThatWouldBreakTheFileAreRefused) {
     writeRaw("[a]\nk=v\n");
     IniFile ini(path());
     for (const QString& section : {QString("x]y"), QString("x\ny"), QString(" ")}) {
@@ -119,6 +107,11 @@ TEST_F(IniFileTest, NamesThatWouldBreakTheFileAreRefused) {
     }
     for (const QString& key : {QString("a=b"), QString("a\rb"), QString("[k"), QString(";k")}) {
         EXPECT_FALSE(ini.writeString("a", key, "v")) << key.toStdString();
+    }
+    for (const QString& value :
+         {QString("Pump\n[evil]\n2=9600"), QString("a\rb"), QString("\r\n")}) {
+        EXPECT_FALSE(ini.writeString("a", "k", value)) << value.toStdString();
+        EXPECT_FALSE(ini.writeStrings("a", {{"j", "ok"}, {"k", value}})) << value.toStdString();
     }
     EXPECT_EQ(readRaw(), "[a]\nk=v\n");
 }
@@ -159,42 +152,122 @@ TEST_F(IniFileTest, UnreadableFileIsNotReplaced) {
     EXPECT_EQ(readRaw(), "[a]\nk=v\n");
 }
 
-// A file written on Windows through the profile functions is in the ANSI code page; anything
-// that is valid UTF-8 is UTF-8. Each file is written back in its own encoding while the new text
-// fits, else it becomes UTF-8 whole; a new file is UTF-8.
-TEST_F(IniFileTest, AnsiAndUtf8FilesAreReadAndWrittenInTheirOwnEncoding) {
+// UTF-16 text as the bytes of a file: each character as two bytes, low byte first (le) or
+// high byte first.
+QByteArray Utf16(std::u16string_view text, bool le = true) {
+    QByteArray bytes;
+    for (const char16_t c : text) {
+        const auto low = static_cast<char>(c & 0xFF);
+        const auto high = static_cast<char>(c >> 8);
+        bytes += le ? low : high;
+        bytes += le ? high : low;
+    }
+    return bytes;
+}
+
+// Files as programs on Windows leave them: in the ANSI code page, in UTF-8 (from this program or
+// an editor, sometimes with a byte-order mark), both mixed, or in UTF-16. Each is read, a name is
+// written, and then the whole file is compared byte by byte: a line that is valid UTF-8 reads as
+// UTF-8, any other as Windows-1252; a line written is Windows-1252 when its text fits and reads
+// back so, else UTF-8; a UTF-16 file stays UTF-16 behind its byte-order mark; every other line
+// keeps its bytes.
+TEST_F(IniFileTest, EncodingsAreDecidedLineByLineAndEveryOtherLineKeepsItsBytes) {
+    struct Read {
+        const char* section;
+        const char* key;
+        QString text;
+    };
     struct Case {
         const char* name;
         QByteArray before;  // the file as found; empty: no file
-        QString value;      // written to [n] 2
-        QByteArray after;   // the file's bytes afterwards
+        std::vector<Read> reads;
+        Read write;        // the key written, with its text
+        QByteArray after;  // the whole file afterwards
     };
+    const QString north = QStringLiteral("Nord \u5317");  // no byte in Windows-1252
     const Case cases[] = {
-        {"UTF-8 file",
-         "[n]\r\n1=Pumpe S\xC3\xBC"
-         "d\r\n",
-         "Nord \u20AC",
-         "[n]\r\n1=Pumpe S\xC3\xBC"
-         "d\r\n2=Nord \xE2\x82\xAC\r\n"},
-        {"ANSI file, new text fits",
+        {"byte-order mark, UTF-8",
+         "\xEF\xBB\xBF[a]\r\n1=Caf\xC3\xA9\r\n",
+         {{"a", "1", QStringLiteral("Caf\u00E9")}},
+         {"a", "2", north},
+         "\xEF\xBB\xBF[a]\r\n1=Caf\xC3\xA9\r\n2=Nord \xE5\x8C\x97\r\n"},
+        {"byte-order mark, Windows-1252 lines below",
+         "\xEF\xBB\xBF[a]\n1=Pump\n\n[b]\n1=M\xFCller\n",
+         {{"a", "1", "Pump"}, {"b", "1", QStringLiteral("M\u00FCller")}},
+         {"a", "2", north},
+         "\xEF\xBB\xBF[a]\n1=Pump\n2=Nord \xE5\x8C\x97\n\n[b]\n1=M\xFCller\n"},
+        {"byte-order mark only",
+         "\xEF\xBB\xBF",
+         {},
+         {"a", "1", "Pump"},
+         "\xEF\xBB\xBF[a]\n1=Pump\n"},
+        {"UTF-8 and Windows-1252 sections in one file",
+         "[a]\n1=Caf\xC3\xA9\n[b]\n1=M\xFCller\n",
+         {{"a", "1", QStringLiteral("Caf\u00E9")}, {"b", "1", QStringLiteral("M\u00FCller")}},
+         {"b", "2", north},
+         "[a]\n1=Caf\xC3\xA9\n[b]\n1=M\xFCller\n2=Nord \xE5\x8C\x97\n"},
+        {"a name that fits goes in Windows-1252, also beside UTF-8",
+         "[n]\r\n1=Caf\xC3\xA9\r\n",
+         {{"n", "1", QStringLiteral("Caf\u00E9")}},
+         {"n", "2", QStringLiteral("Nord \u20AC S\u00FCd")},
+         "[n]\r\n1=Caf\xC3\xA9\r\n2=Nord \x80 S\xFC"
+         "d\r\n"},
+        {"a name that does not fit: only its line is UTF-8",
          "[n]\r\n1=Pumpe S\xFC"
          "d\r\n",
-         "Nord \u20AC \u00E9",
+         {{"n", "1", QStringLiteral("Pumpe S\u00FCd")}},
+         {"n", "2", north},
          "[n]\r\n1=Pumpe S\xFC"
-         "d\r\n2=Nord \x80 \xE9\r\n"},
-        {"ANSI file, new text does not fit",
-         "[n]\r\n1=Pumpe S\xFC"
-         "d\r\n",
-         "Nord \u5317",
-         "[n]\r\n1=Pumpe S\xC3\xBC"
          "d\r\n2=Nord \xE5\x8C\x97\r\n"},
-        {"ANSI bytes the code page leaves undefined", "[n]\n1=a\x81\x8D\x8F\x90\x9D\n", "b",
+        {"Windows-1252 bytes that would read as UTF-8 go in UTF-8",
+         "[n]\n1=x\n",
+         {},
+         {"n", "1", QStringLiteral("\u00C3\u00A9")},
+         "[n]\n1=\xC3\x83\xC2\xA9\n"},
+        {"a replaced value takes its key along into UTF-8",
+         "[n]\n1=M\xFCller\nGr\xF6\xDF"
+         "e=1\n",
+         {{"n", "1", QStringLiteral("M\u00FCller")}, {"n", "Gr\u00F6\u00DFe", "1"}},
+         {"n", "GR\u00D6\u00DFE", QStringLiteral("\u5317")},
+         "[n]\n1=M\xFCller\nGr\xC3\xB6\xC3\x9F"
+         "e=\xE5\x8C\x97\n"},
+        {"new section and key names follow the same rule",
+         "[a]\n1=x\n",
+         {},
+         {"K\u00FCche", "\u00D6l", north},
+         "[a]\n1=x\n\n[K\xFC"
+         "che]\n\xC3\x96l=Nord \xE5\x8C\x97\n"},
+        {"bytes Windows-1252 leaves undefined",
+         "[n]\n1=a\x81\x8D\x8F\x90\x9D\n",
+         {{"n", "1", QStringLiteral("a\u0081\u008D\u008F\u0090\u009D")}},
+         {"n", "2", "b"},
          "[n]\n1=a\x81\x8D\x8F\x90\x9D\n2=b\n"},
-        {"plain ASCII counts as UTF-8", "[n]\n1=Pumpe\n", "S\u00FCd",
-         "[n]\n1=Pumpe\n2=S\xC3\xBC"
-         "d\n"},
-        {"new file", "", "S\u00FCd",
-         "[n]\n2=S\xC3\xBC"
+        {"cut off in a UTF-8 sequence: Windows-1252",
+         "[n]\n1=Caf\xC3\n",
+         {{"n", "1", QStringLiteral("Caf\u00C3")}},
+         {"n", "2", "b"},
+         "[n]\n1=Caf\xC3\n2=b\n"},
+        {"backslashes are raw",
+         "[n]\n1=Hall\\north\n",
+         {{"n", "1", "Hall\\north"}},
+         {"n", "2", "C:\\new"},
+         "[n]\n1=Hall\\north\n2=C:\\new\n"},
+        // U+0A41 next to U+4E00 holds the bytes of a line feed across two characters.
+        {"UTF-16, low byte first",
+         "\xFF\xFE" + Utf16(u"[n]\r\n1=S\u00FCd \u0A41\u4E00\r\n"),
+         {{"n", "1", QStringLiteral("S\u00FCd \u0A41\u4E00")}},
+         {"n", "2", north},
+         "\xFF\xFE" + Utf16(u"[n]\r\n1=S\u00FCd \u0A41\u4E00\r\n2=Nord \u5317\r\n")},
+        {"UTF-16, high byte first, unterminated",
+         "\xFE\xFF" + Utf16(u"[a]\n1=\u20AC\u4E00\u0A41", false),
+         {{"a", "1", QStringLiteral("\u20AC\u4E00\u0A41")}},
+         {"b", "1", QStringLiteral("S\u00FCd")},
+         "\xFE\xFF" + Utf16(u"[a]\n1=\u20AC\u4E00\u0A41\n\n[b]\n1=S\u00FCd\n", false)},
+        {"new file: no byte-order mark",
+         "",
+         {},
+         {"n", "2", QStringLiteral("S\u00FCd")},
+         "[n]\n2=S\xFC"
          "d\n"},
     };
     for (const Case& c : cases) {
@@ -203,25 +276,16 @@ TEST_F(IniFileTest, AnsiAndUtf8FilesAreReadAndWrittenInTheirOwnEncoding) {
         if (!c.before.isEmpty())
             writeRaw(c.before);
         IniFile ini(path());
-        ASSERT_TRUE(ini.writeString("n", "2", c.value));
-        EXPECT_EQ(readRaw(), c.after);
-        EXPECT_EQ(ini.readString("n", "2"), c.value);
-    }
-
-    // What each kind of file reads as.
-    const std::pair<QByteArray, QString> reads[] = {
-        {"[n]\n1=Pumpe S\xC3\xBC"
-         "d\n",
-         QStringLiteral("Pumpe S\u00FCd")},
-        {"[n]\n1=Pumpe S\xFC"
-         "d\n",
-         QStringLiteral("Pumpe S\u00FCd")},
-        {"[n]\n1=\x80 \x93x\x94 \x9F\n", QStringLiteral("\u20AC \u201Cx\u201D \u0178")},
-        {"[n]\n1=Caf\xC3\n", QStringLiteral("Caf\u00C3")},  // cut off in a sequence: not UTF-8
-    };
-    for (const auto& [bytes, text] : reads) {
-        writeRaw(bytes);
-        EXPECT_EQ(IniFile(path()).readString("n", "1"), text) << bytes.toHex().toStdString();
+        for (const Read& r : c.reads)
+            EXPECT_EQ(ini.readString(r.section, r.key), r.text) << r.section << " " << r.key;
+        ASSERT_TRUE(ini.writeString(c.write.section, c.write.key, c.write.text));
+        EXPECT_EQ(readRaw(), c.after) << readRaw().toHex(' ').toStdString();
+        EXPECT_EQ(ini.readString(c.write.section, c.write.key), c.write.text);
+        for (const Read& r : c.reads) {
+            if (QString(r.key).compare(c.write.key, Qt::CaseInsensitive) != 0) {
+                EXPECT_EQ(ini.readString(r.section, r.key), r.text) << r.section << " " << r.key;
+            }
+        }
     }
 }
 

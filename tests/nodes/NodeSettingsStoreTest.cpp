@@ -84,18 +84,28 @@ TEST_F(NodeSettingsStoreTest, DataModeLookupKeepsTheIncomingIndexWhenKeyFourIsMi
     EXPECT_EQ(row->flowText, "");
 }
 
-TEST_F(NodeSettingsStoreTest, NamesWithLineBreaksOrOverlongNamesKeepTheFileSound) {
-    const QString broken = QStringLiteral("Pump\n[0000000000000009]\n1=Intruder");
-    store_.SaveNodeSettings(broken, "9600", "0", "0000000000000001", 0);
-    EXPECT_EQ(readRaw().count('\n'), 5);
+// Values are stored raw, as other programs write and read them; a line break cannot be stored, so
+// each CR and LF becomes a space.
+TEST_F(NodeSettingsStoreTest, NamesAreStoredRawWithLineBreaksAsSpacesAndOverlongNamesCut) {
+    store_.SaveNodeSettings("C:\\new\r\n[0000000000000009]\n1=Intruder\r", "96\n00", "0",
+                            "0000000000000001", 0);
+    EXPECT_EQ(readRaw(),
+              "[0000000000000001]\n1=C:\\new  [0000000000000009] 1=Intruder \n2=96 00\n3=0\n"
+              "4=0\n");
     EXPECT_FALSE(store_.LoadRowTexts("0000000000000009"));
-    ASSERT_TRUE(store_.LoadRowTexts("0000000000000001"));
-    EXPECT_EQ(store_.LoadRowTexts("0000000000000001")->name, broken);
-    EXPECT_EQ(store_.LoadRowTexts("0000000000000001")->baudText, "9600");
+    const auto row = store_.LoadRowTexts("0000000000000001");
+    ASSERT_TRUE(row);
+    // The blank that ended the name is trimmed on reading, as every value's outer blanks are.
+    EXPECT_EQ(row->name, "C:\\new  [0000000000000009] 1=Intruder");
+    EXPECT_EQ(row->baudText, "96 00");
+
+    writeRaw("[0000000000000002]\n1=Hall\\north\n");
+    ASSERT_TRUE(store_.LoadRowTexts("0000000000000002"));
+    EXPECT_EQ(store_.LoadRowTexts("0000000000000002")->name, "Hall\\north");
 
     const QString longName(300, QLatin1Char('x'));
-    store_.SaveNodeSettings(longName, "9600", "0", "0000000000000002", 0);
-    EXPECT_EQ(store_.LoadRowTexts("0000000000000002")->name, longName.left(259));
+    store_.SaveNodeSettings(longName, "9600", "0", "0000000000000003", 0);
+    EXPECT_EQ(store_.LoadRowTexts("0000000000000003")->name, longName.left(259));
 }
 
 }  // namespace
