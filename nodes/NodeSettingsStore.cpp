@@ -12,15 +12,15 @@ const QString kBaud = QStringLiteral("2");
 const QString kFlow = QStringLiteral("3");
 const QString kDataMode = QStringLiteral("4");
 
-// A profile value holds no line break: each CR and LF becomes a space.
-QString OneLine(QString value) {
+}  // namespace
+
+QString NodeSettingsStore::OneLine(QString value) {
     for (QChar& c : value) {
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
             c = QLatin1Char(' ');
     }
     return value;
 }
-}  // namespace
 
 QString NodeSettingsStore::filePath() const {
     return QDir(folder_).filePath(QLatin1String(kSettingsFileName));

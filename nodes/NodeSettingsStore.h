@@ -35,6 +35,10 @@ class NodeSettingsStore {
     // The full path of Manager.ini.
     QString filePath() const;
 
+    // A value as the store writes it: a profile value holds no line break, so each CR and LF
+    // becomes a space.
+    static QString OneLine(QString value);
+
     // Writes keys "1" to "4" of the node's section, in this order (a new section holds them in
     // this order), each CR and LF as a space. The folder, the file and the section are made when
     // missing. A failed save never leaves the file half written; it returns false and error (when

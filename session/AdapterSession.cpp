@@ -272,6 +272,8 @@ int AdapterSession::storedDataMode(const QString& ieeeText) const {
 bool AdapterSession::applyNodeSettings(NodeList list, int formerRow, const QString& ieeeText,
                                        const QString& shortAddressText,
                                        const NodeSettingsChange& change) {
+    // The row shows the name as Manager.ini keeps it (on one line).
+    const QString name = NodeSettingsStore::OneLine(change.name);
     const QString flowText = change.flow ? QStringLiteral("1") : QStringLiteral("0");
     const QString baudText = ToQString(BaudTextForIndex(change.baudIndex));
     NodeListModel& rows = this->rows(list);
@@ -282,7 +284,7 @@ bool AdapterSession::applyNodeSettings(NodeList list, int formerRow, const QStri
     const int nodeRow = stillThere ? formerRow : rows.findMacAddress(ieeeText);
     QString address = shortAddressText;
     if (nodeRow >= 0) {
-        rows.setCell(nodeRow, column::kDeviceName, change.name);
+        rows.setCell(nodeRow, column::kDeviceName, name);
         rows.setCell(nodeRow, column::kBaudRate, baudText);
         rows.setCell(nodeRow, column::kFlowControl, flowText);
         // An announcement may have given the node a new short address meanwhile.
@@ -299,12 +301,11 @@ bool AdapterSession::applyNodeSettings(NodeList list, int formerRow, const QStri
     // The settings are never lost without a word: a save that failed names the file and why.
     const NodeSettingsStore store(files_.settingsDir);
     QString error;
-    if (!store.SaveNodeSettings(change.name, baudText, flowText, ieeeText, change.dataModeIndex,
-                                &error)) {
+    if (!store.SaveNodeSettings(name, baudText, flowText, ieeeText, change.dataModeIndex, &error)) {
         emit message(FileErrorText("write", store.filePath(), error));
     } else {
-        hierarchy_.rename(ieeeText, change.name);
-        emit nodeSettingsStored(ieeeText, change.name);
+        hierarchy_.rename(ieeeText, name);
+        emit nodeSettingsStored(ieeeText, name);
     }
     return written;
 }

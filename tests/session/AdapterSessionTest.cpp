@@ -1,0 +1,216 @@
+// The session without any window, under a QCoreApplication: Open Port's discovery into the two
+// lists' rows and the hierarchy, received frames into typed events and log lines, the device
+// editor's OK, Close Port. The simulated adapter answers on the virtual clock.
+
+#include "session/AdapterSession.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <vector>
+
+#include "link/Clock.h"
+#include "sim/AdapterModel.h"
+#include "sim/FakeLink.h"
+#include "support/CoreTestApp.h"
+
+namespace pellicor {
+namespace {
+
+using ByteList = std::vector<std::uint8_t>;
+
+ShortAddress Addr(std::uint16_t a) {
+    return {static_cast<std::uint8_t>(a >> 8), static_cast<std::uint8_t>(a)};
+}
+
+// The adapter lists a router 796f; the router has the end device 1234 as its child.
+constexpr IeeeAddress kRouterIeee{0x04, 0x03, 0x02, 0x01, 0x00, 0x4b, 0x12, 0x00};
+constexpr IeeeAddress kEndIeee{0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80};
+
+class AdapterSessionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::CoreTestApp();
+        ASSERT_EQ(qobject_cast<QCoreApplication*>(QCoreApplication::instance())
+                      ->metaObject()
+                      ->className(),
+                  QStringLiteral("QCoreApplication"));  // no GUI application in this process
+        ASSERT_TRUE(dir.isValid());
+        model.setReplyDelay(5);
+        SimNode router(Addr(0x796f), kRouterIeee, kTypeRouter);
+        router.children.push_back(Addr(0x1234));
+        router.adc = {0x01, 0xff};
+        model.addNode(router, true);
+        model.addNode(SimNode(Addr(0x1234), kEndIeee, kTypeEndDevice));
+        ports.addPort("COM3", &model);
+        session = std::make_unique<AdapterSession>(ports, clock, FileLocations(dir.path()));
+        QObject::connect(session.get(), &AdapterSession::logLine,
+                         [this](const QString& line, qint64) { log << line; });
+        QObject::connect(session.get(), &AdapterSession::message,
+                         [this](const QString& text) { messages << text; });
+        QObject::connect(session.get(), &AdapterSession::jobEnded,
+                         [this](JobKind, JobEnd end) { ends.push_back(end); });
+    }
+
+    // Open Port as the window does: open, discover, and once the discovery has ended the
+    // receiver.
+    void OpenAndDiscover() {
+        ASSERT_FALSE(session->openPort("COM3", 1, 0, false).has_value());
+        session->startDiscovery();
+        ASSERT_TRUE(ports.advanceUntil([&] { return !session->jobRunning(); }, 60000));
+        QCoreApplication::sendPostedEvents(session.get(), QEvent::MetaCall);  // the rows
+        session->startReceiver();
+    }
+
+    // Lets the receiver take what has come in and the queued call dispatch it.
+    void Receive(std::uint32_t ms = 50) {
+        ports.advance(ms);
+        QCoreApplication::sendPostedEvents(session.get(), QEvent::MetaCall);
+    }
+
+    QStringList Rows(NodeList list) const {
+        QStringList rows;
+        const NodeListModel& model = session->rows(list);
+        for (int r = 0; r < model.rows(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < column::kCount; ++c)
+                cells << model.cell(r, c);
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+
+    ByteList WrittenSince(std::size_t from) const {
+        ByteList out;
+        const auto& writes = ports.openDevice("COM3")->writes();
+        for (std::size_t k = from; k < writes.size(); ++k)
+            out.insert(out.end(), writes[k].bytes.begin(), writes[k].bytes.end());
+        return out;
+    }
+
+    QTemporaryDir dir;
+    VirtualClock clock{1000};
+    AdapterModel model;
+    FakePortProvider ports{clock};
+    std::unique_ptr<AdapterSession> session;
+    QStringList log;
+    QStringList messages;
+    std::vector<JobEnd> ends;
+};
+
+TEST_F(AdapterSessionTest, DiscoveryFillsTheRowsAndTheHierarchy) {
+    OpenAndDiscover();
+    EXPECT_EQ(ends, std::vector<JobEnd>{JobEnd::Completed});
+    EXPECT_EQ(Rows(NodeList::Routers), QStringList{"Node 1|9600|0|796f|00124b0001020304"});
+    EXPECT_EQ(Rows(NodeList::EndDevices), QStringList{"Node 1|9600|0|1234|8070605040302010"});
+
+    const HierarchyModel& tree = session->hierarchy();
+    const QModelIndex adapter = tree.index(0, 0);
+    EXPECT_EQ(tree.data(adapter).toString(), "Adapter");
+    ASSERT_EQ(tree.rowCount(adapter), 1);
+    const QModelIndex router = tree.index(0, HierarchyModel::kShortAddress, adapter);
+    EXPECT_EQ(tree.data(router).toString(), "796f");
+    EXPECT_EQ(tree.data(router.siblingAtColumn(HierarchyModel::kType)).toString(), "router");
+    ASSERT_EQ(tree.rowCount(router.siblingAtColumn(0)), 1);
+    const QModelIndex end = tree.index(0, HierarchyModel::kIeeeAddress, router.siblingAtColumn(0));
+    EXPECT_EQ(tree.data(end).toString(), "8070605040302010");
+    EXPECT_EQ(tree.parent(end).siblingAtColumn(HierarchyModel::kShortAddress).data().toString(),
+              "796f");
+}
+
+TEST_F(AdapterSessionTest, ReceivedFramesBecomeEventsAndLogLines) {
+    OpenAndDiscover();
+    std::vector<std::pair<ShortAddress, std::uint16_t>> values;
+    QObject::connect(session.get(), &AdapterSession::adcValue,
+                     [&](const ShortAddress& node, std::uint16_t value, qint64) {
+                         values.emplace_back(node, value);
+                     });
+    const std::size_t before = ports.openDevice("COM3")->writes().size();
+    ASSERT_TRUE(session->sendAdc(Addr(0x796f)));
+    EXPECT_EQ(WrittenSince(before), (ByteList{0x02, 0x00, 0x4D, 0x02, 0x79, 0x6F, 0x59}));
+    Receive();
+    // A reply shorter than four payload bytes gives a log line but no value (never a zero).
+    model.queueFrame(clock.nowMs(), 0x4D, {0x12, 0x34, 0x07});
+    Receive();
+
+    EXPECT_EQ(log, (QStringList{"\r\n796f P0_0 ADC value:01ff", "\r\n1234 P0_0 ADC value:0700"}));
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].first, Addr(0x796f));
+    EXPECT_EQ(values[0].second, 0x01ff);
+}
+
+TEST_F(AdapterSessionTest, AnAnnouncedStrangerHangsUnderTheAdapterWithItsParentUnknown) {
+    OpenAndDiscover();
+    const IeeeAddress stranger{1, 1, 1, 1, 1, 1, 1, 1};
+    model.queueAnnounce(clock.nowMs(), Addr(0x0011), stranger, kTypeEndDevice);
+    Receive();
+    EXPECT_EQ(Rows(NodeList::EndDevices).first(), "Node 2|9600|0|0011|0101010101010101");
+    const HierarchyModel& tree = session->hierarchy();
+    const QModelIndex adapter = tree.index(0, 0);
+    ASSERT_EQ(tree.rowCount(adapter), 2);
+    const QModelIndex late = tree.index(1, 0, adapter);
+    EXPECT_TRUE(tree.data(late, HierarchyModel::ParentUnknownRole).toBool());
+    EXPECT_EQ(tree.data(late.siblingAtColumn(HierarchyModel::kShortAddress)).toString(), "0011");
+
+    // The known end device announces a new short address: its node moves, no second node.
+    model.queueAnnounce(clock.nowMs(), Addr(0x4321), kEndIeee, kTypeEndDevice);
+    Receive();
+    EXPECT_EQ(tree.nodes().size(), 3u);
+    const int moved = tree.findIeee("8070605040302010");
+    ASSERT_GE(moved, 0);
+    EXPECT_EQ(tree.nodes()[static_cast<std::size_t>(moved)].shortAddress, Addr(0x4321));
+}
+
+TEST_F(AdapterSessionTest, NodeSettingsGoToTheNodeTheRowAndManagerIni) {
+    OpenAndDiscover();
+    const std::size_t before = ports.openDevice("COM3")->writes().size();
+    EXPECT_TRUE(session->applyNodeSettings(
+        NodeList::Routers, 0, "00124b0001020304", "796f",
+        NodeSettingsChange{
+            .name = "Pump\r\nSouth", .baudIndex = 4, .flow = true, .dataModeIndex = 2}));
+    // 0x4A to 796f: baud code 4 (57600), flow 1, data mode 2; one byte per write.
+    EXPECT_EQ(WrittenSince(before),
+              (ByteList{0x02, 0x00, 0x4A, 0x05, 0x79, 0x6F, 0x04, 0x01, 0x02, 0x5E}));
+    EXPECT_EQ(ports.openDevice("COM3")->writes().size() - before, 10u);
+    EXPECT_EQ(Rows(NodeList::Routers), QStringList{"Pump  South|57600|1|796f|00124b0001020304"});
+    QFile ini(QDir(dir.path()).filePath("Manager.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ini.readAll(), "[00124b0001020304]\n1=Pump  South\n2=57600\n3=1\n4=2\n");
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(session->hierarchy().nodes()[0].name, "Pump  South");
+}
+
+TEST_F(AdapterSessionTest, ClosePortEmptiesRowsAndHierarchyAndDropsQueuedFrames) {
+    OpenAndDiscover();
+    model.queueFrame(clock.nowMs(), 0x4D, {0x79, 0x6f, 0x01, 0xff});
+    ports.advance(50);  // received and queued, not yet dispatched
+    const std::uint32_t before = clock.nowMs();
+    session->closePort();
+    EXPECT_EQ(clock.nowMs() - before, 50u);
+    QCoreApplication::sendPostedEvents(session.get(), QEvent::MetaCall);
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_FALSE(session->isOpen());
+    EXPECT_EQ(session->routers().rows(), 0);
+    EXPECT_EQ(session->endDevices().rows(), 0);
+    EXPECT_EQ(session->hierarchy().rowCount(session->hierarchy().index(0, 0)), 0);
+    EXPECT_EQ(session->nodeTable().nodeCount, 0);
+}
+
+TEST_F(AdapterSessionTest, OpenFailuresCarryTheTextAndTheHint) {
+    ports.addUnopenablePort("COM9", 13);
+    const auto failure = session->openPort("COM9", 1, 0, false);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->text, "Open port error!!");
+    EXPECT_FALSE(failure->hint.isEmpty());
+    EXPECT_EQ(failure->code, 13);
+    const auto noBaud = session->openPort("COM3", -1, 0, false);
+    ASSERT_TRUE(noBaud.has_value());
+    EXPECT_EQ(noBaud->text, "Please select Baud rate!!");
+    EXPECT_FALSE(session->isOpen());
+}
+
+}  // namespace
+}  // namespace pellicor
