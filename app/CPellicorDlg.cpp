@@ -94,6 +94,7 @@ CPellicorDlg::CPellicorDlg(const Environment& env, QWidget* parent)
 
     ConnectSession();
     ConnectMessageMap();
+    ConnectViews();
     OnInitDialog();
 
     // A running job shows in the status area: its line over the status line, a progress bar and

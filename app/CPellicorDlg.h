@@ -58,6 +58,9 @@ inline constexpr int kConfiguration = 1040;
 inline constexpr int kDataMode = 1051;
 inline constexpr int kAddShortAddress = 1054;
 inline constexpr int kStatusHint = 1060;  // the status line's second line
+inline constexpr int kMap = 1061;         // the views of the network
+inline constexpr int kTrends = 1062;
+inline constexpr int kFrames = 1063;
 }  // namespace idc
 
 class CPellicorDlg : public TemplateDialog {
@@ -121,6 +124,13 @@ class CPellicorDlg : public TemplateDialog {
     void OnSend();
     int SaveFileBlock(const std::vector<std::uint8_t>& copy);
 
+    // ---- The views: windows of their own beside the main window (app/Views.cpp) ----
+    // Shows the view that the button opens (made on first use, then kept with its place and
+    // size while the program runs), raised and active.
+    void ShowView(int buttonId);
+    // The view's window, once it has been made; null before.
+    QWidget* view(int buttonId) const;
+
     // ---- Jobs: the session's discovery and file send, shown by the window ----
     bool jobRunning() const;
     // "Cancel" (and Escape): stops the running job after the write in progress.
@@ -156,6 +166,7 @@ class CPellicorDlg : public TemplateDialog {
     void ConnectMessageMap();
     // Starts a job: the controls it holds back are disabled, its progress shows as it reports.
     void ConnectSession();
+    void ConnectViews();
     // A session job has started: the controls it holds back are disabled, its progress shows as
     // it reports.
     void BeginJob();
@@ -184,6 +195,7 @@ class CPellicorDlg : public TemplateDialog {
     std::map<int, bool> wantedEnabled_;  // what the held-back controls are to be afterwards
     bool closing_ = false;               // the window is ending: nothing starts after a job
     std::unique_ptr<MessageLog> messageLog_;
+    std::map<int, QWidget*> views_;  // by button id; children of this window
     // Open over each turn of received frames: their log lines show together.
     std::optional<MessageLog::Batch> batch_;
 };

@@ -44,7 +44,7 @@ DialogTemplate MainWindowTemplate() {
     return {102,
             "Pellicor V1.06",
             425,
-            297,
+            313,
             8,
             kShellFont,
             {
@@ -87,6 +87,11 @@ DialogTemplate MainWindowTemplate() {
                 {-1, K::Static, "Data Mode:", 194, 20, 38, 8},
                 {-1, K::GroupBox, "RS232 Host Adapter", 348, 3, 70, 48},
                 {1054, K::AutoCheckBox, "Add short address", 285, 91, 75, 10, kCheck},
+                // The views of the network (windows of their own), in a row under the status
+                // lines, right-aligned with the buttons above; last in the tab order.
+                {1061, K::PushButton, "Map", 272, 294, 44, 14, kButton},
+                {1062, K::PushButton, "Trends", 319, 294, 44, 14, kButton},
+                {1063, K::PushButton, "Frames", 366, 294, 44, 14, kButton},
             }};
 }
 

@@ -16,11 +16,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "support/AccessibleName.h"
+#include "support/QtTestApp.h"
 #include "ui/DialogUnits.h"
 #include "ui/Resources.h"
 #include "ui/TemplateDialog.h"
-#include "support/AccessibleName.h"
-#include "support/QtTestApp.h"
 
 namespace pellicor {
 namespace {
@@ -68,10 +68,11 @@ TEST_F(TemplateDialogTest, TemplatesKeepCaptionSizeAndControlOrder) {
     };
     const std::vector<Case> cases = {
         {100, "About Pellicor", 235, 89, {-1, -1, 1, -1, 1001, -1, 1002}},
-        {102, "Pellicor V1.06", 425, 297, {1000, 1060, 1001, 1005, 1009, -1,   1010, -1,   -1,
-                                           -1,   1012, 1013, 1014, 1016, 1017, 1018, 1019, 1020,
-                                           -1,   -1,   1022, 1011, 1007, 1036, 1037, -1,   1038,
-                                           1039, -1,   1008, 1040, -1,   1051, -1,   -1,   1054}},
+        {102, "Pellicor V1.06", 425, 313, {1000, 1060, 1001, 1005, 1009, -1,   1010, -1,
+                                           -1,   -1,   1012, 1013, 1014, 1016, 1017, 1018,
+                                           1019, 1020, -1,   -1,   1022, 1011, 1007, 1036,
+                                           1037, -1,   1038, 1039, -1,   1008, 1040, -1,
+                                           1051, -1,   -1,   1054, 1061, 1062, 1063}},
         {129,
          "Edit Device information",
          205,
@@ -128,6 +129,9 @@ TEST_F(TemplateDialogTest, MainWindowControlsHaveTheirKindsTextsAndVisibility) {
         {1040, "button", "Configuration", true},
         {1051, "combo", "", true},
         {1054, "check", "Add short address", true},
+        {1061, "button", "Map", true},
+        {1062, "button", "Trends", true},
+        {1063, "button", "Frames", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -250,7 +254,7 @@ TEST_F(TemplateDialogTest, GeometryFollowsTheDialogFont) {
         EXPECT_EQ(QFontInfo(dlg.font()).family(), family);
         EXPECT_EQ(dlg.font().pointSize(), 8);
         const DialogUnits units(dlg.font());
-        EXPECT_EQ(dlg.size(), units.toPixels(425, 297));
+        EXPECT_EQ(dlg.size(), units.toPixels(425, 313));
         EXPECT_EQ(dlg.minimumSize(), dlg.maximumSize());
         sizes.push_back(dlg.size());
         for (const ControlTemplate& c : dlg.dialogTemplate().controls) {
