@@ -95,8 +95,8 @@ struct Window {
     }
 
     void reset() {
-        dlg->routerList()->clear();
-        dlg->endDeviceList()->clear();
+        dlg->session().routers().clear();
+        dlg->session().endDevices().clear();
         dlg->messageLog().clear();
         dlg->nodeTable() = NodeTable{};
         dlg->addressList() = AddressList{};
