@@ -41,12 +41,12 @@
 #include <vector>
 
 #include "app/CPellicorDlg.h"
-#include "ui/Prompts.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
-#include "ui/MessageLog.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
+#include "ui/MessageLog.h"
+#include "ui/Prompts.h"
 #ifdef PELLICOR_SIM_PATH
 #include "support/SimProcess.h"
 #endif

@@ -17,10 +17,10 @@
 #include "app/CPellicorDlg.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
-#include "ui/MessageLog.h"
 #include "support/QtTestApp.h"
 #include "support/RecordingPrompts.h"
 #include "support/SimProcess.h"
+#include "ui/MessageLog.h"
 
 namespace pellicor::test {
 namespace {
