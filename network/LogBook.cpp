@@ -221,7 +221,7 @@ void LogBook::remember(std::int64_t wallMs, const QByteArray& text) {
         auto chunk = std::make_shared<Chunk>();
         chunk->baseMs = wallMs;
         chunk->offsetsMs.reserve(kChunkLines);
-        chunk->text.reserve(static_cast<qsizetype>(kChunkLines) * (text.size() + 1));
+        chunk->text.reserve(static_cast<qsizetype>(kChunkLines) * 32);  // grows for longer lines
         chunks_.push_back(std::move(chunk));
         last = chunks_.back().get();
     }
