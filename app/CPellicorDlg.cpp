@@ -85,8 +85,8 @@ CPellicorDlg::CPellicorDlg(const Environment& env, QWidget* parent)
     portOpenFlag_ = 0;
     destination_ = 0;
 
-    messageLog_ =
-        std::make_unique<MessageLog>(item<QPlainTextEdit>(idc::kLog), *env_.clock, env_.prompts);
+    messageLog_ = std::make_unique<MessageLog>(
+        item<QPlainTextEdit>(idc::kLog), std::make_unique<LogBook>(), *env_.clock, env_.prompts);
 
     // Enter is swallowed for every control of this window (PreTranslateMessage): the filter
     // sits on the application, so it sees key presses before whichever child has the focus.

@@ -41,12 +41,12 @@
 #include <vector>
 
 #include "app/CPellicorDlg.h"
-#include "ui/Prompts.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
-#include "ui/MessageLog.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
+#include "ui/MessageLog.h"
+#include "ui/Prompts.h"
 #ifdef PELLICOR_SIM_PATH
 #include "support/SimProcess.h"
 #endif
@@ -100,8 +100,11 @@ QByteArray AdcText(int n) {
            QByteArray::number(n & 0xffff, 16).rightJustified(4, '0');
 }
 
-// Reads the journal line by line: every line carries the next value, none is missing.
-bool JournalHasEveryLine(const QString& path, int lines) {
+// Saves the log's lines to path (from its journal) and reads them back line by line: every line
+// carries the next value, none is missing.
+bool JournalHasEveryLine(LogBook& book, const QString& path, int lines) {
+    if (!book.saveTo(path).isEmpty())
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -203,7 +206,8 @@ void BM_DispatchMillionLines(benchmark::State& state) {
             doc->firstBlock().text() == QString::fromLatin1(AdcText(kLines - kViewLines));
         if (!viewRight) {
             state.SkipWithError("the view does not hold the most recent 100,000 lines");
-        } else if (!JournalHasEveryLine(dlg.messageLog().journalPath(), kLines)) {
+        } else if (!JournalHasEveryLine(dlg.messageLog().book(),
+                                        exeDir.filePath(QStringLiteral("journal.txt")), kLines)) {
             state.SkipWithError("the journal lost lines");
         } else if (heap1m > 1.10 * heap100k) {
             state.SkipWithError("the heap grew by more than 10 % after 100,000 lines");
@@ -256,7 +260,9 @@ void BM_SimulatorFlood(benchmark::State& state) {
         state.counters["frames_per_s"] = arrived ? kFloodFrames / seconds : 0;
         if (!arrived) {
             state.SkipWithError("the last frame did not reach the view");
-        } else if (!JournalHasEveryLine(dlg.messageLog().journalPath(), kFloodFrames)) {
+        } else if (!JournalHasEveryLine(dlg.messageLog().book(),
+                                        exeDir.filePath(QStringLiteral("journal.txt")),
+                                        kFloodFrames)) {
             state.SkipWithError("frames were lost");
         } else if (kFloodFrames / seconds < 100'000) {
             state.SkipWithError("fewer than 100,000 frames a second");

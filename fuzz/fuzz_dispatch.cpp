@@ -16,6 +16,7 @@
 // with no short address twice. The sanitizers check every read and write.
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -34,12 +35,13 @@
 
 #include "app/CPellicorDlg.h"
 #include "app/Environment.h"
-#include "link/Clock.h"
 #include "app/ListRows.h"
-#include "ui/MessageLog.h"
+#include "link/Clock.h"
+#include "network/LogBook.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
 #include "tests/support/RecordingPrompts.h"
+#include "ui/MessageLog.h"
 
 using namespace pellicor;
 
@@ -179,12 +181,13 @@ void CheckList(QTreeView* list, const std::vector<Expected::Row>& rows) {
     }
 }
 
-qsizetype JournalLines(const QString& path) {
-    if (path.isEmpty())
-        return 0;
-    QFile journal(path);
-    Require(journal.open(QIODevice::ReadOnly));
-    return journal.readAll().count('\n');
+// The lines of the journal, as a save writes them.
+qsizetype JournalLines(LogBook& book) {
+    Require(book.journalError().isEmpty());
+    QBuffer journal;
+    Require(journal.open(QIODevice::WriteOnly));
+    Require(book.writeTo(journal, book.snapshot()).isEmpty());
+    return journal.data().count('\n');
 }
 
 }  // namespace
@@ -225,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // One line per logged frame: the view starts with an empty line, the journal has none.
     const QTextDocument* view = w.dlg->item<QPlainTextEdit>(idc::kLog)->document();
     Require(view->blockCount() == (expected.logged == 0 ? 1 : expected.logged + 1));
-    Require(JournalLines(w.dlg->messageLog().journalPath()) == expected.logged);
+    Require(JournalLines(w.dlg->messageLog().book()) == expected.logged);
 
     QFile received(w.receivedFile);
     if (expected.file) {

@@ -1,5 +1,7 @@
 #include "network/LogLines.h"
 
+#include "network/LogBook.h"
+
 namespace pellicor {
 
 namespace {
@@ -25,13 +27,13 @@ QString NodeDataLine(const NodeDataReply& r) {
 }
 
 QString SetSerialLine(const SetSerialReply& r) {
-    QString line = QStringLiteral("\r\nBaud:");
+    QByteArray text;
     for (char c : r.text) {
         if (c == '\0')
             break;
-        line += QChar::fromLatin1(c);
+        text += c;
     }
-    return line;
+    return QStringLiteral("\r\nBaud:") + LogTextOfBytes(text);
 }
 
 }  // namespace pellicor

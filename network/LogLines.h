@@ -12,7 +12,8 @@ QString AdcLine(const AdcReply& reply);
 // "\r\n%02x%02x Len:%02x" and " %02x" per data byte. The count byte is trusted: bytes the frame
 // does not carry show as 00, so the line always holds as many bytes as the count says.
 QString NodeDataLine(const NodeDataReply& reply);
-// "\r\nBaud:%c%c": the two bytes as characters. The line is a C string, so a zero byte ends it.
+// "\r\nBaud:%c%c": the two bytes as characters of the ANSI code page (Windows-1252), shown as
+// the log shows any text (LogTextOfBytes). The line is a C string, so a zero byte ends it.
 QString SetSerialLine(const SetSerialReply& reply);
 
 }  // namespace pellicor

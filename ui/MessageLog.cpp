@@ -5,51 +5,23 @@
 #include <QDir>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QScrollBar>
-#include <QTemporaryFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 
-#include "ui/Prompts.h"
 #include "link/Clock.h"
+#include "ui/Prompts.h"
 
 namespace pellicor {
 
-namespace {
+MessageLog::MessageLog(QPlainTextEdit* view, std::unique_ptr<LogBook> book, Clock& clock,
+                       Prompts* prompts)
+    : view_(view), book_(std::move(book)), clock_(clock), prompts_(prompts) {
+    connect(book_.get(), &LogBook::lineAdded, this, &MessageLog::take);
+    connect(book_.get(), &LogBook::cleared, this, &MessageLog::clearView);
 
-// Journal bytes are written to the file once this many have gathered, and at the end of every
-// batch.
-constexpr qsizetype kJournalWriteBytes = 64 * 1024;
-constexpr qint64 kCopyChunkBytes = 1024 * 1024;
-
-const QString kLineStart = QStringLiteral("\r\n");
-
-bool IsControl(char16_t c) {
-    return c < 0x20 || c == 0x7f;
-}
-
-// The line's text as the view and the journal show it: without its leading line break, control
-// characters as their control pictures (U+2400 + code; DEL is U+2421), so it stays one line.
-QString LineText(const QString& line) {
-    QString text = line.startsWith(kLineStart) ? line.mid(kLineStart.size()) : line;
-    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return IsControl(c.unicode()); }))
-        return text;
-    for (QChar& c : text) {
-        if (c.unicode() == 0x7f)
-            c = QChar(0x2421);
-        else if (c.unicode() < 0x20)
-            c = QChar(static_cast<char16_t>(0x2400 + c.unicode()));
-    }
-    return text;
-}
-
-}  // namespace
-
-MessageLog::MessageLog(QPlainTextEdit* view, Clock& clock, Prompts* prompts)
-    : view_(view), clock_(clock), prompts_(prompts) {
     // The log is read-only: an undo history would only grow with it.
     view_->setUndoRedoEnabled(false);
 
@@ -74,70 +46,25 @@ MessageLog::MessageLog(QPlainTextEdit* view, Clock& clock, Prompts* prompts)
     });
 }
 
-MessageLog::~MessageLog() = default;  // the journal file goes with journal_
+MessageLog::~MessageLog() = default;
 
 void MessageLog::append(const QString& line) {
-    const QString text = LineText(line);
-    writeJournal(text);
+    book_->append(line, arrivalMs_ ? *arrivalMs_ : clock_.wallMs());
+    if (batchDepth_ == 0)
+        book_->flush();
+}
 
-    // The leading "\r\n" is the line's break in the view; its text shows as in the journal.
+void MessageLog::take(const QString& text) {
+    // The line's text follows a line break in the view.
     pendingView_ += QLatin1Char('\n');
     pendingView_ += text;
     if (batchDepth_ == 0)
-        flush();
+        showPending();
 }
 
 void MessageLog::flush() {
-    flushJournal();
+    book_->flush();
     showPending();
-}
-
-void MessageLog::writeJournal(const QString& text) {
-    if (!journalError_.isEmpty())
-        return;
-    const std::int64_t ms = arrivalMs_ ? *arrivalMs_ : clock_.wallMs();
-    const std::int64_t second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
-    if (second != stampSecond_) {
-        stampSecond_ = second;
-        stampText_ = QDateTime::fromMSecsSinceEpoch(second * 1000)
-                         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                         .toLatin1();
-    }
-    const auto milli = static_cast<int>(ms - second * 1000);
-    journalBuffer_ += stampText_;
-    journalBuffer_ += '.';
-    journalBuffer_ += static_cast<char>('0' + milli / 100);
-    journalBuffer_ += static_cast<char>('0' + milli / 10 % 10);
-    journalBuffer_ += static_cast<char>('0' + milli % 10);
-    journalBuffer_ += '\t';
-    journalBuffer_ += text.toUtf8();
-    journalBuffer_ += '\n';
-    if (journalBuffer_.size() >= kJournalWriteBytes)
-        flushJournal();
-}
-
-bool MessageLog::flushJournal() {
-    if (!journalError_.isEmpty())
-        return false;
-    if (journalBuffer_.isEmpty())
-        return true;
-    if (!journal_) {
-        journal_ = std::make_unique<QTemporaryFile>(
-            QDir(QDir::tempPath()).filePath(QStringLiteral("pellicor-log-XXXXXX.txt")));
-        if (!journal_->open()) {
-            journalError_ = journal_->errorString();
-            journal_.reset();
-            journalBuffer_.clear();
-            return false;
-        }
-    }
-    if (journal_->write(journalBuffer_) != journalBuffer_.size() || !journal_->flush()) {
-        journalError_ = journal_->errorString();
-        journalBuffer_.clear();
-        return false;
-    }
-    journalBuffer_.resize(0);  // keeps its room for the next lines
-    return true;
 }
 
 void MessageLog::showPending() {
@@ -173,10 +100,11 @@ void MessageLog::showPending() {
 }
 
 void MessageLog::clear() {
+    book_->clear();  // the view empties when the book says so
+}
+
+void MessageLog::clearView() {
     pendingView_.clear();
-    journalBuffer_.clear();
-    journal_.reset();  // removes the file
-    journalError_.clear();
     scrolling_ = true;
     view_->clear();
     scrolling_ = false;
@@ -187,13 +115,12 @@ void MessageLog::setCapLines(int lines) {
     capLines_ = std::max(1, lines);
 }
 
-QString MessageLog::journalPath() const {
-    return journal_ ? journal_->fileName() : QString();
-}
-
 void MessageLog::saveAs() {
     if (prompts_ == nullptr)
         return;
+    // What the log holds now is what is saved, whatever happens while the dialog is open (lines
+    // come in, the port goes away and the log empties).
+    const LogBook::Snapshot lines = book_->snapshot();
     const QString suggested =
         QDateTime::fromMSecsSinceEpoch(clock_.wallMs())
             .toString(QStringLiteral("'pellicor-log-'yyyy-MM-dd'-'HHmmss'.txt'"));
@@ -202,49 +129,16 @@ void MessageLog::saveAs() {
         {QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*)")});
     if (path.isEmpty())
         return;
-    QString reason;
-    if (!saveTo(path, &reason)) {
+    const QString reason = book_->saveTo(path, lines);
+    if (!reason.isEmpty()) {
         prompts_->message(view_->window(), QStringLiteral("Cannot save the log to \"%1\": %2")
                                                .arg(QDir::toNativeSeparators(path), reason));
     }
 }
 
 bool MessageLog::saveTo(const QString& path, QString* reason) {
-    if (!flushJournal()) {
-        *reason = QStringLiteral("the log's journal could not be written (%1)").arg(journalError_);
-        return false;
-    }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *reason = out.errorString();
-        return false;
-    }
-    if (journal_) {
-        // Copy the journal through a buffer of bounded size, then go on writing at its end.
-        const qint64 size = journal_->size();
-        QByteArray chunk(static_cast<qsizetype>(std::min(size, kCopyChunkBytes)),
-                         Qt::Uninitialized);
-        bool copied = journal_->seek(0);
-        for (qint64 done = 0; copied && done < size;) {
-            const qint64 got =
-                journal_->read(chunk.data(), std::min<qint64>(chunk.size(), size - done));
-            copied = got > 0 && out.write(chunk.constData(), got) == got;
-            done += std::max<qint64>(got, 0);
-        }
-        const QString readError =
-            journal_->error() != QFileDevice::NoError ? journal_->errorString() : QString();
-        journal_->seek(size);
-        if (!copied) {
-            *reason = readError.isEmpty() ? out.errorString() : readError;
-            out.cancelWriting();
-            return false;
-        }
-    }
-    if (!out.commit()) {
-        *reason = out.errorString();
-        return false;
-    }
-    return true;
+    *reason = book_->saveTo(path);
+    return reason->isEmpty();
 }
 
 QMenu* MessageLog::createContextMenu() {

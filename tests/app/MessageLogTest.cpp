@@ -6,18 +6,25 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QtTest/QTest>
+#include <csignal>
+#include <cstring>
 #include <functional>
 #include <optional>
 
-#include "ui/MessageLog.h"
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "app/MainWindowFixture.h"
 #include "sim/AdapterModel.h"
 #include "support/FakeLinkWindowTest.h"
-#include "app/MainWindowFixture.h"
+#include "support/Unprivileged.h"
+#include "ui/MessageLog.h"
 
 namespace pellicor::testing {
 namespace {
@@ -90,8 +97,10 @@ TEST_F(MessageLogTest, ViewHoldsTheMostRecentLinesAndTheJournalEveryLine) {
         EXPECT_EQ(LogText(), c.view);
         EXPECT_LE(View()->document()->blockCount(), 4);
 
-        ASSERT_FALSE(Log().journalPath().isEmpty());
-        const QList<QByteArray> journal = ReadFile(Log().journalPath()).split('\n');
+        EXPECT_EQ(Log().book().journalError(), QString());
+        QString reason;
+        ASSERT_TRUE(Log().saveTo(SavePath(), &reason)) << reason.toStdString();
+        const QList<QByteArray> journal = ReadFile(SavePath()).split('\n');
         ASSERT_EQ(journal.size(), c.lines + 1);  // and the end of the last line
         for (int n = 0; n < c.lines; ++n)
             EXPECT_TRUE(journal[n].endsWith("\t" + AdcText(n).toUtf8())) << journal[n].data();
@@ -191,8 +200,8 @@ TEST_F(MessageLogTest, CtrlSInTheLogAsksWhereToSave) {
     EXPECT_EQ(prompts.saveDialogs, 1);
 }
 
-// Close Port, Refresh and the end of the program: the journal's file is removed; the next line
-// starts a new journal holding only the new opening's lines.
+// Close Port and Refresh: the next line starts a new journal holding only the new opening's
+// lines.
 TEST_F(MessageLogTest, EveryOpeningHasAJournalOfItsOwn) {
     struct Case {
         const char* name;
@@ -213,26 +222,17 @@ TEST_F(MessageLogTest, EveryOpeningHasAJournalOfItsOwn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Adc(1);
-        const QString old = Log().journalPath();
-        ASSERT_TRUE(QFile::exists(old));
+        ASSERT_EQ(Log().book().lineCount(), 1);
         c.close();
-        EXPECT_FALSE(QFile::exists(old));
-        EXPECT_EQ(Log().journalPath(), QString());
+        EXPECT_EQ(Log().book().lineCount(), 0);
         EXPECT_EQ(LogText(), "");
 
         Adc(2);
-        ASSERT_TRUE(QFile::exists(Log().journalPath()));
         SaveLogAs(SavePath());
         EXPECT_TRUE(ReadFile(SavePath()).endsWith("\t" + AdcText(2).toUtf8() + "\n"));
         EXPECT_EQ(ReadFile(SavePath()).count('\n'), 1);
         dlg->OnRefresh();
     }
-
-    Adc(3);
-    const QString last = Log().journalPath();
-    ASSERT_TRUE(QFile::exists(last));
-    dlg.reset();
-    EXPECT_FALSE(QFile::exists(last));
 }
 
 TEST_F(MessageLogTest, TheViewFollowsAtItsEndAndStaysPutWhenScrolledUp) {
@@ -281,6 +281,194 @@ TEST_F(MessageLogTest, TheViewFollowsAtItsEndAndStaysPutWhenScrolledUp) {
     EXPECT_EQ(bar->value(), bar->maximum());
 }
 
+// Set-serial replies carry the text of an ANSI program: its bytes read as Windows-1252. Controls
+// below 0x20 and DEL show as control pictures, the five bytes the code page leaves undefined as
+// one visible escape each, and no C1 control reaches the view or the saved file.
+TEST_F(MessageLogTest, ReplyTextIsWindows1252WithControlsMadeVisible) {
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        QString text;
+    };
+    const std::vector<Case> cases{
+        {{0x85, 0x9b}, QStringLiteral("Baud:\u2026\u203a")},
+        {{0x81, 0x8d}, QStringLiteral("Baud:<81><8D>")},
+        {{0x8f, 0x90}, QStringLiteral("Baud:<8F><90>")},
+        {{0x9d, 0x80}, QStringLiteral("Baud:<9D>\u20ac")},
+        {{0x0d, 0x7f}, QStringLiteral("Baud:\u240d\u2421")},
+        {{0xe9, 0xff}, QStringLiteral("Baud:\u00e9\u00ff")},
+        {{'O', 0x00}, QStringLiteral("Baud:O")},
+    };
+    clock.setWallMs(LocalMs(2024, 5, 1, 12, 0, 0, 5));
+    QStringList texts;
+    for (const Case& c : cases) {
+        Receive(CMD_SET_SERIAL, c.bytes);
+        texts << c.text;
+    }
+    EXPECT_EQ(LogText().toStdString(), ("\n" + texts.join('\n')).toStdString());
+
+    SaveLogAs(SavePath());
+    const QList<QByteArray> saved = ReadFile(SavePath()).split('\n');
+    ASSERT_EQ(saved.size(), static_cast<qsizetype>(cases.size()) + 1);
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        EXPECT_EQ(saved[static_cast<qsizetype>(n)].toStdString(),
+                  "2024-05-01 12:00:00.005\t" + cases[n].text.toStdString());
+    }
+}
+
+// The journal's folder: TMPDIR names a folder of the test's own, and the working folder is
+// another one, so a journal made anywhere else than where it belongs is seen.
+class MessageLogJournalTest : public MessageLogTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(base.isValid());
+        hadTmpDir = qEnvironmentVariableIsSet("TMPDIR");
+        savedTmpDir = qgetenv("TMPDIR");
+        savedCwd = QDir::currentPath();
+        ASSERT_TRUE(QDir(base.path()).mkpath(QStringLiteral("tmp")));
+        ASSERT_TRUE(QDir(base.path()).mkpath(QStringLiteral("cwd")));
+        // Others may search it: a case runs as an unprivileged user.
+        ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+        SetTmpDir(TmpDir());
+        ASSERT_TRUE(QDir::setCurrent(CwdDir()));
+        MessageLogTest::SetUp();
+        clock.setWallMs(LocalMs(2024, 5, 1, 12, 0, 0, 5));
+    }
+    void TearDown() override {
+        dlg.reset();
+        QDir::setCurrent(savedCwd);
+        if (hadTmpDir)
+            qputenv("TMPDIR", savedTmpDir);
+        else
+            qunsetenv("TMPDIR");
+    }
+
+    static void SetTmpDir(const QString& path) { qputenv("TMPDIR", QFile::encodeName(path)); }
+    QString TmpDir() const { return base.filePath(QStringLiteral("tmp")); }
+    QString CwdDir() const { return base.filePath(QStringLiteral("cwd")); }
+    // Every file under the test's folders (the temporary and the working folder).
+    QStringList FilesLeft() const {
+        QStringList files;
+        QDirIterator it(base.path(),
+                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            if (!it.fileInfo().isDir())
+                files << it.filePath();
+        }
+        return files;
+    }
+    // The text of the saved log's lines, each after its time.
+    static QString Stamped(int n) {
+        return QStringLiteral("2024-05-01 12:00:00.005\t") + AdcText(n);
+    }
+
+    QTemporaryDir base;
+    bool hadTmpDir = false;
+    QByteArray savedTmpDir;
+    QString savedCwd;
+};
+
+// The journal only ever lives in an absolute, existing temporary folder it can write. When it
+// cannot be written, Save Log As still saves the lines the log keeps in memory, after a first
+// line that says why, also once the folder has recovered; the next opening has a journal again.
+TEST_F(MessageLogJournalTest, AJournalThatCannotBeWrittenLeavesTheLinesInMemoryToSave) {
+    std::optional<test::Unprivileged> unprivileged;
+    rlimit fileSize{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &fileSize), 0);
+    struct Case {
+        const char* name;
+        std::function<void()> breakFolder;  // before the opening's first line
+        std::function<void()> recover;
+        QStringList why;  // in the first line of the saved log
+    };
+    const QString missing = base.filePath(QStringLiteral("missing"));
+    const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+    const std::vector<Case> cases{
+        {"TMPDIR names a folder that does not exist",
+         [&] { SetTmpDir(missing); },
+         [&] { ASSERT_TRUE(QDir().mkpath(missing)); },
+         {missing, "does not exist"}},
+        {"TMPDIR is a relative path",
+         [&] {
+             ASSERT_TRUE(QDir(CwdDir()).mkpath(QStringLiteral("journal")));
+             SetTmpDir(QStringLiteral("journal"));
+         },
+         [&] { SetTmpDir(TmpDir()); },
+         {"\"journal\"", "not an absolute path"}},
+        {"the folder is read-only",
+         [&] {
+             ASSERT_EQ(::chmod(QFile::encodeName(TmpDir()).constData(), 0555), 0);
+             unprivileged.emplace();
+             ASSERT_TRUE(unprivileged->ok());
+         },
+         [&] {
+             unprivileged.reset();
+             ASSERT_EQ(::chmod(QFile::encodeName(TmpDir()).constData(), 0755), 0);
+         },
+         {TmpDir(), QString::fromLocal8Bit(std::strerror(EACCES))}},
+        {"the folder is full after two lines",
+         [&] {
+             std::signal(SIGXFSZ, SIG_IGN);
+             rlimit small = fileSize;
+             small.rlim_cur = 100;  // two lines of 49 bytes
+             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+         },
+         [&] {
+             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &fileSize), 0);
+             std::signal(SIGXFSZ, SIG_DFL);
+         },
+         {TmpDir(), tooLarge}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dlg->OnRefresh();
+        clock.setWallMs(LocalMs(2024, 5, 1, 12, 0, 0, 5));
+        prompts.messages.clear();
+        c.breakFolder();
+        for (int n = 1; n <= 3; ++n)
+            Adc(n);
+        EXPECT_EQ(FilesLeft(), QStringList());  // none in the working folder, none elsewhere
+        c.recover();
+
+        // Still this opening: what the log keeps in memory, after a line that says why.
+        SaveLogAs(SavePath());
+        EXPECT_EQ(prompts.messages, QStringList());
+        const QList<QByteArray> saved = ReadFile(SavePath()).split('\n');
+        EXPECT_EQ(saved.size(), 5);
+        if (saved.size() != 5)
+            continue;
+        EXPECT_TRUE(saved[0].startsWith("# ")) << saved[0].toStdString();
+        for (const QString& part : c.why)
+            EXPECT_TRUE(QString::fromUtf8(saved[0]).contains(part)) << saved[0].toStdString();
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_EQ(saved[n].toStdString(), Stamped(n).toStdString());
+
+        // The next opening has a journal again.
+        dlg->OnRefresh();
+        clock.setWallMs(LocalMs(2024, 5, 1, 12, 0, 0, 5));
+        Adc(4);
+        SaveLogAs(SavePath());
+        EXPECT_EQ(prompts.messages, QStringList());
+        EXPECT_EQ(ReadFile(SavePath()).toStdString(), Stamped(4).toStdString() + "\n");
+    }
+}
+
+// The journal is unlinked as soon as it is made: whatever ends the program leaves nothing in the
+// temporary folder, and the journal still holds every line.
+TEST_F(MessageLogJournalTest, TheJournalLeavesNoFileInTheTemporaryFolder) {
+    Adc(1);
+    {
+        const MessageLog::Batch batch(Log());
+        Adc(2);
+        Adc(3);
+    }
+    EXPECT_EQ(FilesLeft(), QStringList());
+    SaveLogAs(SavePath());
+    EXPECT_EQ(ReadFile(SavePath()).toStdString(),
+              (Stamped(1) + "\n" + Stamped(2) + "\n" + Stamped(3) + "\n").toStdString());
+}
+
 // Frames that arrive in one burst reach the view in one insertion; a flood is handled over a few
 // turns of the event loop, every frame once and in order.
 class MessageLogReceiverTest : public test::FakeLinkWindowTest {};
@@ -324,6 +512,40 @@ TEST_F(MessageLogReceiverTest, ABurstShowsInOneInsertionAndAFloodLosesNothing) {
             lines[n + 1],
             QStringLiteral("796f P0_0 ADC value:%1").arg(n & 0xffff, 4, 16, QLatin1Char('0')));
     }
+}
+
+// The port goes away while the Save Log As dialog is open: the save writes what the log held
+// when the dialog opened, not the new opening's empty log nor lines that came meanwhile.
+TEST_F(MessageLogReceiverTest, ThePortLostWhileTheSaveDialogIsOpenSavesWhatWasThere) {
+    ports.addPort("COM1", &model);
+    MakeWindow();
+    dlg->item<QComboBox>(idc::kComPort)->setCurrentIndex(0);
+    dlg->OnOpenPort();
+    ASSERT_TRUE(ports.advanceUntil([&] { return !dlg->jobRunning(); }, 3600000));
+    ASSERT_TRUE(dlg->portOpen());
+    QCoreApplication::sendPostedEvents();
+    const auto deliver = [&](std::uint8_t value) {
+        model.queueAdc(clock.nowMs() + 1, {0x79, 0x6f}, {0x00, value});
+        ports.advance(2);
+        QCoreApplication::sendPostedEvents();
+    };
+    deliver(1);
+    deliver(2);
+
+    prompts.whileSaveDialog = [&] {
+        deliver(3);
+        model.dropLine(clock.nowMs());
+        ports.advance(1);
+        QCoreApplication::sendPostedEvents();
+    };
+    prompts.saveAnswer = exeDir.filePath(QStringLiteral("saved.txt"));
+    dlg->messageLog().saveAs();
+    EXPECT_FALSE(dlg->portOpen());
+    EXPECT_EQ(prompts.messages, QStringList());
+    const QList<QByteArray> saved = ReadFile(prompts.saveAnswer).split('\n');
+    ASSERT_EQ(saved.size(), 3) << ReadFile(prompts.saveAnswer).toStdString();
+    EXPECT_TRUE(saved[0].endsWith("\t796f P0_0 ADC value:0001"));
+    EXPECT_TRUE(saved[1].endsWith("\t796f P0_0 ADC value:0002"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The message log end to end: a flood from pellicor-adapter-sim over its pseudo-terminal, the
 // real serial port and clock; the view keeps the most recent lines, "Save Log As…" writes every
-// line of the opening with its time, Close Port removes the journal.
+// line of the opening with its time, Close Port ends the journal.
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,10 @@
 #include "app/CPellicorDlg.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
-#include "ui/MessageLog.h"
 #include "support/QtTestApp.h"
 #include "support/RecordingPrompts.h"
 #include "support/SimProcess.h"
+#include "ui/MessageLog.h"
 
 namespace pellicor::test {
 namespace {
@@ -73,10 +73,8 @@ TEST(MessageLogE2E, AFloodIsCappedInTheViewAndSavedWholeWithItsTimes) {
     }
 
     // Close Port ends the journal of this opening.
-    const QString journal = dlg.messageLog().journalPath();
-    ASSERT_TRUE(QFile::exists(journal));
     dlg.item<QPushButton>(idc::kOpenPort)->click();
-    EXPECT_FALSE(QFile::exists(journal));
+    EXPECT_EQ(dlg.messageLog().book().lineCount(), 0);
     EXPECT_TRUE(log->toPlainText().isEmpty());
     sim.stop();
 }

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "ui/Prompts.h"
 
@@ -22,12 +23,16 @@ class RecordingPrompts final : public Prompts {
         lastSuffix = suffix;
         lastFilters = filters;
         ++saveDialogs;
+        if (whileSaveDialog)
+            whileSaveDialog();
         return saveAnswer;
     }
     QStringList messages;
     QString answer;      // what the open-file dialog returns (empty: cancelled)
     QString saveAnswer;  // what the save-file dialog returns (empty: cancelled)
     int saveDialogs = 0;
+    // Runs while the save-file dialog is open (its event loop handles what comes meanwhile).
+    std::function<void()> whileSaveDialog;
     QString lastSuggestedName;
     QString lastSuffix;
     QStringList lastFilters;
