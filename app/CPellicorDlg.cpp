@@ -85,8 +85,8 @@ CPellicorDlg::CPellicorDlg(const Environment& env, QWidget* parent)
     portOpenFlag_ = 0;
     destination_ = 0;
 
-    messageLog_ = std::make_unique<MessageLog>(
-        item<QPlainTextEdit>(idc::kLog), std::make_unique<LogBook>(), *env_.clock, env_.prompts);
+    messageLog_ = std::make_unique<MessageLog>(item<QPlainTextEdit>(idc::kLog), session_.log(),
+                                               *env_.clock, env_.prompts);
 
     // Enter is swallowed for every control of this window (PreTranslateMessage): the filter
     // sits on the application, so it sees key presses before whichever child has the focus.
@@ -131,12 +131,6 @@ void CPellicorDlg::ConnectSession() {
     connect(&session_, &AdapterSession::jobEnded, this,
             [this](JobKind kind, JobEnd end) { OnJobEnded(kind, end); });
     connect(&session_, &AdapterSession::portLost, this, [this] { OnPortLost(); });
-    connect(&session_, &AdapterSession::logLine, this,
-            [this](const QString& line, qint64 arrivedMs) {
-                messageLog_->setArrivalMs(arrivedMs);
-                messageLog_->append(line);
-                messageLog_->setArrivalMs(std::nullopt);
-            });
     connect(&session_, &AdapterSession::batchBegins, this,
             [this] { batch_.emplace(*messageLog_); });
     connect(&session_, &AdapterSession::batchEnds, this, [this] { batch_.reset(); });
@@ -293,8 +287,7 @@ void CPellicorDlg::ClosePortSteps() {
 
 void CPellicorDlg::OnRefresh() {
     portOpenFlag_ = 0;
-    messageLog_->clear();
-    session_.refresh();  // the rows go, the port closes, then 50 ms
+    session_.refresh();  // the rows and the log go, the port closes, then 50 ms
 }
 
 void CPellicorDlg::OnPortLost() {

@@ -98,6 +98,7 @@ void AdapterSession::refresh() {
     endDevices_.clear();
     routers_.clear();
     hierarchy_.clear();
+    log_.clear();
     clock_.sleepMs(kRefreshPauseMs);
 }
 
@@ -146,6 +147,7 @@ void AdapterSession::HandlePostedFrames(std::uint64_t session) {
     if (session != receiverSession_)
         return;  // posted by an opening that has been closed
     postedFramesCall_ = false;
+    inBatch_ = true;
     emit batchBegins();
     for (std::size_t n = 0;
          n < kFramesPerTurn && !postedFrames_.empty() && session == receiverSession_; ++n) {
@@ -155,6 +157,8 @@ void AdapterSession::HandlePostedFrames(std::uint64_t session) {
         dispatchFrame(posted.frame);
     }
     arrivalMs_.reset();
+    inBatch_ = false;
+    log_.flush();  // the turn's lines go to the journal in one write
     emit batchEnds();
     if (!postedFrames_.empty() && !postedFramesCall_ && session == receiverSession_) {
         postedFramesCall_ = true;
@@ -402,7 +406,11 @@ void AdapterSession::OnNodeAnnounce(const std::vector<std::uint8_t>& copy) {
 // ---- Dispatch ----------------------------------------------------------------------------------
 
 void AdapterSession::AppendLog(const QString& line) {
-    emit logLine(line, arrivalMs_.value_or(clock_.wallMs()));
+    const qint64 arrived = arrivalMs_.value_or(clock_.wallMs());
+    log_.append(line, arrived);
+    if (!inBatch_)
+        log_.flush();
+    emit logLine(line, arrived);
 }
 
 void AdapterSession::dispatchFrame(const Frame& frame) {

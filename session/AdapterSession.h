@@ -27,6 +27,7 @@
 #include "link/Job.h"
 #include "link/SerialPort.h"
 #include "network/HierarchyModel.h"
+#include "network/LogBook.h"
 #include "network/NodeListModel.h"
 #include "network/NodeTable.h"
 #include "nodes/FileLocations.h"
@@ -72,8 +73,8 @@ class AdapterSession final : public QObject {
                                         bool flowControl);
     bool isOpen() const { return port_.isOpen(); }
     const std::string& portName() const { return port_.portName(); }
-    // Refresh: the table's count goes, the receiver stops, the port closes, the rows, hierarchy
-    // and log empty; then 50 ms.
+    // Refresh: the table's count goes, the receiver stops, the port closes, the rows, the
+    // hierarchy and the log empty (the log starts a new journal); then 50 ms.
     void refresh();
     // Close Port: Refresh, then the table is reset (count and fill index 0).
     void closePort();
@@ -130,6 +131,8 @@ class AdapterSession final : public QObject {
     // The list a device type's rows go to; none for other types.
     NodeListModel* rowsForDeviceType(std::uint8_t deviceType);
     HierarchyModel& hierarchy() { return hierarchy_; }
+    // The message log's lines of this opening: the most recent in memory, all in the journal.
+    LogBook& log() { return log_; }
     // The short address in a row's text (characters 0-1 and 2-3 by the hex-pair rule).
     ShortAddress shortAddressOfRow(NodeList list, int row) const;
 
@@ -159,7 +162,8 @@ class AdapterSession final : public QObject {
     // A node announced itself (its row added or updated).
     void nodeAnnounced(const pellicor::ShortAddress& address, const pellicor::IeeeAddress& ieee,
                        std::uint8_t deviceType);
-    // A line for the message log, with its arrival time (wall-clock milliseconds).
+    // A line for the message log (also added to log()), with its arrival time (wall-clock
+    // milliseconds).
     void logLine(const QString& line, qint64 arrivedMs);
     // A turn of received frames begins / ends (their log lines belong together).
     void batchBegins();
@@ -196,6 +200,8 @@ class AdapterSession final : public QObject {
     NodeListModel routers_;
     NodeListModel endDevices_;
     HierarchyModel hierarchy_;
+    LogBook log_;
+    bool inBatch_ = false;             // a turn of received frames is being dispatched
     bool addShortAddressSent_ = true;  // the box is checked at start
     QString receivedFileName_;
     // Counts the receiver's start and stop: a queued frame of an earlier opening is dropped, and

@@ -18,9 +18,14 @@ namespace pellicor {
 
 MessageLog::MessageLog(QPlainTextEdit* view, std::unique_ptr<LogBook> book, Clock& clock,
                        Prompts* prompts)
-    : view_(view), book_(std::move(book)), clock_(clock), prompts_(prompts) {
-    connect(book_.get(), &LogBook::lineAdded, this, &MessageLog::take);
-    connect(book_.get(), &LogBook::cleared, this, &MessageLog::clearView);
+    : MessageLog(view, *book, clock, prompts) {
+    ownBook_ = std::move(book);
+}
+
+MessageLog::MessageLog(QPlainTextEdit* view, LogBook& book, Clock& clock, Prompts* prompts)
+    : view_(view), book_(&book), clock_(clock), prompts_(prompts) {
+    connect(book_, &LogBook::lineAdded, this, &MessageLog::take);
+    connect(book_, &LogBook::cleared, this, &MessageLog::clearView);
 
     // The log is read-only: an undo history would only grow with it.
     view_->setUndoRedoEnabled(false);

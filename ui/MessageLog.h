@@ -40,6 +40,8 @@ class MessageLog final : public QObject {
     // Shows book in the view and takes over the view's context menu and its Ctrl+S. Without
     // prompts there is no file to save to.
     MessageLog(QPlainTextEdit* view, std::unique_ptr<LogBook> book, Clock& clock, Prompts* prompts);
+    // The same for a book that another owns (the session's) and that outlives the view.
+    MessageLog(QPlainTextEdit* view, LogBook& book, Clock& clock, Prompts* prompts);
     ~MessageLog() override;
     MessageLog(const MessageLog&) = delete;
     MessageLog& operator=(const MessageLog&) = delete;
@@ -95,7 +97,8 @@ class MessageLog final : public QObject {
     void showPending();
 
     QPlainTextEdit* view_;
-    std::unique_ptr<LogBook> book_;
+    std::unique_ptr<LogBook> ownBook_;  // the book when the view owns it
+    LogBook* book_;
     Clock& clock_;
     Prompts* prompts_;
     QAction* saveAction_;

@@ -73,11 +73,11 @@ class AdapterSessionTest : public ::testing::Test {
 
     QStringList Rows(NodeList list) const {
         QStringList rows;
-        const NodeListModel& model = session->rows(list);
-        for (int r = 0; r < model.rows(); ++r) {
+        const NodeListModel& listRows = session->rows(list);
+        for (int r = 0; r < listRows.rows(); ++r) {
             QStringList cells;
             for (int c = 0; c < column::kCount; ++c)
-                cells << model.cell(r, c);
+                cells << listRows.cell(r, c);
             rows << cells.join(QLatin1Char('|'));
         }
         return rows;
