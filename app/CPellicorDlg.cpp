@@ -97,6 +97,14 @@ CPellicorDlg::CPellicorDlg(const Environment& env, QWidget* parent)
     ConnectViews();
     OnInitDialog();
 
+    // Without a folder for Manager.ini or FileRecive.txt the user hears it once, when the window
+    // has come up; every save that then cannot be made says so again.
+    if (!env_.files.missing.isEmpty() && env_.prompts != nullptr) {
+        QMetaObject::invokeMethod(
+            this, [this] { env_.prompts->message(this, env_.files.missing); },
+            Qt::QueuedConnection);
+    }
+
     // A running job shows in the status area: its line over the status line, a progress bar and
     // "Cancel" beside it, aligned with the buttons of the column above. The status line and its
     // second line are hidden meanwhile.
