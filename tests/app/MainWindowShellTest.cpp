@@ -463,7 +463,9 @@ TEST_F(MainWindowShellTest, ContextMenuOnTheBackgroundOpensTheAboutBox) {
 
     EXPECT_EQ(menuItems, (QStringList{"-", "&About Pellicor..."}));
     EXPECT_EQ(aboutTitle, "About Pellicor");
-    EXPECT_EQ(aboutText, "|Pellicor Version 1.03|Node settings:|Received files:|");
+    EXPECT_EQ(aboutText,
+              "|Pellicor Version 1.03|Licence: GNU GPL, version 3 or later|Node settings:|Received "
+              "files:|");
     // The window's files: here the test's folder stands for a portable copy's.
     EXPECT_EQ(settingsPath, exeDir_.path() + "/Manager.ini");
     EXPECT_EQ(receivedPath, exeDir_.path() + "/FileRecive.txt");
