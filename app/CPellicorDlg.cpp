@@ -169,6 +169,8 @@ bool CPellicorDlg::OnInitDialog() {
         ports->addItem(QString::fromStdString(name));
     }
     ports->setCurrentIndex(-1);
+    // An adapter plugged in later shows up when the list is next opened.
+    ReadPortsOnDropDown(ports, [this] { return session_.listPorts(); });
 
     session_.nodeTable().nodeCount = 0;
     session_.nodeTable().fillIndex = 0;
