@@ -68,7 +68,7 @@ ZigBeeNodeConfig::ZigBeeNodeConfig(const Environment& env, QWidget* parent)
     ConnectMessageMap();
     // A running scan shows in the status line's place, with a progress bar below "OK" and
     // "Cancel" where "Scan" was pressed.
-    jobPanel_ = new JobPanel(*this,
+    jobPanel_ = new JobPanel(*this, *env_.clock,
                              JobPanel::Layout{.line = QRect(10, 146, 180, 8),
                                               .bar = QRect(196, 147, 50, 8),
                                               .cancel = QRect(195, 28, 50, 14),
