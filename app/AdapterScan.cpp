@@ -10,9 +10,20 @@
 #include "app/ZigBeeNodeConfig.h"
 #include "config/ScanJob.h"
 #include "link/PortDevice.h"
+#include "protocol/Tables.h"
 #include "ui/JobPanel.h"
 
 namespace pellicor {
+
+namespace {
+
+// What the scan takes its settings from, and the fields it shows what it finds in (a cancelled
+// scan puts back what they showed before it, so an edit made meanwhile would be lost): they stay
+// as they are while it runs. "Testing Port" and "Set All" are held back on their own.
+constexpr int kHeldDuringScan[] = {cfgid::kComPort,     cfgid::kBaudRate, cfgid::kDataMode,
+                                   cfgid::kFlowControl, cfgid::kChannel,  cfgid::kPanId};
+
+}  // namespace
 
 bool ZigBeeNodeConfig::scanRunning() const {
     return scan_ && scan_->running();
@@ -46,6 +57,10 @@ void ZigBeeNodeConfig::OnScan() {
         .reply = reply_,
     };
 
+    // The scan takes its settings now: the ports as listed and "FlowControl" (RTS for every
+    // attempt).
+    const auto* flowBox = item<QCheckBox>(cfgid::kFlowControl);
+    const bool flowControl = flowBox != nullptr && flowBox->isChecked();
     deviceDetected_ = false;
     scanShowedIdentity_ = false;
     std::vector<std::string> names;
@@ -57,8 +72,9 @@ void ZigBeeNodeConfig::OnScan() {
         .clock = *env_.clock,
         .portNames = std::move(names),
         .reply = reply_,
-        .configure = [this](PortDevice& port, int baud,
-                            int mode) { ConfigureDialogPort(port, baud, mode); },
+        .configure = [flowControl](
+                         PortDevice& port, int baud,
+                         int mode) { port.configure(LineSettingsFor(baud, mode, flowControl)); },
         .showIdentity =
             [this] {
                 scanShowedIdentity_ = true;
@@ -68,16 +84,33 @@ void ZigBeeNodeConfig::OnScan() {
         .progress = [this](const JobProgress& progress) { jobPanel_->show(progress); },
     });
     scan_->setFinishedHandler([this](JobEnd end) { OnScanEnded(end); });
+    // The control the scan was started from gets the focus back when it ends.
+    jobPanel_->keepFocus();
     // Nothing else may use a port or write to the adapter meanwhile.
     item<QPushButton>(cfgid::kTestingPort)->setEnabled(false);
     item<QPushButton>(cfgid::kSetAll)->setEnabled(false);
+    heldDuringScan_.clear();
+    for (const int id : kHeldDuringScan) {
+        if (QWidget* widget = itemWidget(id)) {
+            heldDuringScan_.emplace_back(id, widget->isEnabled());
+            widget->setEnabled(false);
+        }
+    }
     scan_->start();
 }
 
 void ZigBeeNodeConfig::OnScanEnded(JobEnd end) {
+    for (const auto& [id, wasEnabled] : heldDuringScan_)
+        itemWidget(id)->setEnabled(wasEnabled);
+    heldDuringScan_.clear();
     jobPanel_->hide();
     if (closing_)
         return;
+    ShowScanEnd(end);
+    jobPanel_->restoreFocus();
+}
+
+void ZigBeeNodeConfig::ShowScanEnd(JobEnd end) {
     if (end == JobEnd::Completed) {
         // ShowIdentity has left "Set All" as the last reply says.
         item<QPushButton>(cfgid::kTestingPort)->setEnabled(beforeScan_.testingEnabled);

@@ -8,7 +8,8 @@ namespace pellicor {
 namespace {
 
 void ShowPath(QLineEdit* edit, const QString& path) {
-    const QString shown = QDir::toNativeSeparators(path);
+    const QString shown = path.isEmpty() ? QStringLiteral("(not saved: there is no folder for it)")
+                                         : QDir::toNativeSeparators(path);
     edit->setText(shown);
     edit->setToolTip(shown);
     edit->setCursorPosition(0);  // a long path shows from its start

@@ -39,14 +39,24 @@ namespace {
 constexpr std::uint32_t kClosePauseMs = 467;
 
 // The controls that would write to the port, start another job or close the port: held back
-// while a job runs.
+// while any job runs. Each job also holds back the inputs it took its settings from.
 constexpr int kHeldDuringJobs[] = {
     idc::kOpenPort, idc::kDigital, idc::kAdc,       idc::kSend,           idc::kConfiguration,
     idc::kRefresh,  idc::kRssi,    idc::kBroadcast, idc::kEditWindowCall, idc::kAddShortAddress};
 
-bool HeldDuringJobs(int id) {
-    return std::find(std::begin(kHeldDuringJobs), std::end(kHeldDuringJobs), id) !=
-           std::end(kHeldDuringJobs);
+// The inputs a job took its settings from when it started, held back while it runs: the
+// discovery runs on the port opened with these settings, so they keep saying what the open port
+// is; the send took its file and its node.
+std::vector<int> JobInputs(JobKind kind) {
+    switch (kind) {
+        case JobKind::Discovery:
+            return {idc::kComPort, idc::kBaudRate, idc::kDataMode, idc::kFlowControl};
+        case JobKind::Send:
+            return {idc::kFilePath, idc::kBrowse, idc::kEndDevice};
+        case JobKind::None:
+            break;
+    }
+    return {};
 }
 
 // A left mouse button released anywhere in a list's viewport, on a row or on empty space: the
@@ -97,10 +107,18 @@ CPellicorDlg::CPellicorDlg(const Environment& env, QWidget* parent)
     ConnectViews();
     OnInitDialog();
 
+    // Without a folder for Manager.ini or FileRecive.txt the user hears it once, when the window
+    // has come up; every save that then cannot be made says so again.
+    if (!env_.files.missing.isEmpty() && env_.prompts != nullptr) {
+        QMetaObject::invokeMethod(
+            this, [this] { env_.prompts->message(this, env_.files.missing); },
+            Qt::QueuedConnection);
+    }
+
     // A running job shows in the status area: its line over the status line, a progress bar and
     // "Cancel" beside it, aligned with the buttons of the column above. The status line and its
     // second line are hidden meanwhile.
-    jobPanel_ = new JobPanel(*this,
+    jobPanel_ = new JobPanel(*this, *env_.clock,
                              JobPanel::Layout{.line = QRect(9, 275, 208, 8),
                                               .bar = QRect(221, 276, 134, 8),
                                               .cancel = QRect(360, 274, 50, 14),
@@ -125,7 +143,8 @@ void CPellicorDlg::ConnectSession() {
         if (env_.prompts != nullptr)
             env_.prompts->message(this, text);
     });
-    connect(&session_, &AdapterSession::jobStarted, this, [this] { BeginJob(); });
+    connect(&session_, &AdapterSession::jobStarted, this,
+            [this](JobKind kind) { BeginJob(kind); });
     connect(&session_, &AdapterSession::jobProgress, this,
             [this](const JobProgress& progress) { ShowJobProgress(progress); });
     connect(&session_, &AdapterSession::jobEnded, this,
@@ -155,6 +174,8 @@ bool CPellicorDlg::OnInitDialog() {
         ports->addItem(QString::fromStdString(name));
     }
     ports->setCurrentIndex(-1);
+    // An adapter plugged in later shows up when the list is next opened.
+    ReadPortsOnDropDown(ports, [this] { return session_.listPorts(); });
 
     session_.nodeTable().nodeCount = 0;
     session_.nodeTable().fillIndex = 0;
@@ -322,9 +343,14 @@ void CPellicorDlg::CancelJob() {
     session_.cancelJob();
 }
 
-void CPellicorDlg::BeginJob() {
-    holding_ = true;
-    for (const int id : kHeldDuringJobs) {
+void CPellicorDlg::BeginJob(JobKind kind) {
+    // The control the user started the job from gets the focus back when it ends.
+    jobPanel_->keepFocus();
+    held_.assign(std::begin(kHeldDuringJobs), std::end(kHeldDuringJobs));
+    const std::vector<int> inputs = JobInputs(kind);
+    held_.insert(held_.end(), inputs.begin(), inputs.end());
+    wantedEnabled_.clear();
+    for (const int id : held_) {
         QWidget* widget = itemWidget(id);
         wantedEnabled_[id] = widget->isEnabled();
         widget->setEnabled(false);
@@ -332,10 +358,15 @@ void CPellicorDlg::BeginJob() {
 }
 
 void CPellicorDlg::EndJob() {
-    jobPanel_->hide();
-    holding_ = false;
-    for (const int id : kHeldDuringJobs)
+    const std::vector<int> held = std::exchange(held_, {});
+    for (const int id : held)
         itemWidget(id)->setEnabled(wantedEnabled_[id]);
+    jobPanel_->hide();
+    jobPanel_->restoreFocus();
+}
+
+bool CPellicorDlg::held(int id) const {
+    return std::find(held_.begin(), held_.end(), id) != held_.end();
 }
 
 void CPellicorDlg::ShowJobProgress(const JobProgress& progress) {
@@ -347,9 +378,11 @@ void CPellicorDlg::EnableItem(int id, bool enabled) {
     QWidget* widget = itemWidget(id);
     if (widget == nullptr)
         return;
-    if (HeldDuringJobs(id))
-        wantedEnabled_[id] = enabled;
-    widget->setEnabled(enabled && !(holding_ && HeldDuringJobs(id)));
+    if (held(id)) {
+        wantedEnabled_[id] = enabled;  // taken when the job ends
+        return;
+    }
+    widget->setEnabled(enabled);
 }
 
 void CPellicorDlg::ShowAboutBox() {

@@ -164,14 +164,16 @@ class CPellicorDlg : public TemplateDialog {
 
   private:
     void ConnectMessageMap();
-    // Starts a job: the controls it holds back are disabled, its progress shows as it reports.
     void ConnectSession();
     void ConnectViews();
-    // A session job has started: the controls it holds back are disabled, its progress shows as
-    // it reports.
-    void BeginJob();
-    // It has ended: the panel hides, the controls come back.
+    // A session job has started: the controls every job holds back and the job's own inputs (the
+    // controls it took its settings from) are disabled, its progress shows as it reports.
+    void BeginJob(JobKind kind);
+    // It has ended: the controls come back, the panel hides, the control that had the focus when
+    // the job began has it again.
     void EndJob();
+    // Whether the control is held back by the running job.
+    bool held(int id) const;
     void ShowJobProgress(const JobProgress& progress);
     void OnJobEnded(JobKind kind, JobEnd end);
     void OnDiscoveryEnded(JobEnd end);
@@ -191,7 +193,7 @@ class CPellicorDlg : public TemplateDialog {
     QString aboutItemText_;  // the About item of the window's menu ("&About Pellicor...")
 
     JobPanel* jobPanel_ = nullptr;
-    bool holding_ = false;               // a job holds controls back
+    std::vector<int> held_;              // the controls the running job holds back
     std::map<int, bool> wantedEnabled_;  // what the held-back controls are to be afterwards
     bool closing_ = false;               // the window is ending: nothing starts after a job
     std::unique_ptr<MessageLog> messageLog_;

@@ -15,6 +15,15 @@ const QCommandLineOption kHelp({QStringLiteral("h"), QStringLiteral("help")},
 const QCommandLineOption kVersion({QStringLiteral("v"), QStringLiteral("version")},
                                   QStringLiteral("Show the version and end."));
 
+// The options that every Qt program takes and that the application object handles itself (the
+// platform plugin, the style, the session, ...), with one dash or two: they are known here, so
+// that they pass, but left to the application object. The names are separated by spaces.
+constexpr const char* kQtOptionsWithValue =
+    "platform platformpluginpath platformtheme plugin qwindowgeometry geometry qwindowicon icon "
+    "qwindowtitle title display session style stylesheet qmljsdebugger dialogs fontengine name "
+    "visual";
+constexpr const char* kQtFlags = "reverse widgetcount testability nograb dograb sync";
+
 }  // namespace
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
@@ -23,6 +32,16 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     parser.addOption(kPort);
     parser.addOption(kHelp);
     parser.addOption(kVersion);
+    for (const QString& name : QString::fromLatin1(kQtOptionsWithValue).split(QLatin1Char(' '))) {
+        QCommandLineOption option(name, QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const QString& name : QString::fromLatin1(kQtFlags).split(QLatin1Char(' '))) {
+        QCommandLineOption option{name};
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
 
     CommandLine result;
     if (!parser.parse(arguments)) {
@@ -42,11 +61,6 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             result.error = QStringLiteral("--port needs a port name or device path.");
     }
     return result;
-}
-
-bool WantsTextOnly(const QStringList& arguments) {
-    const CommandLine line = ParseCommandLine(arguments);
-    return line.help || line.version;
 }
 
 QString HelpText() {

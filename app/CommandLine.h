@@ -1,6 +1,8 @@
 #pragma once
 // The program's command line: "--port PATH" puts a port into "COM Port:" preselected;
-// "--help" and "--version" print their text and end the program before any window opens.
+// "--help" and "--version" print their text and end the program. The arguments are read before
+// the application object exists, so help, version and errors need no display; the options of
+// every Qt program (-platform, -style, ...) pass here and are left to the application object.
 
 #include <QString>
 #include <QStringList>
@@ -14,13 +16,8 @@ struct CommandLine {
     QString error;  // what was wrong with the arguments; empty when nothing
 };
 
-// Parses the arguments (the program's name first). Options of the window system that the
-// application object has already taken out are not seen here.
+// Parses the arguments (the program's name first), Qt's own options among them.
 CommandLine ParseCommandLine(const QStringList& arguments);
-
-// True when the arguments ask for --help or --version: they are answered without a window, so
-// they work where no display is.
-bool WantsTextOnly(const QStringList& arguments);
 
 QString HelpText();
 // "Pellicor 1.06"

@@ -61,10 +61,14 @@ bool ConfigKeyPasses(int qtKey, Qt::KeyboardModifiers modifiers) {
 ZigBeeNodeConfig::ZigBeeNodeConfig(const Environment& env, QWidget* parent)
     : TemplateDialog(130, parent), env_(env) {
     AllowTypedPortPath(item<QComboBox>(cfgid::kComPort));
+    // The ports are read when the dialog opens and again every time the list drops down.
+    ReadPortsOnDropDown(item<QComboBox>(cfgid::kComPort), [this] {
+        return env_.ports != nullptr ? env_.ports->listPorts() : std::vector<std::string>{};
+    });
     ConnectMessageMap();
     // A running scan shows in the status line's place, with a progress bar below "OK" and
     // "Cancel" where "Scan" was pressed.
-    jobPanel_ = new JobPanel(*this,
+    jobPanel_ = new JobPanel(*this, *env_.clock,
                              JobPanel::Layout{.line = QRect(10, 146, 180, 8),
                                               .bar = QRect(196, 147, 50, 8),
                                               .cancel = QRect(195, 28, 50, 14),

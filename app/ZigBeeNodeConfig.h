@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "app/Environment.h"
 #include "link/Clock.h"
@@ -101,6 +103,8 @@ class ZigBeeNodeConfig : public TemplateDialog {
   private:
     void ConnectMessageMap();
     void OnScanEnded(JobEnd end);
+    // What the dialog shows after a scan: what it found, or what it showed before the scan.
+    void ShowScanEnd(JobEnd end);
     void EndBusyTime();
     void InstallKeyFilter(QObject* object);
     bool IsPortPathField(QObject* object) const;
@@ -152,6 +156,8 @@ class ZigBeeNodeConfig : public TemplateDialog {
     JobPanel* jobPanel_ = nullptr;
     bool closing_ = false;
     bool scanShowedIdentity_ = false;  // the running scan has shown a reply
+    // The inputs held back while the scan runs, and whether each was enabled before.
+    std::vector<std::pair<int, bool>> heldDuringScan_;
 
     // The 600 ms after Testing Port in which the dialog shows the wait cursor and takes no new
     // test, scan or Set All, without blocking.

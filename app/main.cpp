@@ -1,5 +1,6 @@
 // The program: one application object whose InitInstance runs the main window modally.
-// "--help" and "--version" are answered before any window (or display) is needed.
+// The arguments are read first: "--help", "--version" and a wrong argument are answered before
+// the application object (and with it a display) is needed.
 
 #include <QApplication>
 #include <QStringList>
@@ -24,21 +25,20 @@ void Print(std::FILE* stream, const QString& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (pellicor::WantsTextOnly(Arguments(argc, argv))) {
-        const pellicor::CommandLine line = pellicor::ParseCommandLine(Arguments(argc, argv));
+    const pellicor::CommandLine line = pellicor::ParseCommandLine(Arguments(argc, argv));
+    if (!line.error.isEmpty()) {
+        Print(stderr, QStringLiteral("pellicor: %1\nTry 'pellicor --help'.\n").arg(line.error));
+        return 2;
+    }
+    if (line.help || line.version) {
         Print(stdout,
               line.help ? pellicor::HelpText() : pellicor::VersionText() + QLatin1Char('\n'));
         return 0;
     }
 
     // The application object takes the window system's own options (-platform, -style, ...) out
-    // of argc and argv; what is left is ours.
+    // of argc and argv and acts on them.
     QApplication application(argc, argv);
-    const pellicor::CommandLine line = pellicor::ParseCommandLine(Arguments(argc, argv));
-    if (!line.error.isEmpty()) {
-        Print(stderr, QStringLiteral("pellicor: %1\nTry 'pellicor --help'.\n").arg(line.error));
-        return 2;
-    }
     pellicor::CPellicorApp app;
     return app.InitInstance(line.port);
 }

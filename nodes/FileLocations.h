@@ -8,6 +8,12 @@
 // (~/.local/share/Pellicor). The system's program folders (/usr, /bin, /sbin) count as installed
 // even for a user who may write there (root), so nothing is ever written among the installed
 // programs. The folders are made when a file is first written, not when the program starts.
+//
+// The user's folders follow the XDG rules: $XDG_CONFIG_HOME and $XDG_DATA_HOME when they are
+// absolute paths (relative ones are ignored), else ~/.config and ~/.local/share. Without a usable
+// home folder ($HOME unset, relative, "/" or missing) a folder that needs it is not there: the
+// window says so once, and a file that would go there is not saved (with a message), rather than
+// landing in "/" or in whatever the working folder is.
 
 #include <QString>
 #include <functional>
@@ -27,12 +33,22 @@ struct FileLocations {
     FileLocations(QString settings, QString data)
         : settingsDir(std::move(settings)), dataDir(std::move(data)) {}
 
-    QString settingsDir;  // holds Manager.ini; no trailing separator
-    QString dataDir;      // holds FileRecive.txt; no trailing separator
+    QString settingsDir;  // holds Manager.ini; no trailing separator; empty: there is none
+    QString dataDir;      // holds FileRecive.txt; no trailing separator; empty: there is none
+    // Why a folder is missing, as a sentence for the user; empty when both are there.
+    QString missing;
 
-    QString settingsFile() const;  // the full path of Manager.ini
-    QString receivedFile() const;  // the full path of FileRecive.txt
+    QString settingsFile() const;  // the full path of Manager.ini; empty without its folder
+    QString receivedFile() const;  // the full path of FileRecive.txt; empty without its folder
     bool operator==(const FileLocations&) const = default;
+};
+
+// What the user's folders are made of: the environment's HOME, XDG_CONFIG_HOME and XDG_DATA_HOME
+// (null: unset).
+struct UserEnvironment {
+    QString home;
+    QString configHome;
+    QString dataHome;
 };
 
 // Tells whether the program may create files in a folder.
@@ -47,8 +63,10 @@ bool IsSystemProgramFolder(const QString& folder);
 FileLocations ChooseFileLocations(const QString& exeDir, const WritableProbe& writable,
                                   const FileLocations& userFolders);
 
-// The user's folders: "Pellicor" in the generic configuration and data folders of
-// QStandardPaths (~/.config/Pellicor and ~/.local/share/Pellicor on Linux).
+// The user's folders: "Pellicor" in the configuration and data folders the environment names
+// (see above); a folder without a usable base is left empty, and missing says why.
+FileLocations UserFileLocations(const UserEnvironment& env);
+// The same for this process's environment.
 FileLocations UserFileLocations();
 
 // Whether this process can create a file in the folder, found by creating (and removing) one:

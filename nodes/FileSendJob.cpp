@@ -59,7 +59,7 @@ QCoro::Task<> FileSendJob::Run() {
         }
     }
 
-    const QString path = ctx_.filePath ? ctx_.filePath() : QString();
+    const QString& path = ctx_.filePath;
     if (path.isEmpty()) {
         if (ctx_.message)
             ctx_.message(QStringLiteral("Please select a file."));

@@ -29,8 +29,8 @@ struct FileSendContext {
     Clock& clock;
     // The node to name in command 0x56; nothing: no request.
     std::optional<ShortAddress> destination;
-    // The file to send, read once the request has gone out ("File path:").
-    std::function<QString()> filePath;
+    // The file to send ("File path:" when the send began), opened once the request has gone out.
+    QString filePath;
     // Shows a message box with the text.
     std::function<void(const QString&)> message;
     // "Sending report.txt: 2,450 of 10,240 bytes".

@@ -23,12 +23,18 @@ QString NodeSettingsStore::OneLine(QString value) {
 }
 
 QString NodeSettingsStore::filePath() const {
-    return QDir(folder_).filePath(QLatin1String(kSettingsFileName));
+    return folder_.isEmpty() ? QLatin1String(kSettingsFileName)
+                             : QDir(folder_).filePath(QLatin1String(kSettingsFileName));
 }
 
 bool NodeSettingsStore::SaveNodeSettings(const QString& name, const QString& baudText,
                                          const QString& flowText, const QString& ieeeText,
                                          int dataModeIndex, QString* error) const {
+    if (folder_.isEmpty()) {
+        if (error != nullptr)
+            *error = QStringLiteral("there is no folder to keep it in");
+        return false;
+    }
     QDir().mkpath(folder_);  // the user's configuration folder is made on first use
     IniFile file(filePath());
     const bool saved = file.writeStrings(ieeeText, {{kName, OneLine(name)},
@@ -45,6 +51,8 @@ bool NodeSettingsStore::SaveNodeSettings(const QString& name, const QString& bau
 }
 
 std::optional<NodeRowTexts> NodeSettingsStore::LoadRowTexts(const QString& ieeeText) const {
+    if (folder_.isEmpty())
+        return std::nullopt;
     const IniFile file(filePath());
     QString name = file.readString(ieeeText, kName);
     if (name.isEmpty())
@@ -54,6 +62,8 @@ std::optional<NodeRowTexts> NodeSettingsStore::LoadRowTexts(const QString& ieeeT
 }
 
 int NodeSettingsStore::LoadNodeDataMode(const QString& ieeeText, int& index) const {
+    if (folder_.isEmpty())
+        return 0;
     const IniFile file(filePath());
     if (file.readString(ieeeText, kName).isEmpty())
         return 0;

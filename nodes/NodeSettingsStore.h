@@ -30,9 +30,10 @@ struct NodeRowTexts {
 class NodeSettingsStore {
   public:
     // folder: where Manager.ini lives (FileLocations::settingsDir), without a trailing separator.
+    // Without a folder nothing is stored: a save fails, a node has no stored settings.
     explicit NodeSettingsStore(QString folder) : folder_(std::move(folder)) {}
 
-    // The full path of Manager.ini.
+    // The full path of Manager.ini (its bare name without a folder).
     QString filePath() const;
 
     // A value as the store writes it: a profile value holds no line break, so each CR and LF

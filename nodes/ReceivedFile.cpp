@@ -17,6 +17,11 @@ std::optional<std::variant<SavedBlock, BlockError>> SaveFileBlock(const QString&
 
     const QString name =
         (typedName.isEmpty() ? QString::fromLatin1(kReceivedFileName) : typedName).trimmed();
+    if (dataDir.isEmpty()) {
+        // No folder for received files (no usable home folder): never the working folder or "/".
+        return BlockError{FileErrorText(create ? "create" : "open", name,
+                                        QStringLiteral("there is no folder to keep it in"))};
+    }
     const QString path = dataDir + QLatin1Char('/') + name;
     if (create)
         QDir().mkpath(dataDir);  // the user's data folder is made on first use

@@ -2,7 +2,7 @@
 // Saving the file blocks (command 0x46) that the adapter delivers: a block of kind 1 or 5 starts
 // the received file anew, kinds 2 and 4 add to it, any other kind is ignored. The file is
 // "FileRecive.txt" in the data folder unless a name is given; the data folder is made when a
-// block starts a file.
+// block starts a file. Without a data folder (empty) nothing is saved: every block is an error.
 
 #include <QString>
 #include <optional>

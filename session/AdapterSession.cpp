@@ -242,7 +242,7 @@ void AdapterSession::startSend(std::optional<ShortAddress> destination, const QS
                  .link = port_,
                  .clock = clock_,
                  .destination = destination,
-                 .filePath = [filePath] { return filePath; },
+                 .filePath = filePath,
                  .message = [this](const QString& text) { emit message(text); },
                  .progress = [this](const JobProgress& progress) { emit jobProgress(progress); },
              }));

@@ -25,18 +25,19 @@ DialogTemplate AboutTemplate() {
     return {100,
             "About Pellicor",
             235,
-            89,
+            97,
             8,
             kShellFont,
             {
                 {-1, K::Icon, "", 11, 11, 20, 20},
                 {-1, K::Static, "Pellicor Version 1.03", 40, 10, 119, 8},
                 {1, K::DefPushButton, "OK", 178, 7, 50, 16, kButton},
+                {-1, K::Static, "Licence: GNU GPL, version 3 or later", 40, 26, 188, 8},
                 // Where the files live: the full paths, in read-only edits that scroll and copy.
-                {-1, K::Static, "Node settings:", 40, 30, 188, 8},
-                {1001, K::Edit, "", 40, 40, 188, 14, kLineEdit | kReadOnly},
-                {-1, K::Static, "Received files:", 40, 58, 188, 8},
-                {1002, K::Edit, "", 40, 68, 188, 14, kLineEdit | kReadOnly},
+                {-1, K::Static, "Node settings:", 40, 38, 188, 8},
+                {1001, K::Edit, "", 40, 48, 188, 14, kLineEdit | kReadOnly},
+                {-1, K::Static, "Received files:", 40, 66, 188, 8},
+                {1002, K::Edit, "", 40, 76, 188, 14, kLineEdit | kReadOnly},
             }};
 }
 

@@ -1,17 +1,22 @@
 #include "ui/JobPanel.h"
 
+#include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyleHints>
 #include <algorithm>
 
+#include "link/Clock.h"
 #include "ui/DialogUnits.h"
 #include "ui/TemplateDialog.h"
 
 namespace pellicor {
 
-JobPanel::JobPanel(TemplateDialog& dialog, const Layout& layout, std::function<void()> onCancel)
-    : QObject(&dialog), dialog_(dialog), standsFor_(layout.standsFor) {
+JobPanel::JobPanel(TemplateDialog& dialog, Clock& clock, const Layout& layout,
+                   std::function<void()> onCancel)
+    : QObject(&dialog), dialog_(dialog), clock_(clock), standsFor_(layout.standsFor) {
     const DialogUnits units(dialog.font());
     auto place = [&](QWidget* widget, const QRect& du, const char* name) {
         widget->setGeometry(units.toPixels(du.x(), du.y(), du.width(), du.height()));
@@ -36,6 +41,11 @@ JobPanel::JobPanel(TemplateDialog& dialog, const Layout& layout, std::function<v
         if (onCancel)
             onCancel();
     });
+    cancel_->installEventFilter(this);
+    for (const int id : standsFor_) {
+        if (QWidget* widget = dialog_.itemWidget(id))
+            widget->installEventFilter(this);
+    }
 }
 
 void JobPanel::show(const JobProgress& progress) {
@@ -60,6 +70,7 @@ void JobPanel::show(const JobProgress& progress) {
     bar_->show();
     cancel_->show();
     cancel_->setEnabled(true);
+    guardPresses(cancel_);
 }
 
 void JobPanel::hide() {
@@ -73,10 +84,45 @@ void JobPanel::hide() {
     cancel_->hide();
     for (QWidget* widget : covered_) {
         widget->show();
+        guardPresses(widget);
         if (hadFocus && widget->focusPolicy() != Qt::NoFocus && widget->isEnabled())
             widget->setFocus();
     }
     covered_.clear();
+}
+
+void JobPanel::keepFocus() {
+    // The window's focus widget, also while another window is active: it is the control that
+    // takes the keys when this window is active again.
+    focusBefore_ = dialog_.focusWidget();
+}
+
+void JobPanel::restoreFocus() {
+    QWidget* widget = focusBefore_;
+    focusBefore_.clear();
+    if (widget == nullptr || !widget->isEnabled() || !widget->isVisibleTo(&dialog_) ||
+        widget->focusPolicy() == Qt::NoFocus) {
+        return;
+    }
+    widget->setFocus(Qt::OtherFocusReason);
+}
+
+void JobPanel::guardPresses(QWidget* widget) {
+    appearedMs_[widget] = clock_.nowMs();
+}
+
+bool JobPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        const auto it = appearedMs_.find(watched);
+        if (it != appearedMs_.end()) {
+            const auto interval = static_cast<std::uint32_t>(
+                QGuiApplication::styleHints()->mouseDoubleClickInterval());
+            if (static_cast<std::uint32_t>(clock_.nowMs() - it->second) < interval)
+                return true;  // the second click of a double click on the button it replaced
+            appearedMs_.erase(it);
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace pellicor

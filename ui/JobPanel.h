@@ -4,11 +4,22 @@
 // controls. While it shows, the controls it stands in for (the window's status line, the button
 // that started the job) are hidden; they come back as they are when it hides, so whatever was
 // written to them meanwhile - a port lost while the job ran - is shown then.
+//
+// A button that takes the place of another - "Cancel" where "Scan" was just pressed, "Scan" again
+// where "Cancel" was - ignores mouse presses for the platform's double-click interval after it
+// appears (measured on the window's Clock): the second click of a double click is not taken as a
+// press on the button that has just come up under the pointer.
+//
+// The window keeps the focus for the job: keepFocus() when the job begins notes the control
+// that has it, restoreFocus() when the job has ended and its controls are back gives it back.
 
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QString>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "link/Job.h"
@@ -20,6 +31,7 @@ class QWidget;
 
 namespace pellicor {
 
+class Clock;
 class TemplateDialog;
 
 class JobPanel final : public QObject {
@@ -33,25 +45,41 @@ class JobPanel final : public QObject {
     };
 
     // Builds the hidden panel on the dialog. onCancel runs when "Cancel" is pressed.
-    JobPanel(TemplateDialog& dialog, const Layout& layout, std::function<void()> onCancel);
+    JobPanel(TemplateDialog& dialog, Clock& clock, const Layout& layout,
+             std::function<void()> onCancel);
 
     // Shows the panel (if hidden) with the progress.
     void show(const JobProgress& progress);
     void hide();
     bool isShown() const { return shown_; }
 
+    // Notes the dialog's control that has the focus (a job begins).
+    void keepFocus();
+    // Gives the noted control the focus again when it can take it (enabled and shown); else the
+    // focus stays where it is.
+    void restoreFocus();
+
     QLabel* line() const { return line_; }
     QProgressBar* bar() const { return bar_; }
     QPushButton* cancelButton() const { return cancel_; }
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    // The widget has just appeared in the place of another: presses are ignored for a while.
+    void guardPresses(QWidget* widget);
+
     TemplateDialog& dialog_;
+    Clock& clock_;
     std::vector<int> standsFor_;
     std::vector<QWidget*> covered_;  // the controls hidden while it shows
     QLabel* line_;
     QProgressBar* bar_;
     QPushButton* cancel_;
     bool shown_ = false;
+    std::map<QObject*, std::uint32_t> appearedMs_;  // guarded widgets and when they appeared
+    QPointer<QWidget> focusBefore_;
 };
 
 }  // namespace pellicor

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "ui/DialogUnits.h"
+#include "ui/DropDownBox.h"
 #include "ui/Resources.h"
 
 namespace pellicor {
@@ -151,7 +152,7 @@ QWidget* CreateControl(const ControlTemplate& c, const DialogUnits& units, QWidg
             }
             break;
         case ControlKind::ComboBox: {
-            auto* combo = new QComboBox(parent);
+            auto* combo = new DropDownBox(parent);
             combo->setEditable(false);
             combo->setInsertPolicy(QComboBox::InsertAtBottom);
             widget = combo;

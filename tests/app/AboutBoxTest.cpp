@@ -1,7 +1,9 @@
-// The About box shows where the program keeps Manager.ini and FileRecive.txt.
+// The About box says under which licence Pellicor is and where it keeps Manager.ini and
+// FileRecive.txt.
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 
 #include "app/CAboutDlg.h"
@@ -29,6 +31,35 @@ TEST(AboutBox, ShowsBothFilesFullPathsReadOnlyAndNamedByTheirLabels) {
     }
     EXPECT_EQ(settings->accessibleName(), "Node settings:");
     EXPECT_EQ(received->accessibleName(), "Received files:");
+}
+
+TEST(AboutBox, SaysTheLicenceInOneLine) {
+    test::QtTestApp();
+    CAboutDlg about(FileLocations(QStringLiteral("/home/ann/pellicor")));
+    QLabel* licence = nullptr;
+    for (QLabel* label : about.findChildren<QLabel*>()) {
+        if (label->text() == "Licence: GNU GPL, version 3 or later")
+            licence = label;
+    }
+    ASSERT_NE(licence, nullptr);
+    EXPECT_LE(licence->sizeHint().width(), licence->width()) << "the line is not cut off";
+    EXPECT_TRUE(about.rect().contains(licence->geometry()));
+    for (QWidget* other : about.findChildren<QWidget*>()) {
+        if (other != licence && other->parentWidget() == &about && other->isVisibleTo(&about)) {
+            EXPECT_FALSE(other->geometry().intersects(licence->geometry()))
+                << other->objectName().toStdString();
+        }
+    }
+}
+
+TEST(AboutBox, AFileWithoutAFolderIsShownAsNotSaved) {
+    test::QtTestApp();
+    FileLocations files(QString(), QStringLiteral("/home/ann/.local/share/Pellicor"));
+    CAboutDlg about(files);
+    EXPECT_EQ(about.item<QLineEdit>(aboutid::kSettingsPath)->text(),
+              "(not saved: there is no folder for it)");
+    EXPECT_EQ(about.item<QLineEdit>(aboutid::kReceivedPath)->text(),
+              "/home/ann/.local/share/Pellicor/FileRecive.txt");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The command line: --port preselects the port, --help and --version answer without a window.
+// The command line: --port preselects the port, --help, --version and wrong arguments are answered
+// without a window (or a display), Qt's own options pass to the application object.
 
 #include "app/CommandLine.h"
 
@@ -37,6 +38,13 @@ TEST(CommandLine, ParsesPortHelpVersionAndRefusesTheRest) {
         {{"--port", " "}, "", false, false, true},
         {{"--prot", "x"}, "", false, false, true},
         {{"COM3"}, "", false, false, true},
+        {{"--bogus"}, "", false, false, true},
+        // Qt's own options, with one dash or two, with their values: left to the application.
+        {{"--help", "-platform", "offscreen"}, "", true, false, false},
+        {{"-platform", "offscreen", "--version"}, "", false, true, false},
+        {{"--platform", "xcb", "-display", ":1", "--port", "COM1"}, "COM1", false, false, false},
+        {{"-style=fusion", "-reverse", "-qwindowtitle", "Lab"}, "", false, false, false},
+        {{"-platform"}, "", false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -45,7 +53,6 @@ TEST(CommandLine, ParsesPortHelpVersionAndRefusesTheRest) {
         EXPECT_EQ(line.help, c.help);
         EXPECT_EQ(line.version, c.version);
         EXPECT_EQ(!line.error.isEmpty(), c.error) << line.error.toStdString();
-        EXPECT_EQ(WantsTextOnly(QStringList{"pellicor"} + c.arguments), c.help || c.version);
     }
     EXPECT_EQ(VersionText(), "Pellicor 1.06");
 }
@@ -72,28 +79,46 @@ TEST(CommandLine, PreselectedPortIsChosenOrTyped) {
 }
 
 #ifdef PELLICOR_APP_PATH
-TEST(CommandLine, ProgramAnswersHelpAndVersionWithoutADisplay) {
-    for (const char* option : {"--version", "--help", "--bogus"}) {
-        SCOPED_TRACE(option);
+// No display and no platform chosen: what needs no window is answered all the same, also with
+// Qt's own options on the line (which would otherwise open the window offscreen).
+TEST(CommandLine, ProgramAnswersHelpVersionAndErrorsWithoutADisplay) {
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        const char* out;  // the start of standard output
+        const char* err;  // a part of standard error
+    };
+    const Case cases[] = {
+        {{"--version"}, 0, "Pellicor 1.06\n", ""},
+        {{"--help"}, 0, "Usage: pellicor [--port PATH]", ""},
+        {{"--help", "-platform", "offscreen"}, 0, "Usage: pellicor [--port PATH]", ""},
+        {{"-platform", "offscreen", "-v"}, 0, "Pellicor 1.06\n", ""},
+        {{"--bogus"}, 2, "", "pellicor: Unknown option 'bogus'.\nTry 'pellicor --help'."},
+        {{"-platform", "offscreen", "COM3"}, 2, "", "Unexpected argument 'COM3'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.remove("QT_QPA_PLATFORM");
         program.setProcessEnvironment(env);
-        program.start(PELLICOR_APP_PATH, {option});
-        ASSERT_TRUE(program.waitForFinished(30000));
-        const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
-        if (QLatin1String(option) == QLatin1String("--version")) {
-            EXPECT_EQ(program.exitCode(), 0);
-            EXPECT_EQ(out, "Pellicor 1.06\n");
-        } else if (QLatin1String(option) == QLatin1String("--help")) {
-            EXPECT_EQ(program.exitCode(), 0);
-            EXPECT_TRUE(out.startsWith("Usage: pellicor [--port PATH]")) << out.toStdString();
-        } else {
-            EXPECT_EQ(program.exitCode(), 2);
-            EXPECT_TRUE(QString::fromLocal8Bit(program.readAllStandardError()).contains("--help"));
+        program.start(PELLICOR_APP_PATH, c.arguments);
+        if (!program.waitForFinished(20000)) {
+            program.kill();
+            program.waitForFinished();
+            ADD_FAILURE() << "the program did not end: it opened its window";
+            continue;
         }
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), c.exitCode);
+        const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+        EXPECT_TRUE(out.isEmpty() ? *c.out == '\0' : out.startsWith(QLatin1String(c.out)))
+            << out.toStdString();
+        EXPECT_TRUE(err.contains(QLatin1String(c.err))) << err.toStdString();
+        EXPECT_EQ(err.isEmpty(), *c.err == '\0') << err.toStdString();
     }
 }
 #endif

@@ -11,9 +11,9 @@
 #include <functional>
 
 #include "app/CEdit_DeviceInfo_Dialog.h"
+#include "app/NodeOpsFixture.h"
 #include "nodes/FileLocations.h"
 #include "support/Unprivileged.h"
-#include "app/NodeOpsFixture.h"
 
 namespace pellicor::nodetest {
 namespace {
@@ -92,23 +92,58 @@ class ScopedEnv {
     QByteArray old_;
 };
 
-TEST(FileLocationsTest, TheUsersFoldersAreTheConfigurationAndDataFoldersNamedPellicor) {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    {
-        const ScopedEnv h("HOME", home.path().toUtf8());
-        const ScopedEnv c("XDG_CONFIG_HOME", QByteArray());
-        const ScopedEnv d("XDG_DATA_HOME", QByteArray());
-        EXPECT_EQ(UserFileLocations(), FileLocations(home.path() + "/.config/Pellicor",
-                                                     home.path() + "/.local/share/Pellicor"));
+// The user's folders as the XDG rules give them: the variables only when they are absolute
+// paths, the home folder only when it is a usable one; never a folder in "/" or one that
+// follows the working folder.
+TEST(FileLocationsTest, TheUsersFoldersFollowTheXdgRulesAndNeedAUsableHome) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QByteArray home = temp.path().toUtf8();
+    const QString h = temp.path();
+    const QByteArray unset;  // null: the variable is not set
+    struct Case {
+        const char* name;
+        QByteArray home, configHome, dataHome;
+        QString settingsDir, dataDir;  // empty: none
+        const char* why;               // in the message; empty: there is none
+    };
+    const Case cases[] = {
+        {"the home folder's", home, unset, unset, h + "/.config/Pellicor",
+         h + "/.local/share/Pellicor", ""},
+        {"a home with a trailing slash", home + "/", unset, unset, h + "/.config/Pellicor",
+         h + "/.local/share/Pellicor", ""},
+        {"absolute XDG folders", home, "/srv/cfg/", "/srv/data", "/srv/cfg/Pellicor",
+         "/srv/data/Pellicor", ""},
+        {"relative XDG folders are ignored", home, "cfg", "./data", h + "/.config/Pellicor",
+         h + "/.local/share/Pellicor", ""},
+        {"empty XDG folders are ignored", home, "", "", h + "/.config/Pellicor",
+         h + "/.local/share/Pellicor", ""},
+        {"no HOME", unset, unset, unset, "", "", "HOME is not set"},
+        {"an empty HOME", "", unset, unset, "", "", "HOME is not set"},
+        {"HOME is /", "/", unset, unset, "", "", "HOME is the root folder"},
+        {"HOME is //", "//", unset, unset, "", "", "HOME is the root folder"},
+        {"a relative HOME", "home/ann", unset, unset, "", "",
+         "HOME (\"home/ann\") is not an absolute path"},
+        {"a HOME that does not exist", home + "/gone", unset, unset, "", "", "does not exist"},
+        {"no HOME, an absolute XDG_CONFIG_HOME", unset, "/srv/cfg", "data", "/srv/cfg/Pellicor", "",
+         "HOME is not set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedEnv homeVar("HOME", c.home);
+        const ScopedEnv configVar("XDG_CONFIG_HOME", c.configHome);
+        const ScopedEnv dataVar("XDG_DATA_HOME", c.dataHome);
+        const FileLocations user = UserFileLocations();
+        EXPECT_EQ(user.settingsDir, c.settingsDir);
+        EXPECT_EQ(user.dataDir, c.dataDir);
+        EXPECT_EQ(user.settingsFile().isEmpty(), c.settingsDir.isEmpty());
+        EXPECT_EQ(user.receivedFile().isEmpty(), c.dataDir.isEmpty());
+        EXPECT_TRUE(user.missing.contains(QLatin1String(c.why))) << user.missing.toStdString();
+        EXPECT_EQ(user.missing.isEmpty(), *c.why == '\0') << user.missing.toStdString();
+        EXPECT_EQ(user.missing.contains("Manager.ini"), c.settingsDir.isEmpty());
+        EXPECT_EQ(user.missing.contains("FileRecive.txt"), c.dataDir.isEmpty());
     }
-    {
-        const ScopedEnv c("XDG_CONFIG_HOME", (home.path() + "/cfg").toUtf8());
-        const ScopedEnv d("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-        EXPECT_EQ(UserFileLocations(),
-                  FileLocations(home.path() + "/cfg/Pellicor", home.path() + "/data/Pellicor"));
-    }
-    EXPECT_FALSE(QDir(home.path()).exists(".config")) << "nothing is made before a file is written";
+    EXPECT_TRUE(QDir(h).isEmpty()) << "nothing is made before a file is written";
 }
 
 TEST(FileLocationsTest, TheProbeFindsWhetherThisUserMayCreateFilesInAFolder) {
@@ -185,6 +220,51 @@ TEST_F(UserFoldersTest, SettingsAndReceivedFilesGoToTheirFoldersMadeOnFirstUse) 
 
     EXPECT_EQ(QDir(exeDir.path()).entryList(QDir::Files), QStringList())
         << "nothing beside the executable";
+}
+
+// Without a usable home folder the window says so once when it comes up; then every save that
+// has no folder is refused with a message, and nothing lands in "/" or in the working folder.
+TEST_F(NodeOpsTest, WithoutAHomeTheWindowSaysSoOnceAndSavesNothing) {
+    QTemporaryDir working;
+    ASSERT_TRUE(working.isValid());
+    const QString wasCurrent = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(working.path()));
+    FileLocations files;
+    {
+        const ScopedEnv home("HOME", QByteArray());
+        const ScopedEnv config("XDG_CONFIG_HOME", QByteArray());
+        const ScopedEnv data("XDG_DATA_HOME", QByteArray());
+        files = ChooseFileLocations(
+            "/usr/bin", [](const QString&) { return true; }, UserFileLocations());
+    }
+    ASSERT_FALSE(files.missing.isEmpty());
+    dlg = std::make_unique<CPellicorDlg>(Environment{&ports, &clock, &prompts, files});
+    OpenPort();
+    EXPECT_EQ(prompts.messages, QStringList()) << "said once the window has come up";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompts.messages, QStringList{files.missing});
+    prompts.messages.clear();
+
+    QTreeView* list = dlg->endDeviceList();
+    Select(list, AddRow(list, "Pump 1", "9600", "0", "796f", "00124b0001020304"));
+    WhenModalOpen<CEdit_DeviceInfo_Dialog>([](CEdit_DeviceInfo_Dialog& editor) { editor.OnOK(); });
+    dlg->OnEndDeviceListActivate();
+    std::vector<std::uint8_t> block{
+        kDirectionFromAdapter, CMD_FILE_DATA, 5, 0xAA, 0xBB, 1, 'H', 'i'};
+    block.resize(250, 0);
+    dlg->SaveFileBlock(block);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompts.messages,
+              (QStringList{"Cannot write file \"Manager.ini\": there is no folder to keep it in",
+                           "Cannot create file \"FileRecive.txt\": there is no folder to keep it "
+                           "in"}));
+    EXPECT_EQ(dlg->LoadNodeRow(kTypeEndDevice, 0, "00124b0001020304"), 0);
+    EXPECT_EQ(QDir(working.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList());
+    EXPECT_FALSE(QFile::exists("/Manager.ini"));
+    EXPECT_FALSE(QFile::exists("/FileRecive.txt"));
+    EXPECT_FALSE(QFile::exists("/.config/Pellicor"));
+    ASSERT_TRUE(QDir::setCurrent(wasCurrent));
 }
 
 }  // namespace

@@ -8,11 +8,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "app/NodeOpsFixture.h"
 #include "nodes/FileSendJob.h"
-#include "ui/JobPanel.h"
 #include "sim/ScriptedLink.h"
 #include "support/ClickRow.h"
-#include "app/NodeOpsFixture.h"
+#include "ui/JobPanel.h"
 
 namespace pellicor::nodetest {
 namespace {
@@ -90,7 +90,7 @@ TEST(FileSendJob, StoppedBeforeItBeginsWritesNothing) {
         .link = link,
         .clock = clock,
         .destination = ShortAddress{0x79, 0x6f},
-        .filePath = [] { return QStringLiteral("/nonexistent"); },
+        .filePath = QStringLiteral("/nonexistent"),
         .message = {},
         .progress = {},
     });

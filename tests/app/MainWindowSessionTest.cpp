@@ -4,18 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 
 #include "app/CPellicorDlg.h"
 #include "app/ListRows.h"
+#include "app/MainWindowFixture.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
 #include "support/FakeLinkWindowTest.h"
-#include "app/MainWindowFixture.h"
 
 namespace pellicor::testing {
 namespace {
@@ -85,6 +88,34 @@ TEST_F(MainWindowSessionTest, OpenPortFillsTheListsThenLateFramesReachListsAndLo
     EXPECT_EQ(dlg->item<QPlainTextEdit>(idc::kLog)->toPlainText(),
               "\n2001 P0_0 ADC value:01ff\n2001 Len:03 0a 0b 0c");
     EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+// A frame is stamped when the receiver takes it off the line, not when the window gets round to
+// dispatching it: a frame that waited in the queue keeps its arrival time in the saved log.
+TEST_F(MainWindowSessionTest, AFrameDispatchedLaterKeepsItsArrivalTimeInTheLog) {
+    dlg->item<QComboBox>(idc::kComPort)->setCurrentIndex(0);
+    dlg->OnOpenPort();
+    ASSERT_TRUE(ports.advanceUntil([&] { return !dlg->jobRunning(); }, 3600000));
+    Run(0);
+    dlg->show();
+    QApplication::setActiveWindow(dlg.get());
+
+    // 12:00:00.000 now; the reply arrives 15 ms later and waits 2 s before it is dispatched.
+    clock.setWallMs(QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0)).toMSecsSinceEpoch());
+    model.queueAdc(clock.nowMs() + 15, {0x20, 0x01}, {0x01, 0xff});
+    ports.advance(15);
+    ports.advance(2000);
+    ASSERT_EQ(dlg->item<QPlainTextEdit>(idc::kLog)->toPlainText(), "") << "not dispatched yet";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dlg->item<QPlainTextEdit>(idc::kLog)->toPlainText(), "\n2001 P0_0 ADC value:01ff");
+
+    // Save Log As from the log's Ctrl+S.
+    prompts.saveAnswer = exeDir.filePath(QStringLiteral("saved.txt"));
+    dlg->item<QPlainTextEdit>(idc::kLog)->setFocus();
+    QTest::keyClick(dlg->item<QPlainTextEdit>(idc::kLog), Qt::Key_S, Qt::ControlModifier);
+    QFile saved(prompts.saveAnswer);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << prompts.messages.join('\n').toStdString();
+    EXPECT_EQ(saved.readAll(), "2024-05-01 12:00:00.015\t2001 P0_0 ADC value:01ff\n");
 }
 
 }  // namespace

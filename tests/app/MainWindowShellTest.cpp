@@ -17,11 +17,14 @@
 #include <QTimer>
 #include <QTreeView>
 #include <cerrno>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "app/CAboutDlg.h"
 #include "app/CPellicorDlg.h"
 #include "app/ListRows.h"
+#include "app/ZigBeeNodeConfig.h"
 #include "link/Clock.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
@@ -463,7 +466,9 @@ TEST_F(MainWindowShellTest, ContextMenuOnTheBackgroundOpensTheAboutBox) {
 
     EXPECT_EQ(menuItems, (QStringList{"-", "&About Pellicor..."}));
     EXPECT_EQ(aboutTitle, "About Pellicor");
-    EXPECT_EQ(aboutText, "|Pellicor Version 1.03|Node settings:|Received files:|");
+    EXPECT_EQ(aboutText,
+              "|Pellicor Version 1.03|Licence: GNU GPL, version 3 or later|Node settings:|Received "
+              "files:|");
     // The window's files: here the test's folder stands for a portable copy's.
     EXPECT_EQ(settingsPath, exeDir_.path() + "/Manager.ini");
     EXPECT_EQ(receivedPath, exeDir_.path() + "/FileRecive.txt");
@@ -502,6 +507,56 @@ TEST_F(MainWindowShellTest, ListClicksReachTheirHandlers) {
     EXPECT_EQ(dlg.destination(), 2);
     release(dlg.routerList());
     EXPECT_EQ(dlg.destination(), 1);
+}
+
+// "COM Port:" is read again every time its list drops down, in the main window as in the
+// configuration dialog: an adapter plugged in after the window opened can be chosen, and what
+// the box shows (a chosen port, a typed path, nothing) stays.
+TEST_F(MainWindowShellTest, ThePortListIsReadAgainEachTimeItDropsDown) {
+    ports_.addPort("ttyUSB0", nullptr);
+    Window();
+    ZigBeeNodeConfig config(Environment{&ports_, &clock_, &prompts_, {}});
+    QCoreApplication::sendPostedEvents(&config, QEvent::MetaCall);
+    struct Case {
+        const char* name;
+        QComboBox* box;
+        std::function<void(QComboBox*)> choose;
+        const char* plugged;
+        QString shown;
+        int index;
+    };
+    const Case cases[] = {
+        {"nothing chosen", Item<QComboBox>(idc::kComPort),
+         [](QComboBox* box) { box->setCurrentIndex(-1); }, "ttyUSB1", "", -1},
+        {"a listed port chosen", Item<QComboBox>(idc::kComPort),
+         [](QComboBox* box) { box->setCurrentIndex(1); }, "ttyACM0", "ttyUSB1", 1},
+        {"a typed path", Item<QComboBox>(idc::kComPort),
+         [](QComboBox* box) {
+             box->setCurrentIndex(-1);
+             box->setEditText("/tmp/pellicor-adapter");
+         },
+         "ttyACM1", "/tmp/pellicor-adapter", -1},
+        {"the configuration dialog", config.item<QComboBox>(cfgid::kComPort),
+         [](QComboBox* box) { box->setCurrentIndex(0); }, "ttyS4", "ttyUSB0", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.choose(c.box);
+        ports_.addPort(c.plugged, nullptr);
+        QStringList expected;
+        for (const std::string& name : ports_.listPorts())
+            expected << QString::fromStdString(name);
+
+        c.box->window()->show();
+        c.box->showPopup();
+        QStringList listed;
+        for (int i = 0; i < c.box->count(); ++i)
+            listed << c.box->itemText(i);
+        EXPECT_EQ(listed, expected);
+        EXPECT_EQ(c.box->currentText(), c.shown);
+        EXPECT_EQ(c.box->currentIndex(), c.index);
+        c.box->hidePopup();
+    }
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <cerrno>
 
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QtTest/QTest>
 
 #include "ConfigFixture.h"
 #include "config/ScanJob.h"
@@ -201,6 +203,63 @@ TEST_F(ConfigDialogTest, ClosingTheDialogEndsTheScan) {
     dialog.reset();
     ports.advance(100000);
     EXPECT_EQ(adapter.received().size(), 2u);
+}
+
+// The scan takes "FlowControl" when it starts: the box is held back with the other inputs while
+// it runs, and even a change made to it meanwhile leaves RTS as it was for every attempt.
+TEST_F(ConfigDialogTest, ScanTakesFlowControlWhenItStartsAndHoldsItsInputsBack) {
+    ports.addPort("COM4", nullptr);
+    Open();
+    const int held[] = {cfgid::kComPort,     cfgid::kBaudRate, cfgid::kDataMode,
+                        cfgid::kFlowControl, cfgid::kChannel,  cfgid::kPanId};
+    auto* flow = dialog->item<QCheckBox>(cfgid::kFlowControl);
+    ASSERT_FALSE(flow->isChecked());
+
+    dialog->OnScan();
+    for (const int id : held)
+        EXPECT_FALSE(enabled(id)) << id;
+    ports.advance(2 * kAttemptMs + 10);  // within the third attempt
+    flow->setChecked(true);
+    ports.advance(3 * kAttemptMs);
+    ASSERT_NE(ports.openDevice("COM4"), nullptr);
+    EXPECT_FALSE(ports.openDevice("COM4")->rtsOn()) << "RTS was raised for a later attempt";
+
+    ASSERT_TRUE(ports.advanceUntil([this] { return !dialog->scanRunning(); }, 3600000));
+    for (const int id : held)
+        EXPECT_TRUE(enabled(id)) << id;
+}
+
+// The button that comes up where the pointer has just pressed ignores presses for the
+// double-click interval: a double click on "Scan" starts a scan (the second click does not land
+// on "Cancel"), and one on "Cancel" cancels it (the second click does not start a new scan).
+TEST_F(ConfigDialogTest, ADoubleClickPressesOnlyTheButtonItBeganOn) {
+    ports.addPort("COM4", nullptr);
+    Open();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    QWidget* scan = dialog->itemWidget(cfgid::kScan);
+    ASSERT_EQ(dialog->jobPanel()->cancelButton()->geometry(), scan->geometry());
+    const QPoint at = scan->geometry().center();
+    const auto doubleClick = [&] {
+        QTest::mouseDClick(dialog->windowHandle(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+    };
+
+    doubleClick();
+    EXPECT_TRUE(dialog->scanRunning()) << "the second click cancelled the scan";
+    EXPECT_TRUE(dialog->jobPanel()->isShown());
+
+    ports.advance(3 * kAttemptMs);  // the double-click interval has long passed
+    doubleClick();
+    EXPECT_FALSE(dialog->scanRunning()) << "the second click started a new scan";
+    EXPECT_TRUE(scan->isVisible());
+
+    // Once the interval has passed, the button that came up takes presses again.
+    ports.advance(1000);
+    QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog->scanRunning());
+    dialog->CancelScan();
 }
 
 TEST(ScanJob, StoppedBeforeItBeginsOpensNothing) {
