@@ -112,7 +112,8 @@ int RunDiscover(Runtime& rt) {
 // ---- listen ------------------------------------------------------------------------------------
 
 int RunListen(Runtime& rt) {
-    if (const int code = rt.openPort(); code != kExitDone)
+    // What is on the line already is shown, as the window's receiver shows it.
+    if (const int code = rt.openPort(false); code != kExitDone)
         return code;
 
     QEventLoop loop;

@@ -28,7 +28,7 @@ void Runtime::error(const QString& text, const QString& hint) {
     PrintError(text, hint);
 }
 
-int Runtime::openPort() {
+int Runtime::openPort(bool dropWaitingInput) {
     if (interrupted())
         return kExitInterrupted;
     const auto failure = session.openPort(inv.port.toStdString(), inv.line.baudIndex,
@@ -40,7 +40,9 @@ int Runtime::openPort() {
     // What waits on the line is no answer to this program: a late reply to the previous one's
     // request (the set-serial "OK" of a set-node run just before) would be taken by the
     // discovery's first wait as the address list. Reading it writes nothing.
-    while (session.port().readByte(0)) {
+    if (dropWaitingInput) {
+        while (session.port().readByte(0)) {
+        }
     }
     return kExitDone;
 }

@@ -48,9 +48,10 @@ class Runtime final : public QObject {
     void error(const QString& text, const QString& hint = {});
     bool interrupted() const { return interrupts.received(); }
 
-    // Opens -p at the chosen settings as Open Port does and drops the input already waiting.
+    // Opens -p at the chosen settings as Open Port does and (unless told not to) drops the input
+    // already waiting: the commands that wait for answers take none of an earlier program's.
     // kExitDone, or kExitPort reported as "Open port error!!: in use by another program".
-    int openPort();
+    int openPort(bool dropWaitingInput = true);
     // The discovery on the open port, to its end; its nodes are then in session.hierarchy().
     // kExitDone; kExitPort (a write failed, the port went away); kExitInterrupted (stopped: the
     // nodes found so far are listed all the same).
