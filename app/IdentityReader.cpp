@@ -1,5 +1,5 @@
 // "Testing Port": the identity request at the chosen port and settings, the one-second reader
-// that collects the reply, and the display of what the adapter reported.
+// that collects the reply (config/IdentityReader), and the display of what the adapter reported.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,10 +9,10 @@
 #include <optional>
 
 #include "app/ZigBeeNodeConfig.h"
+#include "config/IdentityReader.h"
 #include "link/OpenErrorHint.h"
-#include "link/PortDevice.h"
-#include "protocol/Commands.h"
 #include "protocol/Identity.h"
+#include "protocol/Tables.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -44,22 +44,19 @@ void ZigBeeNodeConfig::OnTestingPort() {
     }
     storedBaudIndex_ = baud;
 
-    if (port_)
-        port_->close();
-    port_ = env_.ports->createDevice();
-    if (!port_->open(portName.toStdString())) {
-        const int code = port_->lastError();
-        port_.reset();
-        env_.prompts->message(
-            this, WithOpenErrorHint(
-                      QStringLiteral("open port %1 error %2 ").arg(portName, QString::number(code)),
-                      code));
-    } else {
-        ConfigureDialogPort(*port_, storedBaudIndex_, storedDataModeIndex_);
-        DiscardPendingInput(*port_);
+    if (!identity_)
+        identity_ = std::make_unique<IdentityReader>(*env_.ports, *env_.clock);
+    const bool flow = item<QCheckBox>(cfgid::kFlowControl)->isChecked();
+    const auto failure = identity_->start(
+        portName.toStdString(), LineSettingsFor(storedBaudIndex_, storedDataModeIndex_, flow),
+        reply_, [this](const IdentityReading&) {
+            ReleaseReader();
+            ShowIdentity();
+        });
+    if (failure)
+        env_.prompts->message(this, WithOpenErrorHint(failure->text, failure->code));
+    else
         IdentityReaderThread();
-        port_->write(IdentifyRequest());  // a failed write shows as no answer
-    }
     // The dialog stays busy a little longer (the wait cursor, no new test) while the reader goes
     // on for the rest of its second; it keeps answering meanwhile.
     wait.reset();
@@ -78,11 +75,6 @@ void ZigBeeNodeConfig::EndBusyTime() {
 }
 
 void ZigBeeNodeConfig::IdentityReaderThread() {
-    reply_.fill(0);
-    reader_.filled = 0;
-    if (!port_ || !port_->isOpen())
-        return;
-
     // While the reader listens, nothing else may take the port or the reply buffer.
     auto* testing = item<QPushButton>(cfgid::kTestingPort);
     auto* scan = item<QPushButton>(cfgid::kScan);
@@ -91,48 +83,19 @@ void ZigBeeNodeConfig::IdentityReaderThread() {
     testing->setEnabled(false);
     scan->setEnabled(false);
     item<QPushButton>(cfgid::kSetAll)->setEnabled(false);
-
     reader_.running = true;
-    port_->setArrivalHandler([this] { OnReaderArrival(); });
-    reader_.timer = env_.clock->callAfter(kReaderSpanMs, [this] { FinishReader(); });
-}
-
-void ZigBeeNodeConfig::OnReaderArrival() {
-    if (!reader_.running || !port_)
-        return;
-    // Everything that has arrived is taken off the line; what does not fit the reply buffer is
-    // dropped.
-    while (auto byte = port_->readByte(0)) {
-        if (reader_.filled < reply_.size())
-            reply_[reader_.filled++] = *byte;
-    }
-}
-
-void ZigBeeNodeConfig::FinishReader() {
-    if (!reader_.running)
-        return;
-    reader_.timer = 0;
-    OnReaderArrival();  // bytes in by now that no arrival has reported yet
-    ReleaseReader();
-    ShowIdentity();
 }
 
 void ZigBeeNodeConfig::StopReader() {
     if (!reader_.running)
         return;
-    if (env_.clock != nullptr)
-        env_.clock->cancel(reader_.timer);
+    if (identity_)
+        identity_->stop();
     ReleaseReader();
 }
 
 void ZigBeeNodeConfig::ReleaseReader() {
     reader_.running = false;
-    reader_.timer = 0;
-    if (port_) {
-        port_->setArrivalHandler({});
-        port_->close();
-        port_.reset();
-    }
     if (auto* b = item<QPushButton>(cfgid::kTestingPort))
         b->setEnabled(reader_.testingWasEnabled);
     if (auto* b = item<QPushButton>(cfgid::kScan))

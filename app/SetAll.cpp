@@ -1,24 +1,17 @@
 // "Set All": writes the PAN ID, the channel and the serial settings shown in the dialog to the
-// adapter, reached at the settings at which it last answered.
+// adapter, reached at the settings at which it last answered (config/AdapterSettingsWrite).
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 
 #include "app/ZigBeeNodeConfig.h"
+#include "config/AdapterSettingsWrite.h"
 #include "link/OpenErrorHint.h"
-#include "link/PortDevice.h"
-#include "protocol/Commands.h"
 #include "protocol/Tables.h"
 #include "ui/Prompts.h"
 
 namespace pellicor {
-
-namespace {
-constexpr std::uint32_t kAfterPanIdMs = 200;
-constexpr std::uint32_t kAfterChannelMs = 200;
-constexpr std::uint32_t kAfterSerialMs = 50;
-}  // namespace
 
 void ZigBeeNodeConfig::OnSetAll() {
     if (reader_.running || scanRunning() || busyTimer_ != 0)
@@ -27,41 +20,26 @@ void ZigBeeNodeConfig::OnSetAll() {
     SetStatus(QString());
     // Up to four characters as typed; missing ones count as non-hex in the hex-pair rule.
     const QByteArray panId = item<QLineEdit>(cfgid::kPanId)->text().left(4).toLatin1();
-    const Bytes panRequest = SetPanIdRequest(std::string_view(panId.constData(), panId.size()));
-    const QString portName = ComPortText();
+    const bool flow = item<QCheckBox>(cfgid::kFlowControl)->isChecked();
+    const AdapterSettings settings{
+        .panIdText = panId.toStdString(),
+        .channelIndex = item<QComboBox>(cfgid::kChannel)->currentIndex(),
+        .baudIndex = item<QComboBox>(cfgid::kBaudRate)->currentIndex(),
+        .flowControl = flow,
+        .dataModeIndex = item<QComboBox>(cfgid::kDataMode)->currentIndex(),
+    };
 
-    // A port of its own: the dialog's port and stored settings stay as they are.
-    std::unique_ptr<PortDevice> port = env_.ports->createDevice();
-    if (!port->open(portName.toStdString())) {
-        const int code = port->lastError();
-        env_.prompts->message(
-            this, WithOpenErrorHint(
-                      QStringLiteral("open port %1 error %2").arg(portName, QString::number(code)),
-                      code));
+    // A port of its own: the dialog's port and stored settings stay as they are. RTS follows
+    // "FlowControl", as for every port of the dialog.
+    const AdapterSettingsResult result = WriteAdapterSettings(
+        *env_.ports, *env_.clock, ComPortText().toStdString(),
+        LineSettingsFor(storedBaudIndex_, storedDataModeIndex_, flow), settings);
+    if (result.outcome == AdapterSettingsResult::Outcome::OpenFailed) {
+        env_.prompts->message(this, WithOpenErrorHint(result.error.text, result.error.code));
         return;
     }
-    ConfigureDialogPort(*port, storedBaudIndex_, storedDataModeIndex_);
-    Clock& clock = *env_.clock;
-
-    bool written = port->write(panRequest);
-    if (written) {
-        clock.sleepMs(kAfterPanIdMs);
-        const int channel = item<QComboBox>(cfgid::kChannel)->currentIndex();
-        written = port->write(SetChannelMaskRequest(ChannelMaskForIndex(channel)));
-    }
-    if (written) {
-        clock.sleepMs(kAfterChannelMs);
-        const int baud = item<QComboBox>(cfgid::kBaudRate)->currentIndex();
-        const bool flow = item<QCheckBox>(cfgid::kFlowControl)->isChecked();
-        const int mode = item<QComboBox>(cfgid::kDataMode)->currentIndex();
-        written = port->write(SetSerialRequest(ShortAddress{0, 0}, std::uint8_t(baud), flow ? 1 : 0,
-                                               std::uint8_t(mode + 1)));
-    }
-    if (written)
-        clock.sleepMs(kAfterSerialMs);
-    port->close();
     // A write that failed ends the settings there and says so; the adapter may hold part of them.
-    SetStatus(written ? QStringLiteral("Setting finish") : QStringLiteral("writefile error"));
+    SetStatus(result.status);
 }
 
 }  // namespace pellicor

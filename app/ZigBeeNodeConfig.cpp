@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "config/IdentityReader.h"
 #include "config/ScanJob.h"
 #include "link/PortDevice.h"
 #include "protocol/Tables.h"

@@ -20,6 +20,7 @@
 
 namespace pellicor {
 
+class IdentityReader;
 class JobPanel;
 class PortDevice;
 class ScanJob;
@@ -46,7 +47,6 @@ inline constexpr int kDataMode = 1051;
 inline constexpr int WM_CONFIG_FILL_LISTS = 0x800A;
 
 inline constexpr std::size_t kReplyBufferSize = 125;
-inline constexpr std::uint32_t kReaderSpanMs = 1000;       // a test's reader listens this long
 inline constexpr std::uint32_t kTestingPortPauseMs = 600;  // Testing Port holds the window
 
 // The dialog's key rule: true when a key press may reach the controls. Only the keys whose
@@ -112,19 +112,17 @@ class ZigBeeNodeConfig : public TemplateDialog {
     QString ComPortText() const;
     bool HasComPortChoice() const;
 
-    // The test's reader: collects what arrives on the dialog's port for one second, then closes
-    // the port and shows the identity. Event driven, on the window thread.
+    // The test's reader (config/IdentityReader) has started: "Testing Port", "Scan" and
+    // "Set All" are held back while it listens.
     void IdentityReaderThread();
-    void OnReaderArrival();
-    void FinishReader();
     // Ends a running reader at once without showing anything (the dialog is closing).
     void StopReader();
-    // The end of either: the reader stops, its port is closed and "Testing Port" and "Scan" are
-    // as they were before it started.
+    // The end of either: "Testing Port" and "Scan" are as they were before it started.
     void ReleaseReader();
 
     Environment env_;
-    std::unique_ptr<PortDevice> port_;  // the port of the last Testing Port
+    // The reader of the last Testing Port, on a port of its own.
+    std::unique_ptr<IdentityReader> identity_;
     std::array<std::uint8_t, kReplyBufferSize> reply_{};
     int storedBaudIndex_ = 5;
     int storedDataModeIndex_ = 0;
@@ -132,8 +130,6 @@ class ZigBeeNodeConfig : public TemplateDialog {
 
     struct Reader {
         bool running = false;
-        Clock::TimerId timer = 0;
-        std::size_t filled = 0;
         bool testingWasEnabled = true;
         bool scanWasEnabled = true;
     } reader_;

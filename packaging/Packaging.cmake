@@ -2,9 +2,10 @@
 #
 #   cmake --build --preset release --target package   ->  build/release/pellicor_<version>_<arch>.deb
 #
-# The package holds pellicor and pellicor-adapter-sim in /usr/bin, the desktop entry, the icon in
-# the hicolor theme (drawn from the program's own icon), the AppStream metainfo with the
-# screenshot, a man page for each program, and the copyright and changelog files. Its
+# The package holds pellicor, pellicor-cli and pellicor-adapter-sim in /usr/bin, the desktop entry,
+# the icon in the hicolor theme (drawn from the program's own icon), the AppStream metainfo with the
+# screenshot, a man page for each program, the command line's bash completion, and the copyright
+# and changelog files. Its
 # shared-library dependencies are worked out by dpkg-shlibdeps.
 
 include(GNUInstallDirs)
@@ -20,7 +21,7 @@ set(PELLICOR_SCREENSHOT_URL
 set(PACKAGING_SOURCE ${CMAKE_SOURCE_DIR}/packaging)
 set(PACKAGING_BINARY ${CMAKE_BINARY_DIR}/packaging)
 
-install(TARGETS pellicor pellicor-adapter-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS pellicor pellicor-cli pellicor-adapter-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The icon at the sizes the menus and software centres ask for.
 add_executable(pellicor-icon-png ${PACKAGING_SOURCE}/IconPng.cpp)
@@ -50,12 +51,12 @@ configure_file(${PACKAGING_SOURCE}/pellicor.metainfo.xml.in
                ${PACKAGING_BINARY}/pellicor.metainfo.xml @ONLY)
 configure_file(${PACKAGING_SOURCE}/copyright.in ${PACKAGING_BINARY}/copyright @ONLY)
 configure_file(${PACKAGING_SOURCE}/changelog.in ${PACKAGING_BINARY}/changelog @ONLY)
-foreach(page pellicor.1 pellicor-adapter-sim.1)
+foreach(page pellicor.1 pellicor-cli.1 pellicor-adapter-sim.1)
   configure_file(${PACKAGING_SOURCE}/${page} ${PACKAGING_BINARY}/${page} @ONLY)
 endforeach()
 
 find_program(GZIP_PROGRAM gzip REQUIRED)
-foreach(file pellicor.1 pellicor-adapter-sim.1 changelog)
+foreach(file pellicor.1 pellicor-cli.1 pellicor-adapter-sim.1 changelog)
   # -n: no name or time stamp inside, so the same input gives the same bytes.
   add_custom_command(OUTPUT ${PACKAGING_BINARY}/${file}.gz
     COMMAND ${GZIP_PROGRAM} -9nf -k ${PACKAGING_BINARY}/${file}
@@ -68,8 +69,12 @@ add_custom_target(pellicor-packaging-files ALL DEPENDS ${PACKAGING_OUTPUTS})
 install(FILES ${PACKAGING_SOURCE}/pellicor.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PACKAGING_BINARY}/pellicor.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/main-window.png DESTINATION ${CMAKE_INSTALL_DATADIR}/pellicor)
-install(FILES ${PACKAGING_BINARY}/pellicor.1.gz ${PACKAGING_BINARY}/pellicor-adapter-sim.1.gz
+install(FILES ${PACKAGING_BINARY}/pellicor.1.gz ${PACKAGING_BINARY}/pellicor-cli.1.gz
+              ${PACKAGING_BINARY}/pellicor-adapter-sim.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# bash-completion finds a command's completion by the command's name.
+install(FILES ${PACKAGING_SOURCE}/pellicor-cli.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME pellicor-cli)
 # The package's documentation folder carries the package's name (the project's is capitalised).
 install(FILES ${PACKAGING_BINARY}/copyright ${PACKAGING_BINARY}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/pellicor)
@@ -86,7 +91,8 @@ Pellicor talks to a ZigBee host adapter on an RS-232 line. It discovers the
 routers and end devices of the network and lists them, keeps a name and serial
 settings for each node, sends Digital and ADC requests and shows the replies,
 sends files to end devices and saves the files they send, and finds and
-configures the adapter itself.
+configures the adapter itself. pellicor-cli does the same from scripts and
+terminals, with JSON output.
 
 The package also holds pellicor-adapter-sim, a simulated adapter with a sample
 network on a pseudo-terminal, to try Pellicor without hardware.")

@@ -1,0 +1,502 @@
+#include "cli/Arguments.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <array>
+
+#include "protocol/Tables.h"
+
+namespace pellicor::cli {
+
+namespace {
+
+// What a command takes.
+struct CommandSpec {
+    const char* name;
+    bool needsPort;
+    int minArguments;
+    int maxArguments;     // -1: any number
+    QStringList options;  // besides the common ones
+};
+
+const std::array<CommandSpec, 10>& Commands() {
+    static const std::array<CommandSpec, 10> specs{{
+        {"ports", false, 0, 0, {}},
+        {"discover", true, 0, 0, {}},
+        {"digital", true, 1, 1, {}},
+        {"adc", true, 1, 1, {"every", "count"}},
+        {"listen", true, 0, 0, {"for"}},
+        {"send", true, 2, 2, {}},
+        {"set-node", true, 0, 1, {"name", "from", "ieee"}},
+        {"identify", true, 0, 0, {}},
+        {"scan", false, 0, -1, {"first"}},
+        {"configure", true, 0, 0, {"pan", "channel", "new-baud", "new-mode", "new-flow"}},
+    }};
+    return specs;
+}
+
+const CommandSpec* FindCommand(const QString& name) {
+    for (const CommandSpec& spec : Commands()) {
+        if (name == QLatin1String(spec.name))
+            return &spec;
+    }
+    return nullptr;
+}
+
+// Options without a value.
+bool IsFlag(const QString& option, const QString& command) {
+    static const QStringList flags{"json", "help", "line-flow", "first", "new-flow"};
+    if (option == QLatin1String("flow"))
+        return command != QLatin1String("set-node");  // the node's flow takes 0 or 1 there
+    return flags.contains(option);
+}
+
+bool IsCommonOption(const QString& option, const QString& command) {
+    static const QStringList common{"json", "help"};
+    static const QStringList line{"port",      "baud",      "mode",     "flow",
+                                  "line-baud", "line-mode", "line-flow"};
+    static const QStringList scan{"port", "flow", "line-flow"};
+    if (common.contains(option))
+        return true;
+    if (command == QLatin1String("scan"))
+        return scan.contains(option);  // a scan tries every rate and mode itself
+    return command != QLatin1String("ports") && line.contains(option);
+}
+
+QString SeeHelp(const QString& command) {
+    return command.isEmpty() ? QStringLiteral("see 'pellicor-cli --help'")
+                             : QStringLiteral("see 'pellicor-cli %1 --help'").arg(command);
+}
+
+QString RateList() {
+    QStringList rates;
+    for (const auto& row : kBaudRateTable)
+        rates << QString::fromLatin1(row.text.data(), static_cast<qsizetype>(row.text.size()));
+    return rates.join(QLatin1String(", "));
+}
+
+QString ModeList() {
+    QStringList modes;
+    for (const auto& row : kDataModeTable)
+        modes << QString::fromLatin1(row.text.data(), static_cast<qsizetype>(row.text.size()));
+    return modes.join(QLatin1Char(' '));
+}
+
+std::optional<double> PositiveNumber(const QString& text) {
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !(value > 0) || value > 1e7)
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+QStringList CommandNames() {
+    QStringList names;
+    for (const CommandSpec& spec : Commands())
+        names << QLatin1String(spec.name);
+    return names;
+}
+
+std::optional<int> BaudIndexOf(const QString& text) {
+    return BaudIndexForText(text.trimmed().toStdString());
+}
+
+std::optional<int> DataModeIndexOf(const QString& text) {
+    const QString wanted = text.trimmed().toUpper();
+    for (std::size_t k = 0; k < kDataModeTable.size(); ++k) {
+        if (wanted == QLatin1String(kDataModeTable[k].text.data(),
+                                    static_cast<qsizetype>(kDataModeTable[k].text.size())))
+            return static_cast<int>(k);
+    }
+    return std::nullopt;
+}
+
+ParsedArguments ParseArguments(const QStringList& words) {
+    ParsedArguments result;
+    Invocation& inv = result.invocation;
+    auto fail = [&](const QString& text) {
+        result.error = text + QStringLiteral(": ") + SeeHelp(inv.command);
+        return result;
+    };
+
+    if (words.isEmpty())
+        return fail(QStringLiteral("a command is needed"));
+    const QString& first = words.front();
+    if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
+        inv.help = true;
+        return result;
+    }
+    if (first == QLatin1String("--version")) {
+        inv.version = true;
+        return result;
+    }
+    if (first == QLatin1String("help") && words.size() <= 2) {
+        inv.help = true;
+        if (words.size() == 2) {
+            if (!FindCommand(words[1]))
+                return fail(QStringLiteral("unknown command '%1'").arg(words[1]));
+            inv.command = words[1];
+        }
+        return result;
+    }
+    if (first.startsWith(QLatin1Char('-')))
+        return fail(QStringLiteral("the command comes first, then its options ('%1')").arg(first));
+    const CommandSpec* spec = FindCommand(first);
+    if (spec == nullptr)
+        return fail(QStringLiteral("unknown command '%1'").arg(first));
+    inv.command = first;
+
+    // Options and their values as given, in order; checked below.
+    QList<std::pair<QString, QString>> given;
+    bool onlyArguments = false;
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const QString& word = words[i];
+        if (onlyArguments || word == QLatin1String("-") || !word.startsWith(QLatin1Char('-'))) {
+            inv.arguments << word;
+            continue;
+        }
+        if (word == QLatin1String("--")) {
+            onlyArguments = true;
+            continue;
+        }
+        QString option;
+        std::optional<QString> value;
+        if (word.startsWith(QLatin1String("--"))) {
+            option = word.mid(2);
+            const qsizetype eq = option.indexOf(QLatin1Char('='));
+            if (eq >= 0) {
+                value = option.mid(eq + 1);
+                option.truncate(eq);
+            }
+        } else if (word == QLatin1String("-h")) {
+            option = QStringLiteral("help");
+        } else if (word.startsWith(QLatin1String("-p"))) {
+            option = QStringLiteral("port");
+            if (word.size() > 2)
+                value = word.mid(2);
+        } else {
+            return fail(QStringLiteral("unknown option '%1'").arg(word));
+        }
+        if (!IsCommonOption(option, inv.command) && !spec->options.contains(option)) {
+            return fail(QStringLiteral("unknown option '%1'").arg(word));
+        }
+        if (IsFlag(option, inv.command)) {
+            if (value)
+                return fail(QStringLiteral("option '--%1' takes no value").arg(option));
+        } else if (!value) {
+            if (i + 1 >= words.size())
+                return fail(QStringLiteral("option '%1' needs a value").arg(word));
+            value = words[++i];
+        }
+        given.append({option, value.value_or(QString())});
+    }
+
+    const bool setNode = inv.command == QLatin1String("set-node");
+    for (const auto& [option, value] : given) {
+        if (option == QLatin1String("help")) {
+            inv.help = true;
+        } else if (option == QLatin1String("json")) {
+            inv.json = true;
+        } else if (option == QLatin1String("port")) {
+            if (value.trimmed().isEmpty())
+                return fail(QStringLiteral("-p needs a port name or device path"));
+            inv.port = value.trimmed();
+        } else if ((option == QLatin1String("baud") && !setNode) ||
+                   option == QLatin1String("line-baud")) {
+            const auto index = BaudIndexOf(value);
+            if (!index)
+                return fail(QStringLiteral("--%1: '%2' is not a baud rate (%3)")
+                                .arg(option, value, RateList()));
+            inv.line.baudIndex = *index;
+        } else if ((option == QLatin1String("mode") && !setNode) ||
+                   option == QLatin1String("line-mode")) {
+            const auto index = DataModeIndexOf(value);
+            if (!index)
+                return fail(QStringLiteral("--%1: '%2' is not a data mode (%3)")
+                                .arg(option, value, ModeList()));
+            inv.line.dataModeIndex = *index;
+        } else if ((option == QLatin1String("flow") && !setNode) ||
+                   option == QLatin1String("line-flow")) {
+            inv.line.flow = true;
+        } else if (option == QLatin1String("baud")) {  // set-node: the node's
+            const auto index = BaudIndexOf(value);
+            if (!index)
+                return fail(
+                    QStringLiteral("--baud: '%1' is not a baud rate (%2)").arg(value, RateList()));
+            inv.nodeBaudIndex = *index;
+        } else if (option == QLatin1String("mode")) {
+            const auto index = DataModeIndexOf(value);
+            if (!index)
+                return fail(
+                    QStringLiteral("--mode: '%1' is not a data mode (%2)").arg(value, ModeList()));
+            inv.nodeDataModeIndex = *index;
+        } else if (option == QLatin1String("flow")) {
+            if (value != QLatin1String("0") && value != QLatin1String("1"))
+                return fail(QStringLiteral("--flow: '%1' is neither 0 nor 1").arg(value));
+            inv.nodeFlow = value == QLatin1String("1");
+        } else if (option == QLatin1String("name")) {
+            inv.name = value;
+        } else if (option == QLatin1String("from")) {
+            inv.fromFile = value;
+        } else if (option == QLatin1String("ieee")) {
+            static const QRegularExpression ieee(QStringLiteral("^[0-9A-Fa-f]{16}$"));
+            if (!ieee.match(value).hasMatch())
+                return fail(QStringLiteral("--ieee: '%1' is not sixteen hex digits").arg(value));
+            inv.ieee = value.toLower();
+        } else if (option == QLatin1String("every")) {
+            inv.everySeconds = PositiveNumber(value);
+            if (!inv.everySeconds)
+                return fail(
+                    QStringLiteral("--every: '%1' is not a number of seconds above 0").arg(value));
+        } else if (option == QLatin1String("count")) {
+            bool ok = false;
+            const int n = value.toInt(&ok);
+            if (!ok || n < 1)
+                return fail(
+                    QStringLiteral("--count: '%1' is not a whole number above 0").arg(value));
+            inv.count = n;
+        } else if (option == QLatin1String("for")) {
+            inv.forSeconds = PositiveNumber(value);
+            if (!inv.forSeconds)
+                return fail(
+                    QStringLiteral("--for: '%1' is not a number of seconds above 0").arg(value));
+        } else if (option == QLatin1String("first")) {
+            inv.first = true;
+        } else if (option == QLatin1String("pan")) {
+            static const QRegularExpression pan(QStringLiteral("^[0-9A-Fa-f]{4}$"));
+            if (!pan.match(value).hasMatch())
+                return fail(QStringLiteral("--pan: '%1' is not four hex digits").arg(value));
+            inv.pan = value;
+        } else if (option == QLatin1String("channel")) {
+            bool ok = false;
+            const int channel = value.toInt(&ok);
+            if (!ok || channel < 11 || channel > 26)
+                return fail(
+                    QStringLiteral("--channel: '%1' is not a channel from 11 to 26").arg(value));
+            inv.channel = channel;
+        } else if (option == QLatin1String("new-baud")) {
+            const auto index = BaudIndexOf(value);
+            if (!index)
+                return fail(QStringLiteral("--new-baud: '%1' is not a baud rate (%2)")
+                                .arg(value, RateList()));
+            inv.newBaudIndex = *index;
+        } else if (option == QLatin1String("new-mode")) {
+            const auto index = DataModeIndexOf(value);
+            if (!index)
+                return fail(QStringLiteral("--new-mode: '%1' is not a data mode (%2)")
+                                .arg(value, ModeList()));
+            inv.newDataModeIndex = *index;
+        } else if (option == QLatin1String("new-flow")) {
+            inv.newFlow = true;
+        }
+    }
+    if (inv.help)
+        return result;
+
+    // What the command needs.
+    const auto arguments = static_cast<int>(inv.arguments.size());
+    int minArguments = spec->minArguments;
+    int maxArguments = spec->maxArguments;
+    if (setNode) {
+        if (inv.fromFile.isEmpty()) {
+            minArguments = 1;
+        } else {
+            maxArguments = 0;
+            if (inv.name || inv.nodeBaudIndex || inv.nodeFlow || inv.nodeDataModeIndex ||
+                !inv.ieee.isEmpty())
+                return fail(QStringLiteral("--from takes every setting from the file"));
+        }
+    }
+    if (arguments < minArguments) {
+        static const QStringList names{"NODE", "FILE"};
+        return fail(QStringLiteral("%1 is missing")
+                        .arg(names.value(arguments, QStringLiteral("an argument"))));
+    }
+    if (maxArguments >= 0 && arguments > maxArguments)
+        return fail(QStringLiteral("unexpected argument '%1'").arg(inv.arguments[maxArguments]));
+    if (spec->needsPort && inv.port.isEmpty())
+        return fail(QStringLiteral("-p PORT is needed"));
+    if (inv.count && !inv.everySeconds)
+        return fail(QStringLiteral("--count goes with --every"));
+    if (inv.command == QLatin1String("configure") &&
+        (inv.pan.isEmpty() || inv.channel == 0 || inv.newBaudIndex < 0 || inv.newDataModeIndex < 0))
+        return fail(QStringLiteral("configure needs --pan, --channel, --new-baud and --new-mode"));
+    return result;
+}
+
+QString MainHelp() {
+    return QStringLiteral(
+        "Usage: pellicor-cli COMMAND [OPTIONS] [ARGUMENTS]\n"
+        "Looks after a small ZigBee network through a serial host adapter, from scripts and\n"
+        "terminals. Uses the same Manager.ini and FileRecive.txt as the Pellicor window.\n"
+        "\n"
+        "Commands:\n"
+        "  ports                      list the serial ports\n"
+        "  discover -p PORT           discover the network: every node with its type, addresses,\n"
+        "                             parent, and name and settings from Manager.ini\n"
+        "  digital -p PORT NODE       send a Digital request to a node\n"
+        "  adc -p PORT NODE           ask a node for its ADC value and print it\n"
+        "  listen -p PORT             print the message log's lines as they arrive\n"
+        "  send -p PORT NODE FILE     send a file to an end device, paced as the window does\n"
+        "  set-node -p PORT NODE ...  send a node new settings and keep them in Manager.ini\n"
+        "  identify -p PORT           ask the adapter for its identity (Testing Port)\n"
+        "  scan [PORT...]             find the adapter at every baud rate and data mode\n"
+        "  configure -p PORT ...      write PAN ID, channel and serial settings to the adapter\n"
+        "\n"
+        "Options of every command that reaches the adapter:\n"
+        "  -p, --port PORT   the serial port: a name such as ttyUSB0, or a device path\n"
+        "  --baud RATE       4800, 9600 (default), 19200, 38400, 57600 or 115200\n"
+        "  --mode MODE       8,N,1 (default), 8,N,2, 8,E,1, 8,E,2, 8,O,1 or 8,O,2\n"
+        "  --flow            hold RTS on (flow control)\n"
+        "  --json            JSON for scripts: one document, or one object a line for\n"
+        "                    listen and adc --every\n"
+        "  -h, --help        help on the command\n"
+        "\n"
+        "NODE is a short address (four hex digits: 796f), an IEEE address (sixteen hex\n"
+        "digits), or a name from Manager.ini (name:NAME forces a name). An IEEE address or a\n"
+        "name runs one discovery first.\n"
+        "\n"
+        "Exit codes: 0 done, 1 no reply or not found, 2 usage, 3 port error, 4 file error,\n"
+        "130 interrupted.\n"
+        "\n"
+        "  pellicor-cli COMMAND --help   help on a command\n"
+        "  pellicor-cli --version        the version\n"
+        "See pellicor-cli(1) for the output of each command.\n");
+}
+
+namespace {
+
+const char kLineOptions[] =
+    "  -p, --port PORT   the serial port (a name such as ttyUSB0, or a device path)\n"
+    "  --baud RATE       the adapter's baud rate: 4800, 9600 (default), 19200, 38400,\n"
+    "                    57600 or 115200\n"
+    "  --mode MODE       its data mode: 8,N,1 (default), 8,N,2, 8,E,1, 8,E,2, 8,O,1, 8,O,2\n"
+    "  --flow            hold RTS on (flow control)\n"
+    "  --json            JSON output\n"
+    "  -h, --help        this help\n";
+
+}  // namespace
+
+QString CommandHelp(const QString& command) {
+    const QString line = QString::fromLatin1(kLineOptions);
+    if (command == QLatin1String("ports"))
+        return QStringLiteral(
+            "Usage: pellicor-cli ports [--json]\n"
+            "Lists the serial ports as the window's \"COM Port:\" box does: name, description\n"
+            "and device path.\n");
+    if (command == QLatin1String("discover"))
+        return QStringLiteral(
+                   "Usage: pellicor-cli discover -p PORT [OPTIONS]\n"
+                   "Opens the port and discovers the network as Open Port does, then lists\n"
+                   "every node in discovery order: short address, IEEE address, type, parent\n"
+                   "(the short address of the node that lists it as a child; none for the\n"
+                   "adapter's own), and the name, baud rate, flow control and data mode kept in\n"
+                   "Manager.ini. Ctrl+C ends the discovery and lists what it found.\n"
+                   "\n") +
+               line;
+    if (command == QLatin1String("digital"))
+        return QStringLiteral(
+                   "Usage: pellicor-cli digital -p PORT [OPTIONS] NODE\n"
+                   "Sends a Digital request (command 0x9C) to NODE, as the window's \"Digital\"\n"
+                   "does. No reply is awaited.\n"
+                   "\n") +
+               line;
+    if (command == QLatin1String("adc"))
+        return QStringLiteral(
+                   "Usage: pellicor-cli adc -p PORT [OPTIONS] NODE [--every SECONDS [--count N]]\n"
+                   "Sends an ADC request (command 0x4D) to NODE and prints the value of its\n"
+                   "reply; waits up to 2.7 s for it (none: exit 1).\n"
+                   "\n"
+                   "  --every SECONDS   ask again every SECONDS (a fraction is allowed) until\n"
+                   "                    Ctrl+C; a request without a reply (within 2.7 s, or\n"
+                   "                    before the next request) gives a record without a value\n"
+                   "  --count N         stop after N requests\n") +
+               line;
+    if (command == QLatin1String("listen"))
+        return QStringLiteral(
+                   "Usage: pellicor-cli listen -p PORT [OPTIONS] [--for SECONDS]\n"
+                   "Prints every line of the message log with its arrival time, until Ctrl+C or\n"
+                   "for SECONDS; node announcements and received file blocks are shown too.\n"
+                   "File blocks are saved to FileRecive.txt as the window saves them. Nothing\n"
+                   "is written to the port.\n"
+                   "\n"
+                   "  --for SECONDS     listen this long, then end\n") +
+               line;
+    if (command == QLatin1String("send"))
+        return QStringLiteral(
+                   "Usage: pellicor-cli send -p PORT [OPTIONS] NODE FILE\n"
+                   "Sends FILE to the end device NODE as the window's Send does: command 0x56,\n"
+                   "50 ms, then the file in 50-byte chunks 377 ms apart (about 132 bytes a\n"
+                   "second). Ctrl+C stops after the chunk being written and reports the bytes\n"
+                   "sent.\n"
+                   "\n") +
+               line;
+    if (command == QLatin1String("set-node"))
+        return QStringLiteral(
+            "Usage: pellicor-cli set-node -p PORT [OPTIONS] NODE [--name NAME] [--baud RATE]\n"
+            "                             [--flow 0|1] [--mode MODE] [--ieee IEEE]\n"
+            "       pellicor-cli set-node -p PORT [OPTIONS] --from FILE\n"
+            "Does what the device editor's OK does: sends the node its new serial settings\n"
+            "(command 0x4A) and keeps name and settings in Manager.ini under its IEEE address.\n"
+            "A setting not given keeps its stored value (9600, 0 and 8,N,1 for a node with none;\n"
+            "then --name is needed).\n"
+            "\n"
+            "  --name NAME        the node's name\n"
+            "  --baud RATE        the node's baud rate\n"
+            "  --flow 0|1         the node's flow control\n"
+            "  --mode MODE        the node's data mode\n"
+            "  --ieee IEEE        the IEEE address of a node given by its short address (the\n"
+            "                     settings are kept under it; no discovery runs)\n"
+            "  --from FILE        many nodes from a CSV file of the columns\n"
+            "                     node,name,baud,flow,mode (a first line \"node,...\" is a\n"
+            "                     header; empty fields keep the stored value); the port is\n"
+            "                     opened once and one discovery finds every node\n"
+            "  -p, --port PORT    the serial port\n"
+            "  --line-baud RATE   the adapter's baud rate (default 9600)\n"
+            "  --line-mode MODE   the adapter's data mode (default 8,N,1)\n"
+            "  --line-flow        hold RTS on\n"
+            "  --json             JSON output\n"
+            "  -h, --help         this help\n");
+    if (command == QLatin1String("identify"))
+        return QStringLiteral(
+                   "Usage: pellicor-cli identify -p PORT [OPTIONS]\n"
+                   "Asks the adapter for its identity as the configuration dialog's Testing Port\n"
+                   "does (one request, one second of listening) and prints its IEEE address,\n"
+                   "type, PAN ID and channel. No answer: \"No device detected\", exit 1.\n"
+                   "\n") +
+               line;
+    if (command == QLatin1String("scan"))
+        return QStringLiteral(
+            "Usage: pellicor-cli scan [OPTIONS] [PORT...]\n"
+            "Looks for the adapter on each PORT (default: every listed port) at every baud\n"
+            "rate and data mode, 36 attempts a port, as the configuration dialog's Scan does,\n"
+            "and lists every adapter found with the settings it answered at. A port without an\n"
+            "adapter takes about 39 s.\n"
+            "\n"
+            "  --first           stop at the first adapter found\n"
+            "  --flow            hold RTS on\n"
+            "  -p, --port PORT   one more port to scan\n"
+            "  --json            JSON output\n"
+            "  -h, --help        this help\n");
+    if (command == QLatin1String("configure"))
+        return QStringLiteral(
+                   "Usage: pellicor-cli configure -p PORT [OPTIONS] --pan HEX --channel C\n"
+                   "                              --new-baud RATE --new-mode MODE [--new-flow]\n"
+                   "Writes a PAN ID, a radio channel and serial settings to the adapter as the\n"
+                   "configuration dialog's Set All does. The adapter is reached at --baud and\n"
+                   "--mode (where it answers now) and takes the new settings afterwards.\n"
+                   "\n"
+                   "  --pan HEX         the PAN ID, four hex digits\n"
+                   "  --channel C       the radio channel, 11 to 26\n"
+                   "  --new-baud RATE   the adapter's new baud rate\n"
+                   "  --new-mode MODE   its new data mode\n"
+                   "  --new-flow        flow control on; as in the dialog, one setting serves\n"
+                   "                    both: RTS is held on while writing (--flow does the "
+                   "same)\n") +
+               line;
+    return MainHelp();
+}
+
+}  // namespace pellicor::cli

@@ -1,0 +1,291 @@
+// identify, scan and configure: the configuration dialog's Testing Port, Scan and Set All, each
+// on a port of its own.
+
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <array>
+
+#include "cli/Commands.h"
+#include "cli/Runtime.h"
+#include "cli/StoredSettings.h"
+#include "config/AdapterSettingsWrite.h"
+#include "config/IdentityReader.h"
+#include "config/ScanJob.h"
+#include "link/OpenErrorHint.h"
+#include "protocol/Tables.h"
+
+namespace pellicor::cli {
+
+namespace {
+
+using ReplyBuffer = std::array<std::uint8_t, 125>;
+
+void QuitSoon(QEventLoop& loop) {
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+}
+
+// What the adapter said about itself, from its reply as the dialog reads it.
+struct AdapterIdentity {
+    IdentityInfo info;
+    QString maskText;  // bytes 14..17, "%02x" each
+};
+
+std::optional<AdapterIdentity> Decode(std::span<const std::uint8_t> reply) {
+    auto info = DecodeIdentity(reply);
+    if (!info)
+        return std::nullopt;
+    QString mask;
+    for (std::size_t k = 14; k < 18; ++k)
+        mask += QStringLiteral("%1").arg(k < reply.size() ? reply[k] : 0, 2, 16, QLatin1Char('0'));
+    return AdapterIdentity{*info, mask};
+}
+
+// "Type: End device" -> "end device"
+QString TypeWord(const IdentityInfo& info) {
+    QString text = QString::fromStdString(info.typeText);
+    text.remove(QStringLiteral("Type: "));
+    return text.toLower();
+}
+
+QJsonValue ChannelJson(const IdentityInfo& info) {
+    return info.channelIndex ? QJsonValue(11 + *info.channelIndex) : QJsonValue(QJsonValue::Null);
+}
+
+QString ChannelText(const AdapterIdentity& id) {
+    return id.info.channelIndex
+               ? QStringLiteral("%1 (0x%2)").arg(11 + *id.info.channelIndex).arg(id.maskText)
+               : QStringLiteral("mask 0x%1").arg(id.maskText);
+}
+
+QJsonObject IdentityJson(const AdapterIdentity& id) {
+    return QJsonObject{{"ieee", QString::fromStdString(id.info.ieeeText)},
+                       {"type", TypeWord(id.info)},
+                       {"pan", QString::fromStdString(id.info.panIdText)},
+                       {"channel", ChannelJson(id.info)},
+                       {"mask", id.maskText}};
+}
+
+QString Text(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+// ---- identify ----------------------------------------------------------------------------------
+
+int RunIdentify(Runtime& rt) {
+    if (rt.interrupted())
+        return kExitInterrupted;
+    ReplyBuffer reply{};
+    IdentityReader reader(rt.ports, rt.clock);
+    QEventLoop loop;
+    std::optional<IdentityReading> reading;
+    const auto failure = reader.start(
+        rt.inv.port.toStdString(),
+        LineSettingsFor(rt.inv.line.baudIndex, rt.inv.line.dataModeIndex, rt.inv.line.flow), reply,
+        [&](const IdentityReading& r) {
+            reading = r;
+            QuitSoon(loop);
+        });
+    if (failure) {
+        rt.error(failure->text, OpenErrorHint(failure->code));
+        return kExitPort;
+    }
+    QObject::connect(&rt.interrupts, &Interrupts::interrupted, &loop, [&] {
+        reader.stop();  // the port closes; nothing more is written
+        QuitSoon(loop);
+    });
+    rt.progress.show(JobProgress{QStringLiteral("Listening for the identity"), 0, 0});
+    loop.exec();
+    rt.progress.clear();
+    if (!reading)
+        return kExitInterrupted;
+    if (reading->portLost) {
+        rt.error(QString::fromStdString(PortGoneText(rt.inv.port.toStdString())));
+        return kExitPort;
+    }
+    const auto identity = Decode(reply);
+    if (!identity) {
+        rt.error(QStringLiteral("No device detected"));
+        return kExitNotFound;
+    }
+    if (rt.inv.json) {
+        QJsonObject object{{"port", rt.inv.port}};
+        const QJsonObject fields = IdentityJson(*identity);
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            object.insert(it.key(), it.value());
+        PrintJson(object);
+    } else {
+        PrintOut(QStringLiteral("IEEE address  %1\nType          %2\nPAN ID        %3\n"
+                                "Channel       %4\n")
+                     .arg(QString::fromStdString(identity->info.ieeeText), TypeWord(identity->info),
+                          QString::fromStdString(identity->info.panIdText),
+                          ChannelText(*identity)));
+    }
+    return kExitDone;
+}
+
+// ---- scan --------------------------------------------------------------------------------------
+
+int RunScan(Runtime& rt) {
+    QStringList names = rt.inv.arguments;
+    if (!rt.inv.port.isEmpty())
+        names.prepend(rt.inv.port);
+    if (names.isEmpty()) {
+        for (const std::string& name : rt.ports.listPorts())
+            names << QString::fromStdString(name);
+    }
+    if (names.isEmpty()) {
+        rt.error(QStringLiteral("No serial ports"));
+        return kExitNotFound;
+    }
+
+    struct Found {
+        QString port;
+        int baudIndex;
+        int dataModeIndex;
+        AdapterIdentity identity;
+    };
+    std::vector<Found> found;
+    bool lost = false;
+    ReplyBuffer reply{};
+    const bool flow = rt.inv.line.flow;
+
+    // The ports one after another, each a scan of its own, so that every adapter is found.
+    for (qsizetype p = 0; p < names.size() && !rt.interrupted(); ++p) {
+        const QString& name = names[p];
+        std::optional<AdapterIdentity> identity;
+        ScanJob job(ScanContext{
+            .ports = rt.ports,
+            .clock = rt.clock,
+            .portNames = {name.toStdString()},
+            .reply = reply,
+            .configure = [flow](PortDevice& port, int baud,
+                                int mode) { port.configure(LineSettingsFor(baud, mode, flow)); },
+            .showIdentity =
+                [&] {
+                    identity = Decode(reply);
+                    return identity.has_value();
+                },
+            .progress =
+                [&](const JobProgress& progress) {
+                    JobProgress line = progress;
+                    if (names.size() > 1)
+                        line.line = QStringLiteral("Port %1 of %2: %3")
+                                        .arg(p + 1)
+                                        .arg(names.size())
+                                        .arg(progress.line);
+                    rt.progress.show(line);
+                },
+        });
+        QEventLoop loop;
+        JobEnd end = JobEnd::Completed;
+        job.setFinishedHandler([&](JobEnd how) {
+            end = how;
+            QuitSoon(loop);
+        });
+        QObject::connect(&rt.interrupts, &Interrupts::interrupted, &loop, [&job] { job.cancel(); });
+        job.start();
+        loop.exec();
+        rt.progress.clear();
+
+        if (end == JobEnd::PortLost) {
+            rt.error(QString::fromStdString(PortGoneText(job.portName())));
+            lost = true;
+        } else if (job.portName().empty()) {
+            // The scan passes over a port it cannot open; say which and why.
+            auto device = rt.ports.createDevice();
+            if (device->open(name.toStdString())) {
+                device->close();
+            } else {
+                const int code = device->lastError();
+                rt.error(QStringLiteral("open port %1 error %2").arg(name).arg(code),
+                         OpenErrorHint(code));
+            }
+        }
+        if (const auto& where = job.found(); where && identity)
+            found.push_back({name, where->baudIndex, where->dataModeIndex, *identity});
+        if (end == JobEnd::Cancelled || (rt.inv.first && !found.empty()))
+            break;
+    }
+
+    QJsonArray json;
+    QList<QStringList> rows;
+    for (const Found& f : found) {
+        const QString baud = Text(kBaudRateTable[static_cast<std::size_t>(f.baudIndex)].text);
+        const QString mode = ModeText(f.dataModeIndex);
+        QJsonObject object{{"port", f.port}, {"baud", baud.toInt()}, {"mode", mode}};
+        const QJsonObject fields = IdentityJson(f.identity);
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            object.insert(it.key(), it.value());
+        json.append(object);
+        rows << QStringList{f.port,
+                            baud,
+                            mode,
+                            QString::fromStdString(f.identity.info.ieeeText),
+                            TypeWord(f.identity.info),
+                            QString::fromStdString(f.identity.info.panIdText),
+                            ChannelText(f.identity)};
+    }
+    if (rt.inv.json)
+        PrintJson(json);
+    else if (!rows.isEmpty())
+        PrintOut(Table({"PORT", "BAUD", "MODE", "IEEE", "TYPE", "PAN", "CHANNEL"}, rows));
+
+    if (rt.interrupted())
+        return kExitInterrupted;
+    if (!found.empty())
+        return kExitDone;
+    if (lost)
+        return kExitPort;
+    rt.error(QStringLiteral("No device detected"));
+    return kExitNotFound;
+}
+
+// ---- configure ---------------------------------------------------------------------------------
+
+int RunConfigure(Runtime& rt) {
+    if (rt.interrupted())
+        return kExitInterrupted;
+    // One flow setting serves both, as the dialog's "FlowControl" box: RTS held on while the
+    // requests go out, and the flow byte written.
+    const bool flow = rt.inv.line.flow || rt.inv.newFlow;
+    const AdapterSettings settings{
+        .panIdText = rt.inv.pan.toStdString(),
+        .channelIndex = rt.inv.channel - 11,
+        .baudIndex = rt.inv.newBaudIndex,
+        .flowControl = flow,
+        .dataModeIndex = rt.inv.newDataModeIndex,
+    };
+    const AdapterSettingsResult result = WriteAdapterSettings(
+        rt.ports, rt.clock, rt.inv.port.toStdString(),
+        LineSettingsFor(rt.inv.line.baudIndex, rt.inv.line.dataModeIndex, flow), settings);
+    if (result.outcome == AdapterSettingsResult::Outcome::OpenFailed) {
+        rt.error(result.error.text, OpenErrorHint(result.error.code));
+        return kExitPort;
+    }
+    if (result.outcome == AdapterSettingsResult::Outcome::WriteFailed) {
+        rt.error(result.status);
+        return kExitPort;
+    }
+    const QString baud = Text(kBaudRateTable[static_cast<std::size_t>(rt.inv.newBaudIndex)].text);
+    const QString mode = ModeText(rt.inv.newDataModeIndex);
+    if (rt.inv.json) {
+        PrintJson(QJsonObject{{"port", rt.inv.port},
+                              {"pan", rt.inv.pan.toLower()},
+                              {"channel", rt.inv.channel},
+                              {"baud", baud.toInt()},
+                              {"flow", flow},
+                              {"mode", mode},
+                              {"status", result.status}});
+    } else {
+        PrintOut(QStringLiteral("%1: PAN ID %2, channel %3, %4, %5, flow control %6\n")
+                     .arg(result.status, rt.inv.pan.toLower())
+                     .arg(rt.inv.channel)
+                     .arg(baud, mode, flow ? QStringLiteral("on") : QStringLiteral("off")));
+    }
+    return kExitDone;
+}
+
+}  // namespace pellicor::cli

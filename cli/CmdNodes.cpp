@@ -1,0 +1,514 @@
+// digital, adc, send and set-node: the requests to one node, as the window's Digital, ADC, Send
+// and the device editor's OK write them.
+
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <algorithm>
+#include <climits>
+
+#include "cli/Commands.h"
+#include "cli/Csv.h"
+#include "cli/Runtime.h"
+#include "cli/StoredSettings.h"
+#include "nodes/FileErrors.h"
+#include "nodes/FileSendJob.h"
+#include "protocol/Tables.h"
+
+namespace pellicor::cli {
+
+namespace {
+
+// How long ADC waits for its reply.
+constexpr std::uint32_t kAdcReplyMs = 2700;
+
+void QuitSoon(QEventLoop& loop) {
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+}
+
+// The NODE argument, or a usage error.
+std::optional<NodeSpec> NodeArgument(Runtime& rt, const QString& argument) {
+    QString why;
+    auto spec = ParseNode(argument, &why);
+    if (!spec)
+        rt.error(why, QStringLiteral("see 'pellicor-cli %1 --help'").arg(rt.inv.command));
+    return spec;
+}
+
+// Opens the port and finds the node.
+int OpenAndResolve(Runtime& rt, const NodeSpec& spec, Target* target) {
+    if (const int code = rt.openPort(); code != kExitDone)
+        return code;
+    return rt.resolve(spec, target);
+}
+
+QString Hex4(std::uint16_t value) {
+    return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0'));
+}
+
+}  // namespace
+
+// ---- digital -----------------------------------------------------------------------------------
+
+int RunDigital(Runtime& rt) {
+    const auto spec = NodeArgument(rt, rt.inv.arguments.value(0));
+    if (!spec)
+        return kExitUsage;
+    Target target;
+    if (const int code = OpenAndResolve(rt, *spec, &target); code != kExitDone)
+        return code;
+    if (!rt.session.sendDigital(target.shortAddress)) {
+        rt.error(QStringLiteral("writefile error"));
+        return kExitPort;
+    }
+    if (rt.inv.json)
+        PrintJson(QJsonObject{{"node", target.shortText()}, {"request", "digital"}});
+    else
+        PrintOut(QStringLiteral("Digital sent to %1\n").arg(target.shortText()));
+    return kExitDone;
+}
+
+// ---- adc ---------------------------------------------------------------------------------------
+
+int RunAdc(Runtime& rt) {
+    const auto spec = NodeArgument(rt, rt.inv.arguments.value(0));
+    if (!spec)
+        return kExitUsage;
+    Target target;
+    if (const int code = OpenAndResolve(rt, *spec, &target); code != kExitDone)
+        return code;
+
+    const bool stream = rt.inv.everySeconds.has_value();
+    const int rounds = rt.inv.count.value_or(stream ? INT_MAX : 1);
+    const auto periodMs =
+        stream ? static_cast<std::uint32_t>(std::max(1.0, *rt.inv.everySeconds * 1000.0)) : 0u;
+    // A reply is awaited 2.7 s, and never past the next request.
+    const std::uint32_t boundMs = stream ? std::min(kAdcReplyMs, periodMs) : kAdcReplyMs;
+    const QString node = target.shortText();
+    const bool json = rt.inv.json;
+
+    QEventLoop loop;
+    int exit = kExitDone;
+    int replies = 0;
+    int asked = 0;
+    bool waiting = false;
+    std::uint32_t roundStart = 0;
+    std::int64_t askedAt = 0;
+    Clock::TimerId boundTimer = 0;
+    Clock::TimerId nextTimer = 0;
+
+    auto record = [&](std::optional<std::uint16_t> value, std::int64_t at) {
+        const QJsonValue null(QJsonValue::Null);
+        if (json) {
+            const QJsonObject object{{"time", IsoTimeText(at)},
+                                     {"node", node},
+                                     {"value", value ? QJsonValue(Hex4(*value)) : null},
+                                     {"decimal", value ? QJsonValue(*value) : null}};
+            if (stream)
+                PrintJsonLine(object);
+            else
+                PrintJson(object);
+        } else if (stream) {
+            PrintOut(value ? QStringLiteral("%1  %2  %3  %4\n")
+                                 .arg(LocalTimeText(at), node, Hex4(*value))
+                                 .arg(*value)
+                           : QStringLiteral("%1  %2\n").arg(LocalTimeText(at), node));
+        } else if (value) {
+            PrintOut(QStringLiteral("%1 ADC value %2 (%3)\n").arg(node, Hex4(*value)).arg(*value));
+        }
+    };
+    std::function<void()> round;
+    auto next = [&] {
+        if (asked >= rounds) {
+            QuitSoon(loop);
+            return;
+        }
+        const std::uint32_t since = rt.clock.nowMs() - roundStart;
+        nextTimer = rt.clock.callAfter(since < periodMs ? periodMs - since : 0, [&] {
+            nextTimer = 0;
+            round();
+        });
+    };
+    round = [&] {
+        roundStart = rt.clock.nowMs();
+        askedAt = rt.clock.wallMs();
+        ++asked;
+        if (!rt.session.sendAdc(target.shortAddress)) {
+            rt.error(QStringLiteral("writefile error"));
+            exit = kExitPort;
+            QuitSoon(loop);
+            return;
+        }
+        waiting = true;
+        boundTimer = rt.clock.callAfter(boundMs, [&] {
+            boundTimer = 0;
+            waiting = false;
+            if (stream)
+                record(std::nullopt, askedAt);
+            next();
+        });
+    };
+
+    QObject::connect(&rt.session, &AdapterSession::adcValue, &loop,
+                     [&](const ShortAddress& from, std::uint16_t value, qint64 arrivedMs) {
+                         if (!waiting || from != target.shortAddress)
+                             return;  // not the reply awaited
+                         waiting = false;
+                         rt.clock.cancel(boundTimer);
+                         boundTimer = 0;
+                         ++replies;
+                         record(value, arrivedMs);
+                         next();
+                     });
+    QObject::connect(&rt.session, &AdapterSession::portLost, &loop, [&] {
+        exit = kExitPort;
+        QuitSoon(loop);
+    });
+    QObject::connect(&rt.interrupts, &Interrupts::interrupted, &loop, [&] { QuitSoon(loop); });
+
+    rt.session.startReceiver();
+    if (!rt.interrupted()) {
+        round();
+        loop.exec();
+    }
+    rt.clock.cancel(boundTimer);
+    rt.clock.cancel(nextTimer);
+    rt.session.stopReceiver();
+
+    if (exit != kExitDone)
+        return exit;
+    const bool finished = asked >= rounds && !waiting;
+    if (rt.interrupted() && !finished) {
+        // Without --count, Ctrl+C is how --every ends.
+        if (!(stream && !rt.inv.count))
+            return kExitInterrupted;
+    }
+    if (replies == 0) {
+        if (!stream)
+            rt.error(QStringLiteral("No ADC reply from %1 within 2.7 s").arg(node));
+        return kExitNotFound;
+    }
+    return kExitDone;
+}
+
+// ---- send --------------------------------------------------------------------------------------
+
+int RunSend(Runtime& rt) {
+    const auto spec = NodeArgument(rt, rt.inv.arguments.value(0));
+    if (!spec)
+        return kExitUsage;
+    const QString path = QFileInfo(rt.inv.arguments.value(1)).absoluteFilePath();
+    {
+        // A file that cannot be read is reported before anything is written.
+        QFile file(path);
+        if (QFileInfo(path).isDir()) {
+            rt.error(FileErrorText("open", path, QStringLiteral("Is a directory")));
+            return kExitFile;
+        }
+        if (!file.open(QIODevice::ReadOnly)) {
+            rt.error(FileErrorText("open", path, file.errorString()));
+            return kExitFile;
+        }
+    }
+    Target target;
+    if (const int code = OpenAndResolve(rt, *spec, &target); code != kExitDone)
+        return code;
+
+    QEventLoop loop;
+    JobEnd end = JobEnd::Completed;
+    bool writeFailed = false;
+    bool fileFailed = false;
+    QObject::connect(&rt.session, &AdapterSession::jobProgress, &loop,
+                     [&rt](const JobProgress& p) { rt.progress.show(p); });
+    QObject::connect(&rt.session, &AdapterSession::message, &loop, [&](const QString& text) {
+        rt.error(text);
+        if (text == QLatin1String("File transfer error"))
+            writeFailed = true;
+        else
+            fileFailed = true;
+    });
+    QObject::connect(&rt.session, &AdapterSession::jobEnded, &loop, [&](JobKind, JobEnd how) {
+        end = how;
+        QuitSoon(loop);
+    });
+    QObject::connect(&rt.interrupts, &Interrupts::interrupted, &loop,
+                     [&rt] { rt.session.cancelJob(); });
+    if (rt.interrupted())
+        return kExitInterrupted;
+    rt.session.startSend(target.shortAddress, path);
+    loop.exec();
+    rt.progress.clear();
+
+    const FileSendJob* job = rt.session.sendJob();
+    const std::int64_t sent = job ? job->bytesWritten() : 0;
+    const std::int64_t size = job ? job->fileSize() : 0;
+    const QString name = QFileInfo(path).fileName();
+    const bool complete = end == JobEnd::Completed && !writeFailed && !fileFailed;
+    if (rt.inv.json) {
+        PrintJson(QJsonObject{{"node", target.shortText()},
+                              {"file", path},
+                              {"size", static_cast<qint64>(size)},
+                              {"sent", static_cast<qint64>(sent)},
+                              {"complete", complete}});
+    } else if (end == JobEnd::Completed) {
+        PrintOut(QStringLiteral("Sent %1 to %2: %3 of %4 bytes\n")
+                     .arg(name, target.shortText(), ByteCountText(sent), ByteCountText(size)));
+    } else {
+        // As the window's status line says it.
+        PrintOut(QStringLiteral("Sending %1 cancelled: %2 of %3 bytes sent\n")
+                     .arg(name, ByteCountText(sent), ByteCountText(size)));
+    }
+    if (end == JobEnd::PortLost || writeFailed)
+        return kExitPort;
+    if (fileFailed)
+        return kExitFile;
+    if (end == JobEnd::Cancelled)
+        return kExitInterrupted;
+    return kExitDone;
+}
+
+// ---- set-node ----------------------------------------------------------------------------------
+
+namespace {
+
+// One node's new settings, as given (nothing: as stored, or the window's default).
+struct NodeChangeRequest {
+    NodeSpec spec;
+    QString ieee;  // --ieee
+    std::optional<QString> name;
+    std::optional<int> baudIndex;
+    std::optional<bool> flow;
+    std::optional<int> dataModeIndex;
+    QString where;  // "FILE:3" for a row of --from
+};
+
+// The rows of --from; nothing (reported) when the file cannot be read (exit 4) or is not right
+// (exit 2, in *code).
+std::optional<std::vector<NodeChangeRequest>> ReadChangeFile(Runtime& rt, int* code) {
+    const QString& path = rt.inv.fromFile;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        rt.error(FileErrorText("read", path, file.errorString()));
+        *code = kExitFile;
+        return std::nullopt;
+    }
+    QString why;
+    const auto records = ReadCsv(QString::fromUtf8(file.readAll()), &why);
+    *code = kExitUsage;
+    if (!records) {
+        rt.error(QStringLiteral("%1: %2").arg(path, why));
+        return std::nullopt;
+    }
+    std::vector<NodeChangeRequest> changes;
+    for (std::size_t k = 0; k < records->size(); ++k) {
+        const CsvRecord& record = (*records)[k];
+        const QString where = QStringLiteral("%1:%2").arg(path).arg(record.line);
+        const QStringList& f = record.fields;
+        if (k == 0 && f.value(0).trimmed().compare(QLatin1String("node"), Qt::CaseInsensitive) == 0)
+            continue;  // the header
+        if (f.size() > 5) {
+            rt.error(where, QStringLiteral("more than the five columns node,name,baud,flow,mode"));
+            return std::nullopt;
+        }
+        NodeChangeRequest change;
+        change.where = where;
+        const auto spec = ParseNode(f.value(0), &why);
+        if (!spec) {
+            rt.error(where, why);
+            return std::nullopt;
+        }
+        change.spec = *spec;
+        if (!f.value(1).isEmpty())
+            change.name = f.value(1);
+        if (const QString baud = f.value(2); !baud.isEmpty()) {
+            change.baudIndex = BaudIndexOf(baud);
+            if (!change.baudIndex) {
+                rt.error(where, QStringLiteral("'%1' is not a baud rate").arg(baud));
+                return std::nullopt;
+            }
+        }
+        if (const QString flow = f.value(3); !flow.isEmpty()) {
+            if (flow != QLatin1String("0") && flow != QLatin1String("1")) {
+                rt.error(where, QStringLiteral("flow '%1' is neither 0 nor 1").arg(flow));
+                return std::nullopt;
+            }
+            change.flow = flow == QLatin1String("1");
+        }
+        if (const QString mode = f.value(4); !mode.isEmpty()) {
+            change.dataModeIndex = DataModeIndexOf(mode);
+            if (!change.dataModeIndex) {
+                rt.error(where, QStringLiteral("'%1' is not a data mode").arg(mode));
+                return std::nullopt;
+            }
+        }
+        changes.push_back(change);
+    }
+    if (changes.empty()) {
+        rt.error(path, QStringLiteral("no nodes in the file"));
+        return std::nullopt;
+    }
+    *code = kExitDone;
+    return changes;
+}
+
+// A node's settings as they will be sent: given ones, else stored ones, else the window's
+// defaults for a row without settings (9600, 0, 8,N,1). No name at all: nothing.
+struct NodeSettingsPlan {
+    Target target;
+    NodeSettingsChange change;
+};
+
+std::optional<NodeSettingsPlan> PlanChange(const Runtime& rt, const NodeChangeRequest& request,
+                                           const Target& target) {
+    const auto stored = LoadStoredSettings(rt.files, target.ieeeText);
+    NodeSettingsPlan plan{target, {}};
+    if (request.name)
+        plan.change.name = *request.name;
+    else if (stored)
+        plan.change.name = stored->name;
+    else
+        return std::nullopt;
+    // A stored baud text that is none of the six rates counts as none chosen (sent as 38400),
+    // as the device editor takes it.
+    plan.change.baudIndex = request.baudIndex.value_or(
+        stored ? BaudIndexForText(stored->baudText.toStdString()).value_or(-1) : 1);
+    plan.change.flow =
+        request.flow.value_or(stored ? stored->flowText == QLatin1String("1") : false);
+    plan.change.dataModeIndex = request.dataModeIndex.value_or(stored ? stored->dataModeIndex : 0);
+    return plan;
+}
+
+}  // namespace
+
+int RunSetNode(Runtime& rt) {
+    std::vector<NodeChangeRequest> requests;
+    const bool many = !rt.inv.fromFile.isEmpty();
+    if (many) {
+        int code = kExitDone;
+        auto read = ReadChangeFile(rt, &code);
+        if (!read)
+            return code;
+        requests = std::move(*read);
+    } else {
+        const auto spec = NodeArgument(rt, rt.inv.arguments.value(0));
+        if (!spec)
+            return kExitUsage;
+        NodeChangeRequest request{*spec,           rt.inv.ieee,
+                                  rt.inv.name,     rt.inv.nodeBaudIndex,
+                                  rt.inv.nodeFlow, rt.inv.nodeDataModeIndex,
+                                  QString()};
+        if (spec->kind == NodeSpec::Kind::Short && request.ieee.isEmpty()) {
+            rt.error(QStringLiteral("the settings are kept under the node's IEEE address"),
+                     QStringLiteral("give --ieee IEEE, or NODE as an IEEE address or a name"));
+            return kExitUsage;
+        }
+        if (spec->kind != NodeSpec::Kind::Short && !request.ieee.isEmpty()) {
+            rt.error(QStringLiteral("--ieee goes with a short address"),
+                     QStringLiteral("see 'pellicor-cli set-node --help'"));
+            return kExitUsage;
+        }
+        requests.push_back(request);
+    }
+
+    if (const int code = rt.openPort(); code != kExitDone)
+        return code;
+
+    // Every node is found before anything is written: one discovery at most.
+    std::vector<NodeSettingsPlan> plans;
+    int failure = kExitDone;
+    for (const NodeChangeRequest& request : requests) {
+        Target target;
+        if (!request.ieee.isEmpty()) {
+            target.shortAddress = request.spec.shortAddress;
+            target.ieeeText = request.ieee;
+        } else {
+            const int code = rt.resolve(request.spec, &target, true);
+            if (code == kExitPort || code == kExitInterrupted)
+                return code;
+            if (code != kExitDone) {
+                failure = std::max(failure, code);
+                continue;
+            }
+            if (target.ieeeText.isEmpty()) {
+                rt.error(QStringLiteral("node %1 gave no IEEE address").arg(target.shortText()));
+                failure = std::max(failure, int(kExitNotFound));
+                continue;
+            }
+        }
+        const auto plan = PlanChange(rt, request, target);
+        if (!plan) {
+            rt.error(
+                QStringLiteral("%1node %2 has no stored name")
+                    .arg(request.where.isEmpty() ? QString() : request.where + QStringLiteral(": "),
+                         target.shortText()),
+                QStringLiteral("give its name"));
+            failure = std::max(failure, int(kExitUsage));
+            continue;
+        }
+        plans.push_back(*plan);
+    }
+    if (failure != kExitDone)
+        return failure;
+
+    QJsonArray results;
+    QList<QStringList> rows;
+    int exit = kExitDone;
+    for (const NodeSettingsPlan& plan : plans) {
+        if (rt.interrupted()) {
+            exit = kExitInterrupted;
+            break;
+        }
+        bool stored = false;
+        bool fileFailed = false;
+        QObject guard;
+        QObject::connect(&rt.session, &AdapterSession::message, &guard, [&](const QString& text) {
+            if (text != QLatin1String("writefile error"))
+                fileFailed = true;
+            rt.error(text);
+        });
+        QObject::connect(&rt.session, &AdapterSession::nodeSettingsStored, &guard,
+                         [&] { stored = true; });
+        const NodeList list =
+            plan.target.deviceType == kTypeEndDevice ? NodeList::EndDevices : NodeList::Routers;
+        const bool sent = rt.session.applyNodeSettings(list, -1, plan.target.ieeeText,
+                                                       plan.target.shortText(), plan.change);
+        const auto baud = BaudTextForIndex(plan.change.baudIndex);
+        const QString baudText =
+            QString::fromLatin1(baud.data(), static_cast<qsizetype>(baud.size()));
+        const QString flowText = plan.change.flow ? QStringLiteral("1") : QStringLiteral("0");
+        results.append(QJsonObject{{"short", plan.target.shortText()},
+                                   {"ieee", plan.target.ieeeText},
+                                   {"name", plan.change.name},
+                                   {"baud", BaudJson(baudText)},
+                                   {"flow", plan.change.flow},
+                                   {"mode", ModeJson(plan.change.dataModeIndex)},
+                                   {"sent", sent},
+                                   {"stored", stored}});
+        rows << QStringList{plan.target.shortText(),
+                            plan.target.ieeeText,
+                            plan.change.name,
+                            baudText,
+                            flowText,
+                            ModeText(plan.change.dataModeIndex),
+                            QStringLiteral("%1, %2").arg(
+                                sent ? QStringLiteral("sent") : QStringLiteral("not sent"),
+                                stored ? QStringLiteral("stored") : QStringLiteral("not stored"))};
+        if (fileFailed)
+            exit = kExitFile;
+        if (!sent) {
+            exit = kExitPort;  // the port does not take writes: the rest would fail too
+            break;
+        }
+    }
+    if (rt.inv.json) {
+        if (many || !results.isEmpty())
+            PrintJson(many ? QJsonValue(results) : results.at(0));
+    } else if (!rows.isEmpty()) {
+        PrintOut(Table({"SHORT", "IEEE", "NAME", "BAUD", "FLOW", "MODE", "RESULT"}, rows));
+    }
+    return exit;
+}
+
+}  // namespace pellicor::cli
