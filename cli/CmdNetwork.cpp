@@ -10,22 +10,17 @@
 #include "cli/Commands.h"
 #include "cli/Runtime.h"
 #include "cli/StoredSettings.h"
+#include "network/LogBook.h"
 
 namespace pellicor::cli {
 
 namespace {
 
-QString LogText(const QString& line) {
-    // The message log's line without its leading line break, control characters as their
-    // control pictures (U+2400 + code; DEL U+2421), as the window's log shows it: one line.
-    QString text = line.startsWith(QLatin1String("\r\n")) ? line.mid(2) : line;
-    for (QChar& c : text) {
-        if (c.unicode() == 0x7f)
-            c = QChar(0x2421);
-        else if (c.unicode() < 0x20)
-            c = QChar(static_cast<char16_t>(0x2400 + c.unicode()));
-    }
-    return text;
+// The message log's line as the window's log and journal show it: without its leading line
+// break, controls shown as pictures (LogBook's rule), so it stays one line.
+QString LineText(const QString& line) {
+    return LogText(line.startsWith(QLatin1String("\r\n")) ? QStringView(line).mid(2)
+                                                          : QStringView(line));
 }
 
 }  // namespace
@@ -129,7 +124,7 @@ int RunListen(Runtime& rt) {
                      [&arrived](const Frame&, qint64 ms) { arrived = ms; });
     QObject::connect(
         &rt.session, &AdapterSession::logLine, &loop, [json](const QString& line, qint64 ms) {
-            const QString text = LogText(line);
+            const QString text = LineText(line);
             if (json) {
                 PrintJsonLine(
                     QJsonObject{{"time", IsoTimeText(ms)}, {"kind", "line"}, {"text", text}});
