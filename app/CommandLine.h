@@ -20,7 +20,7 @@ struct CommandLine {
 CommandLine ParseCommandLine(const QStringList& arguments);
 
 QString HelpText();
-// "Pellicor 1.06"
+// "Pellicor 1.07"
 QString VersionText();
 
 }  // namespace pellicor

@@ -43,8 +43,8 @@ endforeach()
 
 # Texts that carry the version, its date or the maintainer, and the compressed files of the
 # package.
-set(RELEASE_DATE "2026-12-15")  # of this version; the same day for the metainfo and changelog
-set(RELEASE_DATE_RFC2822 "Tue, 15 Dec 2026 12:00:00 +0000")
+set(RELEASE_DATE "2026-12-16")  # of this version; the same day for the metainfo and changelog
+set(RELEASE_DATE_RFC2822 "Wed, 16 Dec 2026 12:00:00 +0000")
 set(PACKAGE_MAINTAINER ${PELLICOR_PACKAGE_MAINTAINER})
 set(SCREENSHOT_URL ${PELLICOR_SCREENSHOT_URL})
 configure_file(${PACKAGING_SOURCE}/pellicor.metainfo.xml.in

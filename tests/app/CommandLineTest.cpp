@@ -54,7 +54,7 @@ TEST(CommandLine, ParsesPortHelpVersionAndRefusesTheRest) {
         EXPECT_EQ(line.version, c.version);
         EXPECT_EQ(!line.error.isEmpty(), c.error) << line.error.toStdString();
     }
-    EXPECT_EQ(VersionText(), "Pellicor 1.06");
+    EXPECT_EQ(VersionText(), "Pellicor 1.07");
 }
 
 TEST(CommandLine, PreselectedPortIsChosenOrTyped) {
@@ -89,10 +89,10 @@ TEST(CommandLine, ProgramAnswersHelpVersionAndErrorsWithoutADisplay) {
         const char* err;  // a part of standard error
     };
     const Case cases[] = {
-        {{"--version"}, 0, "Pellicor 1.06\n", ""},
+        {{"--version"}, 0, "Pellicor 1.07\n", ""},
         {{"--help"}, 0, "Usage: pellicor [--port PATH]", ""},
         {{"--help", "-platform", "offscreen"}, 0, "Usage: pellicor [--port PATH]", ""},
-        {{"-platform", "offscreen", "-v"}, 0, "Pellicor 1.06\n", ""},
+        {{"-platform", "offscreen", "-v"}, 0, "Pellicor 1.07\n", ""},
         {{"--bogus"}, 2, "", "pellicor: Unknown option 'bogus'.\nTry 'pellicor --help'."},
         {{"-platform", "offscreen", "COM3"}, 2, "", "Unexpected argument 'COM3'"},
     };
