@@ -1,11 +1,12 @@
-// "Scan": every listed port at every baud rate and data mode until the adapter answers, run as a
-// job while the dialog stays usable.
+// "Scan": every listed port at every baud rate and data mode, all ports at once, until the
+// adapter answers; run as a job while the dialog stays usable.
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "app/ZigBeeNodeConfig.h"
 #include "config/ScanJob.h"
@@ -62,26 +63,19 @@ void ZigBeeNodeConfig::OnScan() {
     const auto* flowBox = item<QCheckBox>(cfgid::kFlowControl);
     const bool flowControl = flowBox != nullptr && flowBox->isChecked();
     deviceDetected_ = false;
-    scanShowedIdentity_ = false;
     std::vector<std::string> names;
     for (int entry = 0; entry < ports->count(); ++entry)
         names.push_back(ports->itemText(entry).toStdString());
 
+    // Every listed port at once; the first in list order that answers is the result.
     scan_ = std::make_unique<ScanJob>(ScanContext{
         .ports = *env_.ports,
         .clock = *env_.clock,
         .portNames = std::move(names),
-        .reply = reply_,
-        .configure = [flowControl](
-                         PortDevice& port, int baud,
-                         int mode) { port.configure(LineSettingsFor(baud, mode, flowControl)); },
-        .showIdentity =
-            [this] {
-                scanShowedIdentity_ = true;
-                ShowIdentity();
-                return deviceDetected_;
-            },
-        .progress = [this](const JobProgress& progress) { jobPanel_->show(progress); },
+        .flowControl = flowControl,
+        .mode = ScanMode::First,
+        .progress =
+            [this](const ScanProgress& progress) { jobPanel_->show(ScanProgressLine(progress)); },
     });
     scan_->setFinishedHandler([this](JobEnd end) { OnScanEnded(end); });
     // The control the scan was started from gets the focus back when it ends.
@@ -111,28 +105,50 @@ void ZigBeeNodeConfig::OnScanEnded(JobEnd end) {
 }
 
 void ZigBeeNodeConfig::ShowScanEnd(JobEnd end) {
-    if (end == JobEnd::Completed) {
-        // ShowIdentity has left "Set All" as the last reply says.
+    const std::vector<PortScan>& ports = scan_->ports();
+    const std::optional<std::size_t> winner = scan_->winner();
+    if (end == JobEnd::Completed && winner) {
+        // The winning port as a lone scan would have left it: its reply shown, the lists at the
+        // port and the setting at which it answered, and those stored for Set All.
+        const PortScan& found = ports[*winner];
+        reply_.fill(0);
+        std::copy(found.reply.begin(), found.reply.end(), reply_.begin());
+        ShowIdentity();
+        item<QComboBox>(cfgid::kComPort)->setCurrentIndex(static_cast<int>(*winner));
+        item<QComboBox>(cfgid::kBaudRate)->setCurrentIndex(found.baudIndex);
+        item<QComboBox>(cfgid::kDataMode)->setCurrentIndex(found.dataModeIndex);
+        storedBaudIndex_ = item<QComboBox>(cfgid::kBaudRate)->currentIndex();
+        storedDataModeIndex_ = item<QComboBox>(cfgid::kDataMode)->currentIndex();
         item<QPushButton>(cfgid::kTestingPort)->setEnabled(beforeScan_.testingEnabled);
-        if (const auto& found = scan_->found()) {
-            item<QComboBox>(cfgid::kComPort)->setCurrentIndex(found->entry);
-            item<QComboBox>(cfgid::kBaudRate)->setCurrentIndex(found->baudIndex);
-            item<QComboBox>(cfgid::kDataMode)->setCurrentIndex(found->dataModeIndex);
-            storedBaudIndex_ = item<QComboBox>(cfgid::kBaudRate)->currentIndex();
-            storedDataModeIndex_ = item<QComboBox>(cfgid::kDataMode)->currentIndex();
-        } else if (!scanShowedIdentity_) {
+        return;
+    }
+    const auto lost = std::find_if(ports.begin(), ports.end(), [](const PortScan& port) {
+        return port.outcome == PortScan::Outcome::Lost;
+    });
+    if (end == JobEnd::Completed && lost == ports.end()) {
+        item<QPushButton>(cfgid::kTestingPort)->setEnabled(beforeScan_.testingEnabled);
+        if (scan_->portsOpen() == 0) {
             // No port could be opened: nothing was shown, so "Set All" is as it was.
             item<QPushButton>(cfgid::kSetAll)->setEnabled(beforeScan_.setAllEnabled);
+            return;
         }
+        // Nothing answered: what the last attempt of the last port that opened leaves.
+        const auto last = std::find_if(ports.rbegin(), ports.rend(), [](const PortScan& port) {
+            return port.outcome == PortScan::Outcome::NoAnswer;
+        });
+        reply_.fill(0);
+        std::copy(last->reply.begin(), last->reply.end(), reply_.begin());
+        ShowIdentity();
         return;
     }
 
-    // Cancelled, or its port went away: the dialog shows what it showed before the scan.
+    // Cancelled, or nothing found while a port went away (which might have held the adapter):
+    // the dialog shows what it showed before the scan, with the lost port named.
     const Shown& b = beforeScan_;
-    auto* ports = item<QComboBox>(cfgid::kComPort);
-    ports->setCurrentIndex(b.port);
-    if (b.port < 0 && ports->isEditable())
-        ports->setEditText(b.portText);
+    auto* portList = item<QComboBox>(cfgid::kComPort);
+    portList->setCurrentIndex(b.port);
+    if (b.port < 0 && portList->isEditable())
+        portList->setEditText(b.portText);
     item<QComboBox>(cfgid::kBaudRate)->setCurrentIndex(b.baud);
     item<QComboBox>(cfgid::kDataMode)->setCurrentIndex(b.mode);
     item<QComboBox>(cfgid::kChannel)->setCurrentIndex(b.channel);
@@ -143,8 +159,8 @@ void ZigBeeNodeConfig::ShowScanEnd(JobEnd end) {
     item<QPushButton>(cfgid::kTestingPort)->setEnabled(b.testingEnabled);
     deviceDetected_ = b.detected;
     reply_ = b.reply;
-    SetStatus(end == JobEnd::PortLost ? QString::fromStdString(PortGoneText(scan_->portName()))
-                                      : b.status);
+    SetStatus(end == JobEnd::Completed ? QString::fromStdString(PortGoneText(lost->name))
+                                       : b.status);
 }
 
 }  // namespace pellicor

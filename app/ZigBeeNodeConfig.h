@@ -134,8 +134,8 @@ class ZigBeeNodeConfig : public TemplateDialog {
         bool scanWasEnabled = true;
     } reader_;
 
-    // What the dialog showed when a scan started: a scan that is cancelled or loses its port
-    // leaves the dialog so.
+    // What the dialog showed when a scan started: a scan that is cancelled, or that finds nothing
+    // while one of its ports went away, leaves the dialog so.
     struct Shown {
         int port = -1;
         QString portText;
@@ -151,7 +151,6 @@ class ZigBeeNodeConfig : public TemplateDialog {
     Shown beforeScan_;
     JobPanel* jobPanel_ = nullptr;
     bool closing_ = false;
-    bool scanShowedIdentity_ = false;  // the running scan has shown a reply
     // The inputs held back while the scan runs, and whether each was enabled before.
     std::vector<std::pair<int, bool>> heldDuringScan_;
 

@@ -149,65 +149,56 @@ int RunScan(Runtime& rt) {
     };
     std::vector<Found> found;
     bool lost = false;
-    ReplyBuffer reply{};
-    const bool flow = rt.inv.line.flow;
+    if (rt.interrupted())
+        return kExitInterrupted;
 
-    // The ports one after another, each a scan of its own, so that every adapter is found.
-    for (qsizetype p = 0; p < names.size() && !rt.interrupted(); ++p) {
-        const QString& name = names[p];
-        std::optional<AdapterIdentity> identity;
-        ScanJob job(ScanContext{
-            .ports = rt.ports,
-            .clock = rt.clock,
-            .portNames = {name.toStdString()},
-            .reply = reply,
-            .configure = [flow](PortDevice& port, int baud,
-                                int mode) { port.configure(LineSettingsFor(baud, mode, flow)); },
-            .showIdentity =
-                [&] {
-                    identity = Decode(reply);
-                    return identity.has_value();
-                },
-            .progress =
-                [&](const JobProgress& progress) {
-                    JobProgress line = progress;
-                    if (names.size() > 1)
-                        line.line = QStringLiteral("Port %1 of %2: %3")
-                                        .arg(p + 1)
-                                        .arg(names.size())
-                                        .arg(progress.line);
-                    rt.progress.show(line);
-                },
-        });
-        QEventLoop loop;
-        JobEnd end = JobEnd::Completed;
-        job.setFinishedHandler([&](JobEnd how) {
-            end = how;
-            QuitSoon(loop);
-        });
-        QObject::connect(&rt.interrupts, &Interrupts::interrupted, &loop, [&job] { job.cancel(); });
-        job.start();
-        loop.exec();
-        rt.progress.clear();
+    // Every port at once. Each runs until it answers or ends, so that every adapter is found;
+    // with --first the scan stops as the window's does, at the first port in list order that
+    // answers.
+    std::vector<std::string> portNames;
+    for (const QString& name : names)
+        portNames.push_back(name.toStdString());
+    ScanJob job(ScanContext{
+        .ports = rt.ports,
+        .clock = rt.clock,
+        .portNames = std::move(portNames),
+        .flowControl = rt.inv.line.flow,
+        .mode = rt.inv.first ? ScanMode::First : ScanMode::All,
+        .progress =
+            [&](const ScanProgress& progress) { rt.progress.show(ScanProgressLine(progress)); },
+    });
+    QEventLoop loop;
+    job.setFinishedHandler([&](JobEnd) { QuitSoon(loop); });
+    QObject::connect(&rt.interrupts, &Interrupts::interrupted, &loop, [&job] { job.cancel(); });
+    job.start();
+    loop.exec();
+    rt.progress.clear();
 
-        if (end == JobEnd::PortLost) {
-            rt.error(QString::fromStdString(PortGoneText(job.portName())));
-            lost = true;
-        } else if (job.portName().empty()) {
-            // The scan passes over a port it cannot open; say which and why.
-            auto device = rt.ports.createDevice();
-            if (device->open(name.toStdString())) {
-                device->close();
-            } else {
-                const int code = device->lastError();
-                rt.error(QStringLiteral("open port %1 error %2").arg(name).arg(code),
-                         OpenErrorHint(code));
-            }
+    const std::optional<std::size_t> winner = job.winner();
+    for (std::size_t p = 0; p < job.ports().size(); ++p) {
+        const PortScan& port = job.ports()[p];
+        const QString& name = names[static_cast<qsizetype>(p)];
+        switch (port.outcome) {
+            case PortScan::Outcome::NotOpened:
+                // The scan passes over a port it cannot open; say which and why.
+                rt.error(QStringLiteral("open port %1 error %2").arg(name).arg(port.openError),
+                         OpenErrorHint(port.openError));
+                break;
+            case PortScan::Outcome::Lost:
+                rt.error(QString::fromStdString(PortGoneText(port.name)));
+                lost = true;
+                break;
+            case PortScan::Outcome::Found:
+                if (rt.inv.first && winner != p)
+                    break;  // a later port's answer, or one whose earlier ports were stopped
+                if (const auto identity = Decode(port.reply))
+                    found.push_back({name, port.baudIndex, port.dataModeIndex, *identity});
+                break;
+            case PortScan::Outcome::Scanning:
+            case PortScan::Outcome::NoAnswer:
+            case PortScan::Outcome::Stopped:
+                break;
         }
-        if (const auto& where = job.found(); where && identity)
-            found.push_back({name, where->baudIndex, where->dataModeIndex, *identity});
-        if (end == JobEnd::Cancelled || (rt.inv.first && !found.empty()))
-            break;
     }
 
     QJsonArray json;

@@ -4,6 +4,7 @@
 
 #include "link/JobWaits.h"
 #include "protocol/Commands.h"
+#include "protocol/Identity.h"
 #include "protocol/Tables.h"
 
 namespace pellicor {
@@ -12,73 +13,163 @@ namespace {
 
 constexpr std::uint32_t kSettleMs = 75;  // pause after each identity request
 constexpr std::uint32_t kReadMs = 1000;  // bound of each reply read
-constexpr std::size_t kReplyBytes = 20;  // a reply read ends with this many bytes
-
-QString Text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+constexpr int kModes = static_cast<int>(kDataModeTable.size());
+static_assert(kScanSettings == static_cast<int>(kBaudRateTable.size()) * kModes);
 
 }  // namespace
 
-void ScanJob::Close() {
-    if (port_) {
-        port_->setLostHandler({});
-        port_->setArrivalHandler({});
-        port_->close();
-        port_.reset();
+JobProgress ScanProgressLine(const ScanProgress& progress) {
+    return JobProgress{
+        QStringLiteral("Scanning %1 %2: setting %3 of %4")
+            .arg(progress.portsOpen)
+            .arg(progress.portsOpen == 1 ? QStringLiteral("port") : QStringLiteral("ports"))
+            .arg(progress.setting)
+            .arg(progress.settings),
+        std::max(progress.setting - 1, 0), progress.settings};
+}
+
+ScanJob::ScanJob(ScanContext ctx) : ctx_(std::move(ctx)), lines_(ctx_.portNames.size()) {
+    ports_.reserve(ctx_.portNames.size());
+    for (const std::string& name : ctx_.portNames) {
+        PortScan port;
+        port.name = name;
+        ports_.push_back(std::move(port));
     }
 }
 
+// Declared for the members' order: runner_ goes first and stops a running scan.
+ScanJob::~ScanJob() = default;
+
+std::optional<std::size_t> ScanJob::winner() const {
+    for (std::size_t i = 0; i < ports_.size(); ++i) {
+        switch (ports_[i].outcome) {
+            case PortScan::Outcome::Found:
+                return i;
+            case PortScan::Outcome::NotOpened:
+            case PortScan::Outcome::NoAnswer:
+            case PortScan::Outcome::Lost:
+                break;  // holds no adapter: the next one decides
+            case PortScan::Outcome::Scanning:
+            case PortScan::Outcome::Stopped:
+                return std::nullopt;  // might still have held the adapter
+        }
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<> ScanJob::Run() {
-    const int bauds = static_cast<int>(kBaudRateTable.size());
-    const int modes = static_cast<int>(kDataModeTable.size());
-    const int perPort = bauds * modes;
-    const int total = static_cast<int>(ctx_.portNames.size()) * perPort;
+    if (runner_.stopped()) {
+        // Stopped before it began: nothing is opened.
+        for (PortScan& port : ports_)
+            port.outcome = PortScan::Outcome::Stopped;
+        runner_.finish();
+        co_return;
+    }
+
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < ports_.size(); ++i) {
+        Line& line = lines_[i];
+        line.device = ctx_.ports.createDevice();
+        if (!line.device->open(ports_[i].name)) {
+            // Skipped without a word; the reason stays with the port.
+            ports_[i].outcome = PortScan::Outcome::NotOpened;
+            ports_[i].openError = line.device->lastError();
+            line.device.reset();
+            continue;
+        }
+        line.device->setLostHandler([&line] { line.stop.stop(JobEnd::PortLost); });
+        open.push_back(i);
+    }
+    portsOpen_ = static_cast<int>(open.size());
+
+    // Cancel stops every port at once.
+    runner_.stopSwitch().setWaker([this] { StopPorts(0, runner_.stopSwitch().reason()); });
+    std::vector<QCoro::Task<>> scans;
+    scans.reserve(open.size());
+    for (std::size_t index : open)
+        scans.push_back(ScanPort(index));  // runs up to its first wait
+    ReportProgress();
+    for (QCoro::Task<>& scan : scans)
+        co_await scan;
+    runner_.stopSwitch().clearWaker();
+    runner_.finish();
+}
+
+QCoro::Task<> ScanJob::ScanPort(std::size_t index) {
+    Line& line = lines_[index];
+    PortScan& port = ports_[index];
     const Bytes request = IdentifyRequest();
 
-    for (std::size_t entry = 0; entry < ctx_.portNames.size() && !runner_.stopped(); ++entry) {
-        const std::string& name = ctx_.portNames[entry];
-        port_ = ctx_.ports.createDevice();
-        if (!port_->open(name)) {
-            port_.reset();
-            continue;  // a port that cannot be opened is skipped without a word
-        }
-        portName_ = name;
-        port_->setLostHandler([this] { runner_.portLost(); });
-
-        for (int attempt = 0; attempt < perPort; ++attempt) {
-            const int baud = attempt / modes;
-            const int mode = attempt % modes;
-            if (ctx_.progress) {
-                ctx_.progress(JobProgress{
-                    QStringLiteral("Scanning %1 at %2, %3 (%4 of %5)")
-                        .arg(QString::fromStdString(name), Text(kBaudRateTable[baud].text),
-                             Text(kDataModeTable[mode].text))
-                        .arg(attempt + 1)
-                        .arg(perPort),
-                    static_cast<int>(entry) * perPort + attempt, total});
-            }
-            if (ctx_.configure)
-                ctx_.configure(*port_, baud, mode);
-            std::fill(ctx_.reply.begin(), ctx_.reply.end(), std::uint8_t{0});
-            DiscardPendingInput(*port_);
-            port_->write(request);  // a failed write shows as no answer
-            if (!co_await Pause(ctx_.clock, runner_.stopSwitch(), kSettleMs))
-                break;
-            co_await ReadBytes(*port_, ctx_.clock, runner_.stopSwitch(), ctx_.reply, kReplyBytes,
-                               kReadMs);
-            if (runner_.stopped())
-                break;
-            if (ctx_.showIdentity && ctx_.showIdentity()) {
-                found_ = ScanFind{static_cast<int>(entry), baud, mode};
-                break;
-            }
-        }
-        Close();
-        if (runner_.stopped() || found_)
+    while (port.attempts < kScanSettings && !line.stop.stopped()) {
+        const int baud = port.attempts / kModes;
+        const int mode = port.attempts % kModes;
+        line.device->configure(LineSettingsFor(baud, mode, ctx_.flowControl));
+        line.reply.fill(0);
+        DiscardPendingInput(*line.device);
+        line.device->write(request);  // a failed write shows as no answer
+        ++port.attempts;
+        ReportProgress();
+        if (!co_await Pause(ctx_.clock, line.stop, kSettleMs))
             break;
+        co_await ReadBytes(*line.device, ctx_.clock, line.stop, line.reply, kScanReplyBytes,
+                           kReadMs);
+        if (line.stop.stopped())
+            break;
+        if (DecodeIdentity(line.reply)) {
+            port.outcome = PortScan::Outcome::Found;
+            port.baudIndex = baud;
+            port.dataModeIndex = mode;
+            break;
+        }
     }
-    runner_.finish();
+
+    port.reply.assign(line.reply.begin(), line.reply.end());
+    if (port.outcome != PortScan::Outcome::Found) {
+        if (!line.stop.stopped())
+            port.outcome = PortScan::Outcome::NoAnswer;
+        else if (line.stop.reason() == JobEnd::PortLost)
+            port.outcome = PortScan::Outcome::Lost;
+        else
+            port.outcome = PortScan::Outcome::Stopped;
+    }
+    Close(line);
+    if (port.outcome == PortScan::Outcome::Found && ctx_.mode == ScanMode::First)
+        StopPorts(index + 1, JobEnd::Cancelled);  // their answers could no longer be the result
+    ReportProgress();
+}
+
+void ScanJob::StopPorts(std::size_t from, JobEnd why) {
+    // A stopped port's scan ends inside stop(); the ports before it are not waited for here.
+    for (std::size_t i = from; i < lines_.size(); ++i) {
+        if (ports_[i].outcome == PortScan::Outcome::Scanning)
+            lines_[i].stop.stop(why);
+    }
+}
+
+void ScanJob::Close(Line& line) {
+    if (line.device) {
+        line.device->setLostHandler({});
+        line.device->setArrivalHandler({});
+        line.device->close();
+    }
+}
+
+void ScanJob::ReportProgress() {
+    if (!ctx_.progress)
+        return;
+    int slowest = 0;
+    for (std::size_t i = 0; i < ports_.size(); ++i) {
+        if (ports_[i].outcome != PortScan::Outcome::Scanning || !lines_[i].device)
+            continue;
+        if (ports_[i].attempts == 0)
+            return;  // the ports are still being started
+        if (slowest == 0 || ports_[i].attempts < slowest)
+            slowest = ports_[i].attempts;
+    }
+    if (slowest == 0 || slowest == lastSetting_)
+        return;
+    lastSetting_ = slowest;
+    ctx_.progress(ScanProgress{portsOpen_, slowest, kScanSettings});
 }
 
 }  // namespace pellicor

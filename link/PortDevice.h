@@ -38,7 +38,9 @@ class PortProvider {
     virtual std::unique_ptr<PortDevice> createDevice() = 0;
 };
 
-// Drops the input waiting on an open port.
+// Reads and drops what has already arrived on the port: a reply is what comes after its request,
+// not a late answer to an earlier one (Set All leaves the adapter's answer unread, and a port
+// keeps what arrived before it was closed).
 inline void DiscardPendingInput(PortDevice& port) {
     while (port.readByte(0)) {
     }
