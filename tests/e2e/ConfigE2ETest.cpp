@@ -21,6 +21,7 @@
 #include "app/CEdit_DeviceInfo_Dialog.h"
 #include "support/QtTestApp.h"
 #include "support/RecordingPrompts.h"
+#include "support/SilentPty.h"
 #include "support/SimProcess.h"
 
 namespace pellicor {
@@ -117,6 +118,43 @@ TEST_F(ConfigE2E, TestingPortShowsTheAdapterAndSetAllChangesIt) {
     EXPECT_EQ(combo(cfgid::kChannel)->currentText(), "25-0x02000000");
     EXPECT_EQ(text(cfgid::kIeeeAddress), "00124b00aabbccdd");
     EXPECT_EQ(dialog->storedBaudIndex(), 2);
+}
+
+// Scan over real ports side by side: the simulator, answering at the first setting, first in the
+// list; a port that does not exist; a terminal on which nothing answers, which is opened too and
+// gets the first attempt until the answer before it stops it.
+TEST_F(ConfigE2E, ScanFindsTheAdapterAndStopsThePortsAfterIt) {
+    sim.stop();
+    ASSERT_TRUE(
+        sim.start({"--network", dir.filePath("adapter.net"), "--baud", "4800", "--delay", "2"}))
+        << sim.errorOutput().toStdString();
+    test::SilentPty silent;
+    ASSERT_TRUE(silent.ok());
+    auto* list = combo(cfgid::kComPort);
+    list->clear();
+    list->addItems({sim.devicePath(), dir.filePath("no-such-port"), silent.devicePath()});
+    list->setCurrentIndex(-1);
+
+    dialog->OnScan();
+    ASSERT_TRUE(WaitUntil([&] { return !dialog->scanRunning(); }, 60000));
+
+    EXPECT_EQ(list->currentText(), sim.devicePath());
+    EXPECT_EQ(combo(cfgid::kBaudRate)->currentText(), "4800");
+    EXPECT_EQ(combo(cfgid::kDataMode)->currentText(), "8,N,1");
+    EXPECT_EQ(dialog->storedBaudIndex(), 0);
+    EXPECT_EQ(dialog->storedDataModeIndex(), 0);
+    EXPECT_EQ(text(cfgid::kIeeeAddress), "00124b00aabbccdd");
+    EXPECT_EQ(text(cfgid::kPanId), "2c1f");
+    EXPECT_TRUE(dialog->itemWidget(cfgid::kSetAll)->isEnabled());
+    EXPECT_EQ(sim.requests(), QStringList{"0200010001"});
+    EXPECT_EQ(silent.received().toHex(), "0200010001");
+    EXPECT_TRUE(prompts.messages.isEmpty());
+
+    // Every port of the scan is closed again.
+    for (const QString& path : {sim.devicePath(), silent.devicePath()}) {
+        QSerialDevice again;
+        EXPECT_TRUE(again.open(path.toStdString())) << path.toStdString();
+    }
 }
 
 TEST_F(ConfigE2E, PortsThatWillNotOpenShowTheSystemsCodeAndWhatToDo) {
