@@ -19,20 +19,9 @@
 #include "sim/FakeLink.h"
 #include "support/QtTestApp.h"
 #include "support/RecordingPrompts.h"
+#include "support/ScanAdapters.h"
 
 namespace pellicor::test {
-
-// The identity the adapter of these tests reports: IEEE bytes 01..08, PAN ID 0x1234, channel 11.
-inline SimNetwork TestAdapter(int baudIndex = 1, int dataModeIndex = 0) {
-    SimNetwork network;
-    network.identity.ieee = {1, 2, 3, 4, 5, 6, 7, 8};
-    network.identity.panId = 0x1234;
-    network.identity.channelMask = 0x00000800;
-    network.identity.deviceType = kTypeCoordinator;
-    network.serial = {baudIndex, dataModeIndex};
-    network.replyDelayMs = 5;
-    return network;
-}
 
 class ConfigDialogTest : public ::testing::Test {
   protected:
