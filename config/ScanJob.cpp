@@ -37,9 +37,6 @@ ScanJob::ScanJob(ScanContext ctx) : ctx_(std::move(ctx)), lines_(ctx_.portNames.
     }
 }
 
-// Declared for the members' order: runner_ goes first and stops a running scan.
-ScanJob::~ScanJob() = default;
-
 std::optional<std::size_t> ScanJob::winner() const {
     for (std::size_t i = 0; i < ports_.size(); ++i) {
         switch (ports_[i].outcome) {
@@ -155,8 +152,8 @@ void ScanJob::Close(Line& line) {
 }
 
 void ScanJob::ReportProgress() {
-    if (!ctx_.progress)
-        return;
+    if (!ctx_.progress || runner_.stopped())
+        return;  // a cancelled scan's ports report nothing while they stop
     int slowest = 0;
     for (std::size_t i = 0; i < ports_.size(); ++i) {
         if (ports_[i].outcome != PortScan::Outcome::Scanning || !lines_[i].device)

@@ -92,7 +92,6 @@ struct ScanContext {
 class ScanJob final : public Job {
   public:
     explicit ScanJob(ScanContext ctx);
-    ~ScanJob() override;
 
     // One entry per listed port, in list order; filled in as the scan goes.
     const std::vector<PortScan>& ports() const { return ports_; }
