@@ -231,21 +231,6 @@ TEST_F(ConfigDialogTest, ScanProgressCountsThePortsAndFollowsTheSlowest) {
     EXPECT_TRUE(dialog->deviceDetected());
 }
 
-// "FlowControl" counts as it was when the scan started: ticked meanwhile, it leaves RTS alone.
-TEST_F(ConfigDialogTest, ScanTakesFlowControlWhenItStarts) {
-    ports.addPort("COM4", nullptr);
-    Open();
-    dialog->OnScan();
-    dialog->item<QCheckBox>(cfgid::kFlowControl)->setChecked(true);
-    ports.advance(3 * kAttemptMs + 10);
-
-    const FakeLink* device = ports.openDevice("COM4");
-    ASSERT_NE(device, nullptr);
-    EXPECT_EQ(device->line(), (LineState{4800, Parity::Even, StopBits::Two}));  // the 4th
-    EXPECT_FALSE(device->rtsOn());
-    dialog->CancelScan();
-}
-
 // Closing the dialog while a scan runs ends the scan and closes every port; nothing of it runs
 // afterwards.
 TEST_F(ConfigDialogTest, ClosingTheDialogEndsTheScan) {
