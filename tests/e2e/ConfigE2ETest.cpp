@@ -14,11 +14,11 @@
 #include <QTemporaryDir>
 #include <cerrno>
 
+#include "app/CEdit_DeviceInfo_Dialog.h"
 #include "app/Environment.h"
 #include "app/ZigBeeNodeConfig.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
-#include "app/CEdit_DeviceInfo_Dialog.h"
 #include "support/QtTestApp.h"
 #include "support/RecordingPrompts.h"
 #include "support/SilentPty.h"
