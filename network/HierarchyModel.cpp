@@ -1,5 +1,6 @@
 #include "network/HierarchyModel.h"
 
+#include <QHash>
 #include <algorithm>
 #include <set>
 
@@ -7,8 +8,12 @@ namespace pellicor {
 
 namespace {
 
-// Internal ids: 1 is the adapter, node k is k + 2.
+// Internal ids: 1 is the adapter, node k is k + 2. A node keeps its number until clear(), so an
+// index (and a persistent index) stays its node's while others come and go.
 constexpr quintptr kAdapterId = 1;
+
+// Not yet placed (see placements()).
+constexpr int kUnplaced = -2;
 
 quintptr IdOf(int node) {
     return static_cast<quintptr>(node) + 2;
@@ -16,6 +21,10 @@ quintptr IdOf(int node) {
 
 std::uint16_t Key(const ShortAddress& a) {
     return static_cast<std::uint16_t>((a[0] << 8) | a[1]);
+}
+
+std::size_t At(int node) {
+    return static_cast<std::size_t>(node);
 }
 
 }  // namespace
@@ -35,8 +44,11 @@ QString DeviceTypeWord(std::uint8_t deviceType) {
 
 HierarchyModel::HierarchyModel(QObject* parent) : QAbstractItemModel(parent) {}
 
+// ---- The model's rows
+// ----------------------------------------------------------------------------
+
 const std::vector<int>& HierarchyModel::childrenOf(int node) const {
-    return node < 0 ? top_ : nodes_[static_cast<std::size_t>(node)].children;
+    return node < 0 ? top_ : nodes_[At(node)].children;
 }
 
 int HierarchyModel::nodeOf(const QModelIndex& index) {
@@ -50,6 +62,8 @@ QModelIndex HierarchyModel::index(int row, int column, const QModelIndex& parent
         return {};
     if (!parent.isValid())
         return row == 0 ? createIndex(0, column, kAdapterId) : QModelIndex();
+    if (parent.column() != 0)
+        return {};
     const std::vector<int>& children = childrenOf(nodeOf(parent));
     if (row >= static_cast<int>(children.size()))
         return {};
@@ -57,9 +71,11 @@ QModelIndex HierarchyModel::index(int row, int column, const QModelIndex& parent
 }
 
 QModelIndex HierarchyModel::indexOfNode(int node) const {
-    if (node < 0 || node >= static_cast<int>(nodes_.size()))
+    if (node < 0)
+        return createIndex(0, 0, kAdapterId);
+    if (!placed(node))
         return {};
-    const std::vector<int>& siblings = childrenOf(nodes_[static_cast<std::size_t>(node)].parent);
+    const std::vector<int>& siblings = childrenOf(nodes_[At(node)].parent);
     const auto at = std::find(siblings.begin(), siblings.end(), node);
     if (at == siblings.end())
         return {};
@@ -69,11 +85,7 @@ QModelIndex HierarchyModel::indexOfNode(int node) const {
 QModelIndex HierarchyModel::parent(const QModelIndex& child) const {
     if (!child.isValid() || child.internalId() == kAdapterId)
         return {};
-    const int node = nodeOf(child);
-    const int up = nodes_[static_cast<std::size_t>(node)].parent;
-    if (up < 0)
-        return createIndex(0, 0, kAdapterId);
-    return indexOfNode(up);
+    return indexOfNode(nodes_[At(nodeOf(child))].parent);
 }
 
 int HierarchyModel::rowCount(const QModelIndex& parent) const {
@@ -95,22 +107,25 @@ QVariant HierarchyModel::data(const QModelIndex& index, int role) const {
     if (role == IsAdapterRole)
         return adapter;
     if (adapter) {
-        if (role == Qt::DisplayRole && index.column() == kName)
+        if (role == Qt::DisplayRole && index.column() == kShortAddress)
             return QStringLiteral("Adapter");
         if (role == Qt::DisplayRole && index.column() == kType)
             return DeviceTypeWord(kTypeCoordinator);
         if (role == DeviceTypeRole)
             return static_cast<int>(kTypeCoordinator);
+        if (role == NodeRole)
+            return -1;
         return {};
     }
-    const Node& node = nodes_[static_cast<std::size_t>(nodeOf(index))];
+    const int number = nodeOf(index);
+    const Node& node = nodes_[At(number)];
     switch (role) {
         case Qt::DisplayRole:
             switch (index.column()) {
-                case kName:
-                    return node.name;
                 case kShortAddress:
                     return QString::fromStdString(ShortAddressText(node.shortAddress));
+                case kName:
+                    return node.name;
                 case kType:
                     return DeviceTypeWord(node.deviceType);
                 case kIeeeAddress:
@@ -128,6 +143,10 @@ QVariant HierarchyModel::data(const QModelIndex& index, int role) const {
             return node.parentUnknown;
         case ChildOverflowRole:
             return node.reportedChildren > kStoredChildren;
+        case NodeRole:
+            return number;
+        case SettingsRole:
+            return node.settings;
         default:
             return {};
     }
@@ -137,10 +156,10 @@ QVariant HierarchyModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
-        case kName:
-            return QStringLiteral("Name");
         case kShortAddress:
             return QStringLiteral("Short address");
+        case kName:
+            return QStringLiteral("Name");
         case kType:
             return QStringLiteral("Type");
         case kIeeeAddress:
@@ -150,15 +169,17 @@ QVariant HierarchyModel::headerData(int section, Qt::Orientation orientation, in
     }
 }
 
-QString HierarchyModel::nameFor(const QString& ieeeText) const {
-    return names_ && !ieeeText.isEmpty() ? names_(ieeeText) : QString();
+// ---- Lookups -----------------------------------------------------------------------------------
+
+bool HierarchyModel::placed(int node) const {
+    return node >= 0 && At(node) < inTree_.size() && inTree_[At(node)];
 }
 
 int HierarchyModel::findIeee(const QString& ieeeText) const {
     if (ieeeText.isEmpty())
         return -1;
     for (std::size_t k = 0; k < nodes_.size(); ++k) {
-        if (nodes_[k].ieeeText == ieeeText)
+        if (nodes_[k].present && nodes_[k].ieeeText == ieeeText)
             return static_cast<int>(k);
     }
     return -1;
@@ -166,71 +187,121 @@ int HierarchyModel::findIeee(const QString& ieeeText) const {
 
 int HierarchyModel::findShort(const ShortAddress& address) const {
     for (std::size_t k = 0; k < nodes_.size(); ++k) {
-        if (nodes_[k].shortAddress == address)
+        if (nodes_[k].present && nodes_[k].shortAddress == address)
             return static_cast<int>(k);
     }
     return -1;
 }
 
-void HierarchyModel::rebuild(const NodeTable& table, const AddressList& addresses) {
-    beginResetModel();
-    nodes_.clear();
-    top_.clear();
+void HierarchyModel::lookUpStored(Node& node) const {
+    std::optional<Stored> stored;
+    if (stored_ && !node.ieeeText.isEmpty())
+        stored = stored_(node.ieeeText);
+    node.name = stored ? stored->name : QString();
+    node.settings = stored ? stored->settings : QString();
+}
+
+int HierarchyModel::addNode(Node node, Source source) {
+    node.present = true;
+    nodes_.push_back(std::move(node));
+    sources_.push_back(std::move(source));
+    inTree_.push_back(false);
+    ++presentCount_;
+    return static_cast<int>(nodes_.size()) - 1;
+}
+
+// ---- What the session hands over ---------------------------------------------------------------
+
+void HierarchyModel::update(const NodeTable& table, const AddressList& addresses) {
+    listed_.assign(
+        addresses.addresses.begin(),
+        addresses.addresses.begin() + std::min<int>(addresses.count, kAddressListCapacity));
+    std::vector<bool> matched(nodes_.size(), false);
+    std::set<std::uint16_t> seenShort;
     const int count = std::clamp<int>(table.nodeCount, 0, kNodeTableCapacity);
-    std::vector<int> nodeOfEntry(static_cast<std::size_t>(count), -1);
-    std::set<std::uint16_t> placed;
-    // One node per entry of this run; the first entry for a short address counts.
     for (int k = 0; k < count; ++k) {
         const NodeEntry& entry = table.entries[static_cast<std::size_t>(k)];
-        if (!placed.insert(Key(entry.shortAddress)).second)
+        // The first entry for a short address counts (the table holds none twice).
+        if (!seenShort.insert(Key(entry.shortAddress)).second)
             continue;
-        Node node;
-        node.shortAddress = entry.shortAddress;
-        node.deviceType = entry.deviceType;
-        if (entry.detailsKnown)
-            node.ieeeText = QString::fromStdString(IeeeAddressText(entry.ieee));
-        node.name = nameFor(node.ieeeText);
-        node.reportedChildren = entry.childCount;
-        nodeOfEntry[static_cast<std::size_t>(k)] = static_cast<int>(nodes_.size());
-        nodes_.push_back(node);
-    }
-    // Parents: a node listed by the adapter hangs under the adapter; any other node under the
-    // first node that lists it as a child (a node never under itself or its own descendants).
-    std::set<std::uint16_t> listed;
-    for (int i = 0; i < std::min<int>(addresses.count, kAddressListCapacity); ++i)
-        listed.insert(Key(addresses.addresses[static_cast<std::size_t>(i)]));
-    auto isAncestor = [this](int maybeAncestor, int node) {
-        for (int up = maybeAncestor; up >= 0; up = nodes_[static_cast<std::size_t>(up)].parent) {
-            if (up == node)
-                return true;
+        const QString ieeeText =
+            entry.detailsKnown ? QString::fromStdString(IeeeAddressText(entry.ieee)) : QString();
+        // Its node: the one with its IEEE address; else the one its entry made before, or one
+        // with its short address whose IEEE address does not tell otherwise.
+        int node = findIeee(ieeeText);
+        if (node >= 0 && matched[At(node)])
+            continue;  // a second entry of the same node: the first counts
+        for (int pass = 0; pass < 2 && node < 0; ++pass) {
+            for (std::size_t n = 0; n < nodes_.size() && node < 0; ++n) {
+                const Node& candidate = nodes_[n];
+                if (!candidate.present || matched[n])
+                    continue;
+                if (!ieeeText.isEmpty() && !candidate.ieeeText.isEmpty() &&
+                    candidate.ieeeText != ieeeText)
+                    continue;
+                const std::optional<NodeEntry>& before = sources_[n].entry;
+                const bool same = pass == 0 ? before && before->shortAddress == entry.shortAddress
+                                            : candidate.shortAddress == entry.shortAddress;
+                if (same)
+                    node = static_cast<int>(n);
+            }
         }
-        return false;
-    };
-    for (int k = 0; k < count; ++k) {
-        const int parentNode = nodeOfEntry[static_cast<std::size_t>(k)];
-        if (parentNode < 0)
+        std::vector<ShortAddress> children;
+        if (entry.childCount >= 1 && entry.childCount <= kStoredChildren)
+            children.assign(entry.children.begin(), entry.children.begin() + entry.childCount);
+        if (node < 0) {
+            Node fresh;
+            fresh.shortAddress = entry.shortAddress;
+            fresh.deviceType = entry.deviceType;
+            fresh.ieeeText = ieeeText;
+            fresh.reportedChildren = entry.childCount;
+            lookUpStored(fresh);
+            addNode(std::move(fresh), Source{entry, false, std::move(children)});
+            matched.push_back(true);
             continue;
-        const NodeEntry& entry = table.entries[static_cast<std::size_t>(k)];
-        if (entry.childCount < 1 || entry.childCount > kStoredChildren)
+        }
+        matched[At(node)] = true;
+        Node& shown = nodes_[At(node)];
+        Source& source = sources_[At(node)];
+        // What the table changed since it was last taken wins; the rest stays as an
+        // announcement may have set it.
+        const std::optional<NodeEntry> before = source.entry;
+        const Node was = shown;
+        if (!before || before->shortAddress != entry.shortAddress)
+            shown.shortAddress = entry.shortAddress;
+        if (!before || before->deviceType != entry.deviceType)
+            shown.deviceType = entry.deviceType;
+        if (!ieeeText.isEmpty() && shown.ieeeText != ieeeText &&
+            (!before || !before->detailsKnown || before->ieee != entry.ieee)) {
+            shown.ieeeText = ieeeText;
+            lookUpStored(shown);
+        }
+        shown.reportedChildren = entry.childCount;
+        source.entry = entry;
+        source.listedChildren = std::move(children);
+        if (shown.shortAddress != was.shortAddress || shown.deviceType != was.deviceType ||
+            shown.ieeeText != was.ieeeText || shown.reportedChildren != was.reportedChildren) {
+            emitChanged(node);
+        }
+    }
+    // Nodes whose entry has gone: an announced one stays (without what the table said of its
+    // children), any other goes.
+    for (std::size_t n = 0; n < matched.size(); ++n) {
+        if (matched[n] || !nodes_[n].present || !sources_[n].entry)
             continue;
-        for (std::size_t c = 0; c < entry.childCount; ++c) {
-            const int child = findShort(entry.children[c]);
-            if (child < 0 || listed.contains(Key(entry.children[c])))
-                continue;
-            Node& childNode = nodes_[static_cast<std::size_t>(child)];
-            if (childNode.parent >= 0 || child == parentNode || isAncestor(parentNode, child))
-                continue;
-            childNode.parent = parentNode;
-            nodes_[static_cast<std::size_t>(parentNode)].children.push_back(child);
+        sources_[n].entry.reset();
+        sources_[n].listedChildren.clear();
+        if (sources_[n].announced) {
+            if (nodes_[n].reportedChildren != 0) {
+                nodes_[n].reportedChildren = 0;
+                emitChanged(static_cast<int>(n));
+            }
+        } else {
+            nodes_[n].present = false;
+            --presentCount_;
         }
     }
-    for (std::size_t k = 0; k < nodes_.size(); ++k) {
-        if (nodes_[k].parent < 0) {
-            nodes_[k].parentUnknown = !listed.contains(Key(nodes_[k].shortAddress));
-            top_.push_back(static_cast<int>(k));
-        }
-    }
-    endResetModel();
+    settle();
 }
 
 void HierarchyModel::announce(const ShortAddress& address, const IeeeAddress& ieee,
@@ -239,47 +310,213 @@ void HierarchyModel::announce(const ShortAddress& address, const IeeeAddress& ie
     int known = findIeee(ieeeText);
     if (known < 0) {
         // Known only by its short address (its details never came): it gets its IEEE address.
-        known = findShort(address);
-        if (known >= 0 && !nodes_[static_cast<std::size_t>(known)].ieeeText.isEmpty())
-            known = -1;
+        for (std::size_t n = 0; n < nodes_.size() && known < 0; ++n) {
+            if (nodes_[n].present && nodes_[n].ieeeText.isEmpty() &&
+                nodes_[n].shortAddress == address)
+                known = static_cast<int>(n);
+        }
     }
-    if (known >= 0) {
-        Node& node = nodes_[static_cast<std::size_t>(known)];
+    if (known < 0) {
+        Node node;
         node.shortAddress = address;
         node.deviceType = deviceType;
         node.ieeeText = ieeeText;
-        node.name = nameFor(ieeeText);
-        const QModelIndex first = indexOfNode(known);
-        emit dataChanged(first, first.siblingAtColumn(kColumnCount - 1));
-        return;
+        lookUpStored(node);
+        addNode(std::move(node), Source{std::nullopt, true, {}});
+    } else {
+        Node& node = nodes_[At(known)];
+        sources_[At(known)].announced = true;
+        if (node.shortAddress != address || node.deviceType != deviceType ||
+            node.ieeeText != ieeeText) {
+            node.shortAddress = address;
+            node.deviceType = deviceType;
+            if (node.ieeeText != ieeeText) {
+                node.ieeeText = ieeeText;
+                lookUpStored(node);
+            }
+            emitChanged(known);
+        }
     }
-    Node node;
-    node.shortAddress = address;
-    node.deviceType = deviceType;
-    node.ieeeText = ieeeText;
-    node.name = nameFor(ieeeText);
-    node.parentUnknown = true;
-    const int row = static_cast<int>(top_.size());
-    beginInsertRows(createIndex(0, 0, kAdapterId), row, row);
-    top_.push_back(static_cast<int>(nodes_.size()));
-    nodes_.push_back(node);
-    endInsertRows();
+    settle();
 }
 
-void HierarchyModel::rename(const QString& ieeeText, const QString& name) {
+void HierarchyModel::storedChanged(const QString& ieeeText) {
     const int node = findIeee(ieeeText);
     if (node < 0)
         return;
-    nodes_[static_cast<std::size_t>(node)].name = name;
-    const QModelIndex at = indexOfNode(node);
-    emit dataChanged(at, at);
+    lookUpStored(nodes_[At(node)]);
+    emitChanged(node);
 }
 
 void HierarchyModel::clear() {
     beginResetModel();
     nodes_.clear();
+    sources_.clear();
+    inTree_.clear();
     top_.clear();
+    listed_.clear();
+    presentCount_ = 0;
     endResetModel();
+}
+
+// ---- Placing the nodes
+// ---------------------------------------------------------------------------
+
+// Where each present node belongs: a node the adapter lists under the adapter; any other under
+// the first node (in the order they joined) that lists its short address as a child, unless that
+// would put it under itself or its own descendants; the rest under the adapter, parent unknown.
+std::vector<HierarchyModel::Placement> HierarchyModel::placements() const {
+    std::vector<Placement> wanted(nodes_.size(), Placement{kUnplaced, false});
+    QHash<std::uint16_t, int> byShort;
+    for (std::size_t n = 0; n < nodes_.size(); ++n) {
+        if (nodes_[n].present && !byShort.contains(Key(nodes_[n].shortAddress)))
+            byShort.insert(Key(nodes_[n].shortAddress), static_cast<int>(n));
+    }
+    for (const ShortAddress& address : listed_) {
+        const int node = byShort.value(Key(address), -1);
+        if (node >= 0)
+            wanted[At(node)] = Placement{-1, false};
+    }
+    for (std::size_t m = 0; m < nodes_.size(); ++m) {
+        if (!nodes_[m].present)
+            continue;
+        for (const ShortAddress& address : sources_[m].listedChildren) {
+            const int child = byShort.value(Key(address), -1);
+            if (child < 0 || child == static_cast<int>(m) || wanted[At(child)].parent != kUnplaced)
+                continue;
+            bool loop = false;
+            for (int up = static_cast<int>(m); up >= 0 && !loop; up = wanted[At(up)].parent)
+                loop = up == child;
+            if (!loop)
+                wanted[At(child)] = Placement{static_cast<int>(m), false};
+        }
+    }
+    for (std::size_t n = 0; n < nodes_.size(); ++n) {
+        if (nodes_[n].present && wanted[n].parent == kUnplaced)
+            wanted[n] = Placement{-1, true};
+    }
+    return wanted;
+}
+
+void HierarchyModel::insertNode(int node, const std::vector<Placement>& wanted,
+                                std::vector<bool>& done) {
+    if (done[At(node)])
+        return;
+    done[At(node)] = true;
+    const int parentNode = wanted[At(node)].parent;
+    if (parentNode >= 0 && !placed(parentNode))
+        insertNode(parentNode, wanted, done);
+    std::vector<int>& siblings = parentNode < 0 ? top_ : nodes_[At(parentNode)].children;
+    const int row = static_cast<int>(siblings.size());
+    beginInsertRows(indexOfNode(parentNode), row, row);
+    siblings.push_back(node);
+    nodes_[At(node)].parent = parentNode;
+    nodes_[At(node)].parentUnknown = wanted[At(node)].parentUnknown;
+    inTree_[At(node)] = true;
+    endInsertRows();
+}
+
+void HierarchyModel::moveNode(int node, int newParent) {
+    const int oldParent = nodes_[At(node)].parent;
+    std::vector<int>& from = oldParent < 0 ? top_ : nodes_[At(oldParent)].children;
+    std::vector<int>& to = newParent < 0 ? top_ : nodes_[At(newParent)].children;
+    const int row = static_cast<int>(std::find(from.begin(), from.end(), node) - from.begin());
+    const QModelIndex fromIndex = indexOfNode(oldParent);
+    const QModelIndex toIndex = indexOfNode(newParent);
+    const int toRow = static_cast<int>(to.size());
+    beginMoveRows(fromIndex, row, row, toIndex, toRow);
+    from.erase(from.begin() + row);
+    to.push_back(node);
+    nodes_[At(node)].parent = newParent;
+    endMoveRows();
+}
+
+void HierarchyModel::removeNode(int node) {
+    const std::vector<int> children = nodes_[At(node)].children;
+    for (const int child : children)
+        removeNode(child);  // gone too: present nodes have moved away before
+    const int parentNode = nodes_[At(node)].parent;
+    std::vector<int>& siblings = parentNode < 0 ? top_ : nodes_[At(parentNode)].children;
+    const int row =
+        static_cast<int>(std::find(siblings.begin(), siblings.end(), node) - siblings.begin());
+    beginRemoveRows(indexOfNode(parentNode), row, row);
+    siblings.erase(siblings.begin() + row);
+    inTree_[At(node)] = false;
+    nodes_[At(node)].parent = -1;
+    endRemoveRows();
+}
+
+void HierarchyModel::emitChanged(int node) {
+    if (!placed(node))
+        return;
+    const QModelIndex first = indexOfNode(node);
+    emit dataChanged(first, first.siblingAtColumn(kColumnCount - 1));
+}
+
+void HierarchyModel::resetTo(const std::vector<Placement>& wanted) {
+    beginResetModel();
+    top_.clear();
+    for (Node& node : nodes_)
+        node.children.clear();
+    for (std::size_t n = 0; n < nodes_.size(); ++n) {
+        inTree_[n] = nodes_[n].present;
+        if (!nodes_[n].present)
+            continue;
+        nodes_[n].parent = wanted[n].parent;
+        nodes_[n].parentUnknown = wanted[n].parentUnknown;
+        (wanted[n].parent < 0 ? top_ : nodes_[At(wanted[n].parent)].children)
+            .push_back(static_cast<int>(n));
+    }
+    endResetModel();
+}
+
+void HierarchyModel::settle() {
+    const std::vector<Placement> wanted = placements();
+    // New nodes join at the end of their parent's children, parents first.
+    std::vector<bool> done(nodes_.size(), false);
+    for (std::size_t n = 0; n < nodes_.size(); ++n) {
+        done[n] = done[n] || placed(static_cast<int>(n));
+        if (nodes_[n].present && !done[n])
+            insertNode(static_cast<int>(n), wanted, done);
+    }
+    // Nodes whose parent changed move to the end of the new parent's children. A move under a
+    // node that is, for now, its own descendant is put off until that node has moved.
+    auto isUnder = [this](int node, int ancestor) {
+        for (int up = node; up >= 0; up = nodes_[At(up)].parent) {
+            if (up == ancestor)
+                return true;
+        }
+        return false;
+    };
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (std::size_t n = 0; n < nodes_.size(); ++n) {
+            const int node = static_cast<int>(n);
+            if (!nodes_[n].present || nodes_[n].parent == wanted[n].parent)
+                continue;
+            if (wanted[n].parent >= 0 && isUnder(wanted[n].parent, node))
+                continue;
+            moveNode(node, wanted[n].parent);
+            moved = true;
+        }
+    }
+    for (std::size_t n = 0; n < nodes_.size(); ++n) {
+        if (nodes_[n].present && nodes_[n].parent != wanted[n].parent) {
+            resetTo(wanted);  // never expected: the wanted tree has no loop
+            return;
+        }
+    }
+    // Gone nodes leave (their present children have moved away).
+    for (std::size_t n = 0; n < nodes_.size(); ++n) {
+        if (!nodes_[n].present && placed(static_cast<int>(n)))
+            removeNode(static_cast<int>(n));
+    }
+    for (std::size_t n = 0; n < nodes_.size(); ++n) {
+        if (nodes_[n].present && nodes_[n].parentUnknown != wanted[n].parentUnknown) {
+            nodes_[n].parentUnknown = wanted[n].parentUnknown;
+            emitChanged(static_cast<int>(n));
+        }
+    }
 }
 
 }  // namespace pellicor

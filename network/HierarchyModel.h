@@ -1,10 +1,18 @@
 #pragma once
-// The hierarchy that discovery found: the adapter at the root, the nodes of its address list
-// under it, each node's children (as its node-info reply listed them) under that node. Nodes that
-// announced themselves without a known parent hang under the adapter, marked so. A node is known
-// by its IEEE address where it has one, else by its short address.
+// The hierarchy that discovery finds, kept live: the adapter at the root, the nodes of its address
+// list under it, each node's children (as its node-info reply listed them) under that node. It
+// fills while discovery runs (the session hands it the node table and the address list after each
+// reply 0x13, 0x15 and 0x11 it dispatches), takes announcements as they come and follows stored
+// names and settings. A node is known by its IEEE address where it has one, else by its short
+// address. A node that no one lists (announced, or a stray reply) hangs under the adapter, marked
+// "parent unknown"; a node that announces a new short address takes it and hangs where that
+// address belongs.
 //
-// A model of texts and data only (columns: name, short address, type, IEEE address); the views
+// Changes reach the views as single insertions, moves, removals and data changes (never a reset
+// while nodes come and go), so a view keeps its selection and what it has expanded, and a new
+// node joins at the end of its parent's children.
+//
+// A model of texts and data only (columns: short address, name, type, IEEE address); the views
 // (an outline, a map) decide how nodes look.
 
 #include <QAbstractItemModel>
@@ -22,29 +30,38 @@ namespace pellicor {
 class HierarchyModel final : public QAbstractItemModel {
     Q_OBJECT
   public:
-    enum Column { kName = 0, kShortAddress, kType, kIeeeAddress, kColumnCount };
+    enum Column { kShortAddress = 0, kName, kType, kIeeeAddress, kColumnCount };
     enum Role {
         ShortAddressRole = Qt::UserRole + 1,  // the short address as a number (0 .. 0xFFFF)
         DeviceTypeRole,                       // the device type byte (0 coordinator, 1, 2)
-        IeeeTextRole,                         // "00124B0001020304" or empty
-        ParentUnknownRole,                    // announced without a known parent
+        IeeeTextRole,                         // "00124b0001020304" or empty
+        ParentUnknownRole,                    // no known parent lists it
         ChildOverflowRole,                    // reported more children than the table stores
         IsAdapterRole,                        // the root
+        NodeRole,                             // the node's number in nodes(); -1 for the adapter
+        SettingsRole,  // the stored settings as text ("57600 baud, flow 1, 8,E,1"), or empty
     };
+
+    // What Manager.ini keeps about a node, as texts.
+    struct Stored {
+        QString name;
+        QString settings;  // "57600 baud, flow 1, 8,E,1"
+    };
+    // Looks up what is stored under an IEEE address text; nothing when nothing is.
+    using StoredLookup = std::function<std::optional<Stored>(const QString& ieeeText)>;
 
     struct Node {
         ShortAddress shortAddress{};
         std::uint8_t deviceType = 0;
         QString ieeeText;  // empty when the IEEE address is not known
-        QString name;
-        int parent = -1;  // index of the parent node; -1: the adapter
+        QString name;      // as stored, empty when none is
+        QString settings;  // as stored, empty when none are
+        int parent = -1;   // the parent node; -1: the adapter
         bool parentUnknown = false;
         std::uint8_t reportedChildren = 0;
-        std::vector<int> children;
+        std::vector<int> children;  // in the order they joined
+        bool present = true;        // false: gone (its number is not used again until clear())
     };
-
-    // Names a node from its IEEE address text (Manager.ini), empty when none is stored.
-    using NameLookup = std::function<QString(const QString& ieeeText)>;
 
     explicit HierarchyModel(QObject* parent = nullptr);
 
@@ -56,33 +73,69 @@ class HierarchyModel final : public QAbstractItemModel {
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-    void setNameLookup(NameLookup lookup) { names_ = std::move(lookup); }
-    // The whole tree again from the node table and the address list (entries of this run).
-    void rebuild(const NodeTable& table, const AddressList& addresses);
-    // A node that announced itself: known (by IEEE address) it takes the new short address and
-    // type; unknown it hangs under the adapter with its parent unknown.
+    void setStoredLookup(StoredLookup lookup) { stored_ = std::move(lookup); }
+
+    // Takes what the node table and the address list hold now (the entries of this run): the
+    // adapter's list, new nodes, types, IEEE addresses and children that replies have brought,
+    // and the nodes whose entry has gone (a discovery cancelled between a node's two replies).
+    // Cheap when nothing changed.
+    void update(const NodeTable& table, const AddressList& addresses);
+    // A node that announced itself: known (by IEEE address, or by short address while its IEEE
+    // address is unknown) it takes the new short address and type, and a new short address moves
+    // it; unknown it joins where its short address is listed, else under the adapter.
     void announce(const ShortAddress& address, const IeeeAddress& ieee, std::uint8_t deviceType);
-    // The stored name of the node with this IEEE address changed.
-    void rename(const QString& ieeeText, const QString& name);
+    // What is stored under the IEEE address changed (the editor's OK): name and settings again.
+    void storedChanged(const QString& ieeeText);
     void clear();
 
+    // Every node ever added since clear(), gone ones included (see Node::present).
     const std::vector<Node>& nodes() const { return nodes_; }
-    // Top-level nodes (the adapter's children), in order.
+    // The nodes present.
+    int nodeCount() const { return presentCount_; }
+    // The adapter's children, in order.
     const std::vector<int>& topLevel() const { return top_; }
-    // The index of the node, or an invalid index.
+    const std::vector<int>& childrenOf(int node) const;
+    // The index of the node (column 0), of the adapter for -1; invalid for a gone node.
     QModelIndex indexOfNode(int node) const;
     // The node of an index; -1 for the adapter or an invalid index.
     static int nodeOf(const QModelIndex& index);
+    // The present node with this IEEE address / short address, or -1.
     int findIeee(const QString& ieeeText) const;
     int findShort(const ShortAddress& address) const;
 
   private:
-    const std::vector<int>& childrenOf(int node) const;
-    QString nameFor(const QString& ieeeText) const;
+    // What a node is made of besides what it shows: its node-table entry as last taken (the
+    // table's later changes win over an announcement, an announcement over the table's earlier
+    // state), whether it announced itself, the children its node-info reply named.
+    struct Source {
+        std::optional<NodeEntry> entry;
+        bool announced = false;
+        std::vector<ShortAddress> listedChildren;
+    };
+    struct Placement {
+        int parent = -1;
+        bool parentUnknown = false;
+    };
+
+    // Places every present node as the facts now say, through single changes of the model.
+    void settle();
+    std::vector<Placement> placements() const;
+    bool placed(int node) const;
+    void insertNode(int node, const std::vector<Placement>& wanted, std::vector<bool>& done);
+    void moveNode(int node, int newParent);
+    void removeNode(int node);
+    void resetTo(const std::vector<Placement>& wanted);
+    void emitChanged(int node);
+    void lookUpStored(Node& node) const;
+    int addNode(Node node, Source source);
 
     std::vector<Node> nodes_;
+    std::vector<Source> sources_;
+    std::vector<bool> inTree_;  // the node is in the model's rows
     std::vector<int> top_;
-    NameLookup names_;
+    std::vector<ShortAddress> listed_;  // the adapter's address list
+    int presentCount_ = 0;
+    StoredLookup stored_;
 };
 
 // The device type as a word: "coordinator", "router", "end device", or "type %d".

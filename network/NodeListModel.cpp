@@ -69,6 +69,14 @@ int NodeListModel::findMacAddress(const QString& ieeeText) const {
     return -1;
 }
 
+int NodeListModel::findShortAddress(const QString& shortAddressText) const {
+    for (int row = 0; row < rows(); ++row) {
+        if (cell(row, column::kShortAddress) == shortAddressText)
+            return row;
+    }
+    return -1;
+}
+
 void NodeListModel::clear() {
     if (rows_.empty())
         return;

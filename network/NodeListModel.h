@@ -42,6 +42,8 @@ class NodeListModel final : public QAbstractTableModel {
     int insertTopRow(const QString& firstColumn);
     // The topmost row whose "MAC address" text is exactly this; -1 when none.
     int findMacAddress(const QString& ieeeText) const;
+    // The topmost row whose "Short address" text is exactly this; -1 when none.
+    int findShortAddress(const QString& shortAddressText) const;
     void clear();
 
   private:

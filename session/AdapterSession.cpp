@@ -48,6 +48,23 @@ ShortAddress ShortAddressFromRowText(const QString& text) {
     return ShortAddressFromText(text.toLatin1().toStdString());
 }
 
+// The node a received frame comes from or speaks of: the short address in payload bytes 0-1 of
+// the replies that carry one (node info, node type, node data, ADC value, announcement).
+std::optional<ShortAddress> ReplyShortAddress(const PayloadReader& reader) {
+    switch (reader.command()) {
+        case CMD_NODE_INFO:
+        case CMD_NODE_TYPE:
+        case CMD_NODE_DATA:
+        case CMD_ADC:
+        case CMD_NODE_ANNOUNCE:
+            if (reader.length() < 2)
+                return std::nullopt;
+            return ShortAddress{reader.payload(0), reader.payload(1)};
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace
 
 AdapterSession::AdapterSession(PortProvider& ports, Clock& clock, FileLocations files,
@@ -56,7 +73,7 @@ AdapterSession::AdapterSession(PortProvider& ports, Clock& clock, FileLocations 
     port_.setStatusHandler(
         [this](const std::string& text) { emit status(QString::fromStdString(text), QString()); });
     port_.setLostHandler([this] { OnPortLost(); });
-    hierarchy_.setNameLookup([this](const QString& ieeeText) { return NameFor(ieeeText); });
+    hierarchy_.setStoredLookup([this](const QString& ieeeText) { return StoredFor(ieeeText); });
 }
 
 AdapterSession::~AdapterSession() {
@@ -99,6 +116,7 @@ void AdapterSession::refresh() {
     routers_.clear();
     hierarchy_.clear();
     log_.clear();
+    lastFrameFrom_.clear();
     clock_.sleepMs(kRefreshPauseMs);
 }
 
@@ -308,7 +326,7 @@ bool AdapterSession::applyNodeSettings(NodeList list, int formerRow, const QStri
     if (!store.SaveNodeSettings(name, baudText, flowText, ieeeText, change.dataModeIndex, &error)) {
         emit message(FileErrorText("write", store.filePath(), error));
     } else {
-        hierarchy_.rename(ieeeText, name);
+        hierarchy_.storedChanged(ieeeText);
         emit nodeSettingsStored(ieeeText, name);
     }
     return written;
@@ -329,9 +347,67 @@ ShortAddress AdapterSession::shortAddressOfRow(NodeList list, int row) const {
     return ShortAddressFromRowText(rows.cell(row, column::kShortAddress));
 }
 
-QString AdapterSession::NameFor(const QString& ieeeText) const {
-    const auto texts = NodeSettingsStore(files_.settingsDir).LoadRowTexts(ieeeText);
-    return texts ? texts->name : QString();
+std::optional<HierarchyModel::Stored> AdapterSession::StoredFor(const QString& ieeeText) const {
+    const NodeSettingsStore store(files_.settingsDir);
+    const auto texts = store.LoadRowTexts(ieeeText);
+    if (!texts)
+        return std::nullopt;
+    int dataModeIndex = 0;
+    store.LoadNodeDataMode(ieeeText, dataModeIndex);
+    const bool knownMode =
+        dataModeIndex >= 0 && dataModeIndex < static_cast<int>(kDataModeTable.size());
+    const QString mode =
+        knownMode ? ToQString(kDataModeTable[static_cast<std::size_t>(dataModeIndex)].text)
+                  : QStringLiteral("data mode %1").arg(dataModeIndex);
+    return HierarchyModel::Stored{
+        texts->name, QStringLiteral("%1 baud, flow control %2, %3")
+                         .arg(texts->baudText,
+                              texts->flowText == QLatin1String("1") ? QStringLiteral("on")
+                                                                    : QStringLiteral("off"),
+                              mode)};
+}
+
+std::optional<qint64> AdapterSession::lastFrameFrom(const ShortAddress& address) const {
+    const auto found =
+        lastFrameFrom_.find(static_cast<std::uint16_t>((address[0] << 8) | address[1]));
+    if (found == lastFrameFrom_.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<NodeRow> AdapterSession::rowOfNode(int node) const {
+    const auto& nodes = hierarchy_.nodes();
+    if (node < 0 || node >= static_cast<int>(nodes.size()) ||
+        !nodes[static_cast<std::size_t>(node)].present)
+        return std::nullopt;
+    const HierarchyModel::Node& shown = nodes[static_cast<std::size_t>(node)];
+    const QString shortText = QString::fromStdString(ShortAddressText(shown.shortAddress));
+    // The list of its device type first, then the other one.
+    const NodeList first =
+        shown.deviceType == kTypeEndDevice ? NodeList::EndDevices : NodeList::Routers;
+    for (const NodeList list :
+         {first, first == NodeList::Routers ? NodeList::EndDevices : NodeList::Routers}) {
+        const NodeListModel& rows = list == NodeList::EndDevices ? endDevices_ : routers_;
+        const int row = shown.ieeeText.isEmpty() ? rows.findShortAddress(shortText)
+                                                 : rows.findMacAddress(shown.ieeeText);
+        if (row >= 0)
+            return NodeRow{list, row};
+    }
+    return std::nullopt;
+}
+
+int AdapterSession::nodeOfRow(NodeList list, int row) const {
+    const NodeListModel& rows = list == NodeList::EndDevices ? endDevices_ : routers_;
+    if (row < 0 || row >= rows.rows())
+        return -1;
+    const int byIeee = hierarchy_.findIeee(rows.cell(row, column::kMacAddress));
+    if (byIeee >= 0)
+        return byIeee;
+    // A node whose IEEE address never came is known by its short address.
+    const int byShort = hierarchy_.findShort(shortAddressOfRow(list, row));
+    if (byShort >= 0 && hierarchy_.nodes()[static_cast<std::size_t>(byShort)].ieeeText.isEmpty())
+        return byShort;
+    return -1;
 }
 
 // ---- Rows --------------------------------------------------------------------------------------
@@ -367,7 +443,8 @@ void AdapterSession::addDiscoveredRows() {
         if (NodeListModel* list = rowsForDeviceType(entry.deviceType))
             AddNodeRow(*list, entry.deviceType, entry.shortAddress, entry.ieee);
     }
-    hierarchy_.rebuild(nodeTable_, addressList_);
+    // The hierarchy has followed the replies; a node left out of a cancelled discovery leaves.
+    hierarchy_.update(nodeTable_, addressList_);
     emit nodesReady();
 }
 
@@ -423,20 +500,25 @@ void AdapterSession::dispatchFrame(const Frame& frame) {
         std::clamp<std::int32_t>(lastFrame_.length, 0, static_cast<std::int32_t>(kFrameCapacity)));
     std::copy_n(lastFrame_.bytes.begin(), valid, copy.begin());
 
+    const PayloadReader reader(copy);
+    if (const auto from = ReplyShortAddress(reader))
+        lastFrameFrom_[static_cast<std::uint16_t>(((*from)[0] << 8) | (*from)[1])] = arrived;
     emit frameReceived(frame, arrived);
     OnNodeAnnounce(copy);
 
-    const PayloadReader reader(copy);
     switch (reader.command()) {
         case CMD_ADDRESS_LIST:
             StoreAddressList(addressList_,
                              PayloadReader(std::span<const std::uint8_t>(copy.data(), valid)));
+            hierarchy_.update(nodeTable_, addressList_);
             break;
         case CMD_NODE_TYPE:
             AppendNodeType(nodeTable_, reader);
+            hierarchy_.update(nodeTable_, addressList_);
             break;
         case CMD_NODE_INFO:
             FillNodeInfo(nodeTable_, reader);
+            hierarchy_.update(nodeTable_, addressList_);
             break;
         case CMD_ADC: {
             const AdcReply reply = DecodeAdc(reader);

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "link/Frame.h"
@@ -40,6 +41,12 @@ class FileSendJob;
 
 // Which list a row is in.
 enum class NodeList { Routers, EndDevices };
+
+// A row of one of the lists.
+struct NodeRow {
+    NodeList list = NodeList::Routers;
+    int row = -1;
+};
 
 enum class JobKind { None, Discovery, Send };
 
@@ -130,7 +137,20 @@ class AdapterSession final : public QObject {
     NodeListModel& endDevices() { return endDevices_; }
     // The list a device type's rows go to; none for other types.
     NodeListModel* rowsForDeviceType(std::uint8_t deviceType);
+    // The hierarchy, live: it fills while discovery runs, takes announcements and stored names,
+    // and is emptied by Refresh and Close Port as the rows are.
     HierarchyModel& hierarchy() { return hierarchy_; }
+    const HierarchyModel& hierarchy() const { return hierarchy_; }
+    // The row of a hierarchy node: the row that carries its IEEE address (its short address
+    // while that is unknown), in the list of its device type first, then in the other; none when
+    // no row lists it (yet).
+    std::optional<NodeRow> rowOfNode(int node) const;
+    // The hierarchy node of a row, or -1.
+    int nodeOfRow(NodeList list, int row) const;
+    // When a frame carrying the short address (payload bytes 0-1 of a node-info, node-type,
+    // node-data, ADC or announcement frame) last arrived since the port was opened, in wall-clock
+    // milliseconds; none when no such frame has come.
+    std::optional<qint64> lastFrameFrom(const ShortAddress& address) const;
     // The message log's lines of this opening: the most recent in memory, all in the journal.
     LogBook& log() { return log_; }
     // The short address in a row's text (characters 0-1 and 2-3 by the hex-pair rule).
@@ -187,7 +207,7 @@ class AdapterSession final : public QObject {
     void PostFrame(const Frame& frame);
     void HandlePostedFrames(std::uint64_t session);
     void OnPortLost();
-    QString NameFor(const QString& ieeeText) const;
+    std::optional<HierarchyModel::Stored> StoredFor(const QString& ieeeText) const;
 
     PortProvider& ports_;
     Clock& clock_;
@@ -201,8 +221,9 @@ class AdapterSession final : public QObject {
     NodeListModel endDevices_;
     HierarchyModel hierarchy_;
     LogBook log_;
-    bool inBatch_ = false;             // a turn of received frames is being dispatched
-    bool addShortAddressSent_ = true;  // the box is checked at start
+    bool inBatch_ = false;  // a turn of received frames is being dispatched
+    std::unordered_map<std::uint16_t, qint64> lastFrameFrom_;  // by short address
+    bool addShortAddressSent_ = true;                          // the box is checked at start
     QString receivedFileName_;
     // Counts the receiver's start and stop: a queued frame of an earlier opening is dropped, and
     // so is a "nodes ready" of a discovery whose port has been closed since.

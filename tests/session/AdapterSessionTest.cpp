@@ -121,6 +121,42 @@ TEST_F(AdapterSessionTest, DiscoveryFillsTheRowsAndTheHierarchy) {
               "796f");
 }
 
+TEST_F(AdapterSessionTest, TheHierarchyFillsWhileDiscoveryRunsAndItsNodesFindTheirRows) {
+    ASSERT_FALSE(session->openPort("COM3", 1, 0, false).has_value());
+    session->startDiscovery();
+    const HierarchyModel& tree = session->hierarchy();
+    // The router is in the hierarchy with its IEEE address as soon as its details came, long
+    // before the discovery ends and the rows come.
+    ASSERT_TRUE(ports.advanceUntil([&] { return tree.findIeee("00124b0001020304") >= 0; }, 60000));
+    EXPECT_TRUE(session->jobRunning());
+    EXPECT_EQ(session->routers().rows(), 0);
+    const int router = tree.findIeee("00124b0001020304");
+    EXPECT_FALSE(session->rowOfNode(router).has_value());
+    ASSERT_TRUE(ports.advanceUntil([&] { return !session->jobRunning(); }, 60000));
+    QCoreApplication::sendPostedEvents(session.get(), QEvent::MetaCall);  // the rows
+
+    const int end = tree.findIeee("8070605040302010");
+    ASSERT_GE(end, 0);
+    EXPECT_EQ(tree.nodes()[static_cast<std::size_t>(end)].parent, router);
+    const auto routerRow = session->rowOfNode(router);
+    ASSERT_TRUE(routerRow.has_value());
+    EXPECT_EQ(routerRow->list, NodeList::Routers);
+    EXPECT_EQ(routerRow->row, 0);
+    const auto endRow = session->rowOfNode(end);
+    ASSERT_TRUE(endRow.has_value());
+    EXPECT_EQ(endRow->list, NodeList::EndDevices);
+    EXPECT_EQ(session->nodeOfRow(NodeList::EndDevices, 0), end);
+    EXPECT_EQ(session->nodeOfRow(NodeList::EndDevices, 1), -1);
+
+    // When a frame carrying a node's short address last came: its replies during discovery.
+    const auto heard = session->lastFrameFrom(Addr(0x1234));
+    ASSERT_TRUE(heard.has_value());
+    EXPECT_GT(*heard, session->lastFrameFrom(Addr(0x796f)).value_or(*heard));
+    EXPECT_FALSE(session->lastFrameFrom(Addr(0x5555)).has_value());
+    session->closePort();
+    EXPECT_FALSE(session->lastFrameFrom(Addr(0x1234)).has_value());
+}
+
 TEST_F(AdapterSessionTest, ReceivedFramesBecomeEventsAndLogLines) {
     OpenAndDiscover();
     std::vector<std::pair<ShortAddress, std::uint16_t>> values;
