@@ -105,6 +105,12 @@ class CPellicorDlg : public TemplateDialog {
     void OnEndDeviceListClick();
     void OnRouterListActivate();
     void OnEndDeviceListActivate();
+    // For the views: the row chosen as a click on it chooses it (selected and scrolled into view;
+    // its list becomes the destination of Digital and ADC while a port is open), and opened as a
+    // double click opens it (the device editor on it).
+    void SelectNodeRow(NodeList list, int row);
+    void OpenNodeRow(NodeList list, int row);
+    QTreeView* listView(NodeList list) const;
 
     // ---- Node settings store ----
     int LoadNodeRow(std::uint8_t deviceType, int row, const QString& ieeeText);

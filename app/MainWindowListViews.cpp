@@ -7,6 +7,7 @@
 #include <array>
 
 #include "app/CPellicorDlg.h"
+#include "app/ListRows.h"
 #include "ui/DialogUnits.h"
 
 namespace pellicor {
@@ -70,6 +71,32 @@ void CPellicorDlg::OnRouterListActivate() {
 void CPellicorDlg::OnEndDeviceListActivate() {
     editSource_ = 1;
     OnEditWindowCall();
+}
+
+QTreeView* CPellicorDlg::listView(NodeList list) const {
+    return list == NodeList::EndDevices ? endDeviceList() : routerList();
+}
+
+void CPellicorDlg::SelectNodeRow(NodeList list, int row) {
+    QTreeView* view = listView(list);
+    if (!HasRow(view, row))
+        return;
+    SelectRow(view, row);
+    view->scrollTo(view->model()->index(row, 0));
+    if (list == NodeList::EndDevices)
+        OnEndDeviceListClick();
+    else
+        OnRouterListClick();
+}
+
+void CPellicorDlg::OpenNodeRow(NodeList list, int row) {
+    if (!HasRow(listView(list), row))
+        return;
+    SelectNodeRow(list, row);
+    if (list == NodeList::EndDevices)
+        OnEndDeviceListActivate();
+    else
+        OnRouterListActivate();
 }
 
 }  // namespace pellicor

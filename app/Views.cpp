@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/CPellicorDlg.h"
+#include "app/NetworkMapWindow.h"
 
 namespace pellicor {
 
@@ -15,8 +16,9 @@ constexpr int kViewButtons[] = {idc::kMap, idc::kTrends, idc::kFrames};
 }  // namespace
 
 QWidget* MakeView(int buttonId, CPellicorDlg& owner) {
-    (void)owner;
     switch (buttonId) {
+        case idc::kMap:
+            return new NetworkMapWindow(owner);
         default:
             return nullptr;
     }

@@ -1,0 +1,587 @@
+#include "app/NetworkMapWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStyleOptionGraphicsItem>
+#include <QSvgGenerator>
+#include <QToolTip>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <functional>
+
+#include "app/CPellicorDlg.h"
+#include "app/MapDrawing.h"
+#include "network/HierarchyModel.h"
+#include "nodes/FileErrors.h"
+#include "session/AdapterSession.h"
+#include "ui/Prompts.h"
+
+namespace pellicor {
+
+namespace {
+
+constexpr double kZoomStep = 1.25;
+constexpr double kLeastZoom = 0.1;
+constexpr double kMostZoom = 4.0;
+
+bool IsEnterKey(const QKeyEvent* event) {
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+int NodeOfIndex(const QModelIndex& index) {
+    if (!index.isValid())
+        return MapDrawing::kNoNode;
+    return index.data(HierarchyModel::IsAdapterRole).toBool() ? -1 : HierarchyModel::nodeOf(index);
+}
+
+QString NodeName(const HierarchyModel& hierarchy, int node) {
+    if (node < 0)
+        return QStringLiteral("the adapter");
+    return QStringLiteral("the node %1")
+        .arg(QString::fromStdString(
+            ShortAddressText(hierarchy.nodes()[static_cast<std::size_t>(node)].shortAddress)));
+}
+
+}  // namespace
+
+// The drawing as one item of the scene: it paints what MapDrawing lays out.
+class MapItem final : public QGraphicsItem {
+  public:
+    MapItem(const MapDrawing& drawing, const int& selected)
+        : drawing_(drawing), selected_(selected) {
+        setFlag(ItemUsesExtendedStyleOption, true);  // the exposed rectangle, for culling
+    }
+    QRectF boundingRect() const override { return drawing_.bounds(); }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) override {
+        drawing_.paint(*painter, option->exposedRect, selected_);
+    }
+    void changed() {
+        prepareGeometryChange();
+        update();
+    }
+
+  private:
+    const MapDrawing& drawing_;
+    const int& selected_;
+};
+
+// The drawing's view: a click on a node chooses it, a double click or Enter opens it, dragging
+// elsewhere pans, the wheel zooms around the pointer, the arrow keys scroll; hovering over a node
+// shows its details.
+class MapView final : public QGraphicsView {
+  public:
+    struct Handlers {
+        std::function<void(int)> choose;
+        std::function<void(int)> open;
+        std::function<void(double)> zoom;
+        std::function<QString(int)> toolTip;
+        std::function<int()> selected;
+    };
+
+    MapView(QGraphicsScene* scene, const MapDrawing& drawing, Handlers handlers, QWidget* parent)
+        : QGraphicsView(scene, parent), drawing_(drawing), handlers_(std::move(handlers)) {
+        setDragMode(ScrollHandDrag);
+        setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        setTransformationAnchor(AnchorUnderMouse);
+        setFocusPolicy(Qt::StrongFocus);
+        setBackgroundBrush(Qt::white);
+    }
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            const int node = drawing_.nodeAt(mapToScene(event->position().toPoint()));
+            if (node != MapDrawing::kNoNode) {
+                setFocus(Qt::MouseFocusReason);
+                handlers_.choose(node);
+                event->accept();
+                return;
+            }
+        }
+        QGraphicsView::mousePressEvent(event);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            const int node = drawing_.nodeAt(mapToScene(event->position().toPoint()));
+            if (node != MapDrawing::kNoNode) {
+                handlers_.open(node);
+                event->accept();
+                return;
+            }
+        }
+        QGraphicsView::mouseDoubleClickEvent(event);
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        const int steps = event->angleDelta().y();
+        if (steps == 0) {
+            QGraphicsView::wheelEvent(event);
+            return;
+        }
+        handlers_.zoom(steps > 0 ? kZoomStep : 1 / kZoomStep);
+        event->accept();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (IsEnterKey(event) && handlers_.selected() != MapDrawing::kNoNode) {
+            handlers_.open(handlers_.selected());
+            event->accept();
+            return;
+        }
+        QGraphicsView::keyPressEvent(event);
+    }
+    bool viewportEvent(QEvent* event) override {
+        if (event->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            const int node = drawing_.nodeAt(mapToScene(help->pos()));
+            if (node == MapDrawing::kNoNode)
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), handlers_.toolTip(node), viewport());
+            return true;
+        }
+        return QGraphicsView::viewportEvent(event);
+    }
+
+  private:
+    const MapDrawing& drawing_;
+    Handlers handlers_;
+};
+
+NetworkMapWindow::NetworkMapWindow(CPellicorDlg& owner)
+    : owner_(owner), session_(owner.session()), selected_(MapDrawing::kNoNode) {
+    setWindowTitle(QStringLiteral("Network Map"));
+    setAccessibleName(QStringLiteral("Network Map"));
+    drawing_ = std::make_unique<MapDrawing>(session_.hierarchy(), font());
+    BuildControls();
+    ConnectModel();
+    ConnectLists();
+    Relayout();
+    ShowCount();
+    resize(960, 600);
+}
+
+NetworkMapWindow::~NetworkMapWindow() = default;
+
+QWidget* NetworkMapWindow::drawingView() const {
+    return view_;
+}
+
+void NetworkMapWindow::BuildControls() {
+    auto* layout = new QVBoxLayout(this);
+
+    // The buttons, each with its shortcut on the window.
+    auto* buttons = new QHBoxLayout;
+    auto addButton = [&](const QString& text, const QList<QKeySequence>& keys,
+                         const QString& description, std::function<void()> act) {
+        auto* button = new QPushButton(text, this);
+        button->setAccessibleDescription(description);
+        if (!keys.isEmpty()) {
+            button->setToolTip(QStringLiteral("%1 (%2)").arg(
+                description, keys.front().toString(QKeySequence::NativeText)));
+        }
+        connect(button, &QPushButton::clicked, this, act);
+        buttons->addWidget(button);
+        auto* action = new QAction(text, this);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, act);
+        addAction(action);
+        return button;
+    };
+    addButton(QStringLiteral("Zoom In"),
+              {QKeySequence::ZoomIn, QKeySequence(QStringLiteral("Ctrl+="))},
+              QStringLiteral("Zoom in"), [this] { zoomBy(kZoomStep); });
+    addButton(QStringLiteral("Zoom Out"), {QKeySequence::ZoomOut}, QStringLiteral("Zoom out"),
+              [this] { zoomBy(1 / kZoomStep); });
+    addButton(QStringLiteral("Fit"), {QKeySequence(QStringLiteral("Ctrl+0"))},
+              QStringLiteral("Show the whole map"), [this] { fit(); });
+    addButton(QStringLiteral("Copy"), {QKeySequence::Copy}, QStringLiteral("Copy the picture"),
+              [this] { copyMap(); });
+    addButton(QStringLiteral("Save Map As…"), {QKeySequence(QStringLiteral("Ctrl+S"))},
+              QStringLiteral("Save the picture as PNG or SVG"), [this] { saveMapAs(); });
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    // The outline beside the drawing.
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    outline_ = new QTreeView(split);
+    outline_->setModel(&session_.hierarchy());
+    outline_->setAccessibleName(QStringLiteral("Network outline"));
+    outline_->setAccessibleDescription(
+        QStringLiteral("The adapter and its nodes as a tree; Enter opens the device editor"));
+    outline_->setUniformRowHeights(true);
+    outline_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    outline_->setSelectionMode(QAbstractItemView::SingleSelection);
+    outline_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    outline_->header()->setStretchLastSection(false);
+    outline_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    outline_->expandAll();
+    outline_->installEventFilter(this);
+    outline_->viewport()->installEventFilter(this);
+
+    scene_ = new QGraphicsScene(this);
+    item_ = new MapItem(*drawing_, selected_);
+    scene_->addItem(item_);
+    view_ = new MapView(scene_, *drawing_,
+                        MapView::Handlers{
+                            .choose = [this](int node) { chooseNode(node); },
+                            .open = [this](int node) { openNode(node); },
+                            .zoom = [this](double factor) { zoomBy(factor); },
+                            .toolTip = [this](int node) { return toolTipFor(node); },
+                            .selected = [this] { return selected_; },
+                        },
+                        split);
+    view_->setAccessibleName(QStringLiteral("Network map"));
+    view_->setAccessibleDescription(QStringLiteral(
+        "The network as a picture; the outline holds the same nodes for the keyboard"));
+    split->addWidget(outline_);
+    split->addWidget(view_);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 2);
+    split->setSizes({340, 620});
+    layout->addWidget(split, 1);
+
+    status_ = new QLabel(this);
+    status_->setAccessibleName(QStringLiteral("Map status"));
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(status_);
+
+    // Escape closes the window (it is kept, with its place and size, for the next time).
+    auto* close = new QAction(this);
+    close->setShortcut(QKeySequence(Qt::Key_Escape));
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
+
+    setTabOrder(outline_, view_);
+}
+
+void NetworkMapWindow::ConnectModel() {
+    HierarchyModel& model = session_.hierarchy();
+    auto relayout = [this] { Relayout(); };
+    connect(&model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
+        outline_->expand(parent);
+        Relayout();
+    });
+    connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this] { modelChanging_ = true; });
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        modelChanging_ = false;
+        Relayout();
+    });
+    connect(&model, &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int, int, const QModelIndex& destination) {
+                outline_->expand(destination);
+                Relayout();
+            });
+    connect(&model, &QAbstractItemModel::dataChanged, this, relayout);
+    connect(&model, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { modelChanging_ = true; });
+    // A message about rows (none yet) is over once the rows of a discovery are in, or gone.
+    connect(&session_, &AdapterSession::nodesReady, this, [this] { SetStatus(QString()); });
+    connect(&model, &QAbstractItemModel::modelReset, this, [this] {
+        modelChanging_ = false;
+        selected_ = MapDrawing::kNoNode;
+        message_.clear();
+        outline_->expandAll();
+        Relayout();
+    });
+}
+
+void NetworkMapWindow::ConnectLists() {
+    // Selecting a row selects its node.
+    for (const NodeList list : {NodeList::Routers, NodeList::EndDevices}) {
+        QTreeView* view = owner_.listView(list);
+        if (view == nullptr || view->selectionModel() == nullptr)
+            continue;
+        connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this, list](const QModelIndex& current) {
+                    if (syncing_ || !current.isValid())
+                        return;
+                    const int node = session_.nodeOfRow(list, current.row());
+                    ShowSelected(node >= 0 ? node : MapDrawing::kNoNode);
+                });
+    }
+    // Choosing a node in the outline (mouse or keyboard) acts as a click on its row; the
+    // outline's own moves while rows leave do not.
+    connect(outline_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (syncing_ || modelChanging_)
+                    return;
+                const int node = NodeOfIndex(current);
+                if (node == MapDrawing::kNoNode) {
+                    ShowSelected(node);
+                    return;
+                }
+                chooseNode(node);
+            });
+}
+
+void NetworkMapWindow::Relayout() {
+    if (selected_ >= 0) {
+        const auto& nodes = session_.hierarchy().nodes();
+        if (selected_ >= static_cast<int>(nodes.size()) ||
+            !nodes[static_cast<std::size_t>(selected_)].present)
+            selected_ = MapDrawing::kNoNode;
+    }
+    drawing_->relayout();
+    item_->changed();
+    scene_->setSceneRect(drawing_->bounds());
+    ShowCount();
+}
+
+// The status line: what the last action had to say, else how many nodes the map holds.
+void NetworkMapWindow::ShowCount() {
+    if (!message_.isEmpty())
+        return;
+    const int count = session_.hierarchy().nodeCount();
+    status_->setText(count == 1 ? QStringLiteral("1 node") : QStringLiteral("%1 nodes").arg(count));
+}
+
+void NetworkMapWindow::SetStatus(const QString& text) {
+    message_ = text;
+    status_->setText(text);
+    ShowCount();
+}
+
+QString NetworkMapWindow::statusText() const {
+    return status_->text();
+}
+
+void NetworkMapWindow::ShowSelected(int node) {
+    const bool wasSyncing = syncing_;
+    syncing_ = true;
+    const QModelIndex at =
+        node == MapDrawing::kNoNode ? QModelIndex() : session_.hierarchy().indexOfNode(node);
+    if (at.isValid()) {
+        outline_->selectionModel()->setCurrentIndex(
+            at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        outline_->scrollTo(at);
+    } else {
+        outline_->selectionModel()->clearSelection();
+        outline_->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
+    syncing_ = wasSyncing;
+    selected_ = at.isValid() ? node : MapDrawing::kNoNode;
+    if (const MapDrawing::Box* box = drawing_->boxOf(selected_))
+        view_->ensureVisible(box->rect, 24, 24);
+    item_->update();
+}
+
+void NetworkMapWindow::chooseNode(int node) {
+    ShowSelected(node);
+    SetStatus(QString());
+    if (node < 0)
+        return;  // the adapter has no row
+    if (const auto row = session_.rowOfNode(node)) {
+        const bool wasSyncing = syncing_;
+        syncing_ = true;  // the row's selection comes back here: it is this node already
+        owner_.SelectNodeRow(row->list, row->row);
+        syncing_ = wasSyncing;
+    }
+}
+
+void NetworkMapWindow::openNode(int node) {
+    chooseNode(node);
+    if (node < 0) {
+        SetStatus(QStringLiteral("The adapter has no row: its settings are in Configuration"));
+        return;
+    }
+    const auto row = session_.rowOfNode(node);
+    if (!row) {
+        SetStatus(QStringLiteral("No list has a row for %1 yet: there is no device editor to open")
+                      .arg(NodeName(session_.hierarchy(), node)));
+        return;
+    }
+    if (owner_.jobRunning()) {
+        SetStatus(QStringLiteral("The device editor opens when the running job has ended"));
+        return;
+    }
+    const bool wasSyncing = syncing_;
+    syncing_ = true;
+    owner_.OpenNodeRow(row->list, row->row);
+    syncing_ = wasSyncing;
+}
+
+// ---- Zoom --------------------------------------------------------------------------------------
+
+double NetworkMapWindow::zoom() const {
+    return view_->transform().m11();
+}
+
+void NetworkMapWindow::zoomBy(double factor) {
+    const double wanted = std::clamp(zoom() * factor, kLeastZoom, kMostZoom);
+    view_->scale(wanted / zoom(), wanted / zoom());
+}
+
+void NetworkMapWindow::fit() {
+    // Everything in view, never larger than 100 %.
+    view_->fitInView(drawing_->bounds(), Qt::KeepAspectRatio);
+    if (zoom() > 1.0)
+        view_->setTransform(QTransform());
+    view_->centerOn(drawing_->bounds().center());
+}
+
+// ---- Tooltips ----------------------------------------------------------------------------------
+
+QString NetworkMapWindow::toolTipFor(int node) const {
+    const HierarchyModel& hierarchy = session_.hierarchy();
+    if (node < 0)
+        return QStringLiteral("Adapter\nType: coordinator");
+    if (node >= static_cast<int>(hierarchy.nodes().size()))
+        return {};
+    const HierarchyModel::Node& shown = hierarchy.nodes()[static_cast<std::size_t>(node)];
+    QStringList lines;
+    lines << QStringLiteral("Short address: %1")
+                 .arg(QString::fromStdString(ShortAddressText(shown.shortAddress)));
+    lines << QStringLiteral("IEEE address: %1")
+                 .arg(shown.ieeeText.isEmpty() ? QStringLiteral("not known") : shown.ieeeText);
+    lines << QStringLiteral("Type: %1").arg(DeviceTypeWord(shown.deviceType));
+    lines << QStringLiteral("Name: %1")
+                 .arg(shown.name.isEmpty() ? QStringLiteral("none stored") : shown.name);
+    lines << QStringLiteral("Settings: %1")
+                 .arg(shown.settings.isEmpty() ? QStringLiteral("none stored") : shown.settings);
+    const auto last = session_.lastFrameFrom(shown.shortAddress);
+    lines << QStringLiteral("Last frame: %1")
+                 .arg(last ? QDateTime::fromMSecsSinceEpoch(*last).toString(
+                                 QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                           : QStringLiteral("none since the port was opened"));
+    if (shown.parentUnknown)
+        lines << QStringLiteral("Parent unknown");
+    if (shown.reportedChildren > kStoredChildren) {
+        lines << QStringLiteral("More children than stored: %1 reported, %2 kept")
+                     .arg(shown.reportedChildren)
+                     .arg(kStoredChildren);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool NetworkMapWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == outline_->viewport() && event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int node = NodeOfIndex(outline_->indexAt(help->pos()));
+        if (node == MapDrawing::kNoNode)
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), toolTipFor(node), outline_->viewport());
+        return true;
+    }
+    if (watched == outline_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const int node = NodeOfIndex(outline_->indexAt(mouse->position().toPoint()));
+        if (mouse->button() == Qt::LeftButton && node != MapDrawing::kNoNode) {
+            openNode(node);
+            return true;
+        }
+    }
+    if (watched == outline_ && event->type() == QEvent::KeyPress &&
+        IsEnterKey(static_cast<QKeyEvent*>(event))) {
+        const int node = NodeOfIndex(outline_->currentIndex());
+        if (node != MapDrawing::kNoNode)
+            openNode(node);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- The picture -------------------------------------------------------------------------------
+
+QImage NetworkMapWindow::mapImage() const {
+    const QRectF bounds = drawing_->bounds();
+    QImage image(bounds.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.translate(-bounds.topLeft());
+    drawing_->paint(painter, QRectF(), MapDrawing::kNoNode);
+    painter.end();
+    return image;
+}
+
+QByteArray NetworkMapWindow::mapSvg() const {
+    const QRectF bounds = drawing_->bounds();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(bounds.size().toSize());
+    generator.setViewBox(bounds);
+    generator.setTitle(QStringLiteral("Network Map"));
+    generator.setDescription(QStringLiteral("The adapter and its nodes as discovery found them"));
+    QPainter painter(&generator);
+    drawing_->paint(painter, QRectF(), MapDrawing::kNoNode);
+    painter.end();
+    return buffer.data();
+}
+
+bool NetworkMapWindow::saveMap(const QString& path, QString* error) {
+    const bool svg =
+        QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error != nullptr)
+            *error = FileErrorText("write", path, file.errorString());
+        return false;
+    }
+    bool written = false;
+    if (svg) {
+        const QByteArray bytes = mapSvg();
+        written = file.write(bytes) == bytes.size();
+    } else {
+        written = mapImage().save(&file, "PNG");
+    }
+    if (!written || !file.commit()) {
+        if (error != nullptr)
+            *error = FileErrorText("write", path, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+void NetworkMapWindow::saveMapAs() {
+    Prompts* prompts = owner_.env().prompts;
+    if (prompts == nullptr)
+        return;
+    const QString path = prompts->saveFileName(
+        this, QStringLiteral("network-map.png"), QStringLiteral("png"),
+        {QStringLiteral("PNG Images (*.png)"), QStringLiteral("SVG Images (*.svg)")});
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!saveMap(path, &error)) {
+        SetStatus(error);
+        prompts->message(this, error);
+        return;
+    }
+    SetStatus(QStringLiteral("The map is saved in %1").arg(QDir::toNativeSeparators(path)));
+}
+
+void NetworkMapWindow::copyMap() {
+    auto* picture = new QMimeData;
+    picture->setImageData(mapImage());
+    picture->setData(QStringLiteral("image/svg+xml"), mapSvg());
+    QApplication::clipboard()->setMimeData(picture);
+    SetStatus(QStringLiteral("The map is copied"));
+}
+
+}  // namespace pellicor
