@@ -1,0 +1,133 @@
+// The network map end to end: the real serial port on the pseudo-terminal of pellicor-adapter-sim
+// with its sample network, the real clock. Ctrl+M opens the map; after Open Port its outline holds
+// the sample network's hierarchy, an announcement adds its node, a double click on a node opens
+// the device editor on that node.
+//
+// With PELLICOR_SCREENSHOT_DIR set, the map of the sample network is saved there as
+// network-map.png.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QGraphicsView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include "app/CEdit_DeviceInfo_Dialog.h"
+#include "app/CPellicorDlg.h"
+#include "app/MapDrawing.h"
+#include "app/NetworkMapWindow.h"
+#include "link/Clock.h"
+#include "link/QSerialDevice.h"
+#include "network/HierarchyModel.h"
+#include "support/QtTestApp.h"
+#include "support/RecordingPrompts.h"
+#include "support/SimProcess.h"
+
+namespace pellicor::test {
+namespace {
+
+// The outline below a node: short addresses, children in brackets, a tilde for an unknown parent.
+QString Outline(const QAbstractItemModel& model, const QModelIndex& parent) {
+    QStringList parts;
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex node = model.index(row, 0, parent);
+        QString part =
+            node.data(HierarchyModel::ParentUnknownRole).toBool() ? QStringLiteral("~") : QString();
+        part += node.data().toString();
+        if (model.rowCount(node) > 0)
+            part += QLatin1Char('[') + Outline(model, node) + QLatin1Char(']');
+        parts << part;
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+TEST(NetworkMapE2E, TheMapShowsTheSampleNetworkTakesAnAnnouncementAndOpensTheEditor) {
+    QtTestApp();
+    SimProcess sim(QStringLiteral(PELLICOR_SIM_PATH));
+    ASSERT_TRUE(sim.start()) << sim.errorOutput().toStdString();
+
+    QTemporaryDir exeDir;
+    ASSERT_TRUE(exeDir.isValid());
+    {
+        QFile ini(exeDir.filePath(QStringLiteral("Manager.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(
+            "[00124b0001000001]\n1=Pump house\n2=9600\n3=0\n4=0\n"
+            "[00124b0001020304]\n1=Gate sensor\n2=9600\n3=0\n4=0\n");
+    }
+    QtPortProvider ports;
+    RealClock clock;
+    RecordingPrompts prompts;
+    CPellicorDlg dlg(Environment{&ports, &clock, &prompts, exeDir.path()});
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QTest::keyClick(&dlg, Qt::Key_M, Qt::ControlModifier);
+    auto* map = qobject_cast<NetworkMapWindow*>(dlg.view(idc::kMap));
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->isVisible());
+    const QAbstractItemModel& outline = *map->outline()->model();
+
+    auto* portBox = dlg.item<QComboBox>(idc::kComPort);
+    portBox->lineEdit()->setText(sim.devicePath());
+    dlg.item<QPushButton>(idc::kOpenPort)->click();
+    ASSERT_TRUE(WaitUntil([&] { return dlg.portOpen(); }, 20000)) << dlg.StatusText().toStdString();
+    EXPECT_EQ(Outline(outline, {}), "Adapter[1a2b[3c4d,5e6f],2b3c,796f]");
+
+    if (const QString dir = qEnvironmentVariable("PELLICOR_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        map->resize(860, 420);
+        map->chooseNode(map->drawing().boxes()[1].node);
+        QApplication::processEvents();
+        EXPECT_TRUE(map->grab().save(dir + QStringLiteral("/network-map.png")));
+    }
+
+    // A node that joins later announces itself: it hangs under the adapter, parent unknown.
+    sim.command(QStringLiteral("announce 0a0b 00124b00010000ff 2"));
+    ASSERT_TRUE(sim.lastCommandOk());
+    ASSERT_TRUE(WaitUntil([&] { return outline.rowCount(outline.index(0, 0)) == 4; }));
+    EXPECT_EQ(Outline(outline, {}), "Adapter[1a2b[3c4d,5e6f],2b3c,796f,~0a0b]");
+
+    // A double click on the end device 796f in the drawing opens the editor on it.
+    const int node = dlg.session().hierarchy().findShort({0x79, 0x6f});
+    const MapDrawing::Box* box = map->drawing().boxOf(node);
+    ASSERT_NE(box, nullptr);
+    auto* view = static_cast<QGraphicsView*>(map->drawingView());
+    view->ensureVisible(box->rect);
+    QString shortAddress;
+    QString name;
+    bool opened = false;
+    QTimer::singleShot(0, qApp, [&] {
+        auto* editor = qobject_cast<CEdit_DeviceInfo_Dialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(editor, nullptr);
+        opened = true;
+        QMetaObject::invokeMethod(
+            editor,
+            [&, editor] {
+                shortAddress = editor->item<QLineEdit>(idd_devinfo::kShortAddress)->text();
+                name = editor->item<QLineEdit>(idd_devinfo::kDeviceName)->text();
+                editor->item<QPushButton>(idd_devinfo::kCancel)->click();
+            },
+            Qt::QueuedConnection);
+    });
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       view->mapFromScene(box->rect.center()));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(shortAddress, "796f");
+    EXPECT_EQ(name, "Gate sensor");
+    EXPECT_EQ(dlg.destination(), 2);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
+
+    dlg.item<QPushButton>(idc::kOpenPort)->click();  // Close Port empties the map
+    EXPECT_EQ(Outline(outline, {}), "Adapter");
+    sim.stop();
+}
+
+}  // namespace
+}  // namespace pellicor::test
