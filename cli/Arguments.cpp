@@ -22,7 +22,7 @@ struct CommandSpec {
 const std::array<CommandSpec, 10>& Commands() {
     static const std::array<CommandSpec, 10> specs{{
         {"ports", false, 0, 0, {}},
-        {"discover", true, 0, 0, {}},
+        {"discover", true, 0, 0, {"dot"}},
         {"digital", true, 1, 1, {}},
         {"adc", true, 1, 1, {"every", "count"}},
         {"listen", true, 0, 0, {"for"}},
@@ -45,7 +45,7 @@ const CommandSpec* FindCommand(const QString& name) {
 
 // Options without a value.
 bool IsFlag(const QString& option, const QString& command) {
-    static const QStringList flags{"json", "help", "line-flow", "first", "new-flow"};
+    static const QStringList flags{"json", "help", "line-flow", "first", "new-flow", "dot"};
     if (option == QLatin1String("flow"))
         return command != QLatin1String("set-node");  // the node's flow takes 0 or 1 there
     return flags.contains(option);
@@ -264,6 +264,8 @@ ParsedArguments ParseArguments(const QStringList& words) {
                     QStringLiteral("--for: '%1' is not a number of seconds above 0").arg(value));
         } else if (option == QLatin1String("first")) {
             inv.first = true;
+        } else if (option == QLatin1String("dot")) {
+            inv.dot = true;
         } else if (option == QLatin1String("pan")) {
             static const QRegularExpression pan(QStringLiteral("^[0-9A-Fa-f]{4}$"));
             if (!pan.match(value).hasMatch())
@@ -318,6 +320,8 @@ ParsedArguments ParseArguments(const QStringList& words) {
         return fail(QStringLiteral("unexpected argument '%1'").arg(inv.arguments[maxArguments]));
     if (spec->needsPort && inv.port.isEmpty())
         return fail(QStringLiteral("-p PORT is needed"));
+    if (inv.dot && inv.json)
+        return fail(QStringLiteral("--dot and --json do not go together"));
     if (inv.count && !inv.everySeconds)
         return fail(QStringLiteral("--count goes with --every"));
     if (inv.command == QLatin1String("configure") &&
@@ -394,7 +398,10 @@ QString CommandHelp(const QString& command) {
                    "(the short address of the node that lists it as a child; none for the\n"
                    "adapter's own), and the name, baud rate, flow control and data mode kept in\n"
                    "Manager.ini. Ctrl+C ends the discovery and lists what it found.\n"
-                   "\n") +
+                   "\n"
+                   "  --dot             the tree instead, as a Graphviz DOT graph (the adapter,\n"
+                   "                    each node under its parent; render it with, for example,\n"
+                   "                    dot -Tsvg); not together with --json\n") +
                line;
     if (command == QLatin1String("digital"))
         return QStringLiteral(

@@ -45,6 +45,8 @@ struct Invocation {
     // adc
     std::optional<double> everySeconds;
     std::optional<int> count;
+    // discover
+    bool dot = false;  // the tree as Graphviz DOT
     // listen
     std::optional<double> forSeconds;
     // set-node: the node's new settings (nothing: as stored, or the window's default)

@@ -10,6 +10,7 @@
 #include "cli/Commands.h"
 #include "cli/Runtime.h"
 #include "cli/StoredSettings.h"
+#include "network/HierarchyDot.h"
 #include "network/LogBook.h"
 
 namespace pellicor::cli {
@@ -60,10 +61,23 @@ int RunDiscover(Runtime& rt) {
     if (code == kExitPort)
         return code;
 
+    if (rt.inv.dot) {
+        PrintOut(HierarchyDot(rt.session.hierarchy()));
+        if (code == kExitInterrupted)
+            return code;
+        if (rt.session.hierarchy().nodeCount() == 0 && rt.discoveryFrames() == 0) {
+            rt.error(QStringLiteral("No reply from the adapter"));
+            return kExitNotFound;
+        }
+        return kExitDone;
+    }
+
     const auto& nodes = rt.session.hierarchy().nodes();
     QJsonArray json;
     QList<QStringList> rows;
     for (const HierarchyModel::Node& node : nodes) {
+        if (!node.present)
+            continue;  // left out of a cancelled discovery
         const QString shortText = QString::fromStdString(ShortAddressText(node.shortAddress));
         const QString parent = node.parent >= 0
                                    ? QString::fromStdString(ShortAddressText(
@@ -97,7 +111,7 @@ int RunDiscover(Runtime& rt) {
 
     if (code == kExitInterrupted)
         return code;
-    if (nodes.empty() && rt.discoveryFrames() == 0) {
+    if (rt.session.hierarchy().nodeCount() == 0 && rt.discoveryFrames() == 0) {
         rt.error(QStringLiteral("No reply from the adapter"));
         return kExitNotFound;
     }

@@ -38,6 +38,8 @@ std::vector<const HierarchyModel::Node*> MatchNodes(
     const NodeSpec& spec, const std::vector<HierarchyModel::Node>& nodes) {
     std::vector<const HierarchyModel::Node*> found;
     for (const HierarchyModel::Node& node : nodes) {
+        if (!node.present)
+            continue;  // left out of a cancelled discovery
         bool match = false;
         switch (spec.kind) {
             case NodeSpec::Kind::Short:

@@ -61,6 +61,23 @@ const char kDiscoverOut[] =
     "3c4d   00124b0001000003  end device  1a2b    Tank    9600   0     8,N,1\n"
     "5e6f   00124b0001000004  end device  1a2b    Tank    4800   0     8,O,1\n";
 
+// The same tree for Graphviz.
+const char kDiscoverDot[] =
+    "digraph network {\n"
+    "  node [fontname=\"sans-serif\"];\n"
+    "  adapter [label=\"Adapter\\ncoordinator\", shape=doubleoctagon];\n"
+    "  n1a2b [label=\"router 1a2b\\n00124b0001000001\", shape=box];\n"
+    "  adapter -> n1a2b;\n"
+    "  n3c4d [label=\"Tank\\nend device 3c4d\\n00124b0001000003\", shape=ellipse];\n"
+    "  n1a2b -> n3c4d;\n"
+    "  n5e6f [label=\"Tank\\nend device 5e6f\\n00124b0001000004\", shape=ellipse];\n"
+    "  n1a2b -> n5e6f;\n"
+    "  n2b3c [label=\"router 2b3c\\n00124b0001000002\", shape=box];\n"
+    "  adapter -> n2b3c;\n"
+    "  n796f [label=\"Pump 1\\nend device 796f\\n00124b0001020304\", shape=ellipse];\n"
+    "  adapter -> n796f;\n"
+    "}\n";
+
 const char kDiscoverJson[] = R"([
   {"short": "1a2b", "ieee": "00124b0001000001", "type": "router", "parent": null,
    "name": null, "baud": null, "flow": null, "mode": null},
@@ -270,6 +287,14 @@ TEST_F(CliE2E, EveryCommandWritesWhatTheWindowWritesAndReportsItForPeopleAndScri
          .out = kDiscoverOut,
          .json = kDiscoverJson,
          .requests = kDiscovery},
+        {.name = "discover --dot: the same tree for Graphviz",
+         .args = {"discover", "-p", "./adapter", "--dot"},
+         .out = kDiscoverDot,
+         .requests = kDiscovery},
+        {.name = "usage: --dot and --json together",
+         .args = {"discover", "-p", "./adapter", "--dot", "--json"},
+         .exit = 2,
+         .err = "--dot and --json do not go together: see 'pellicor-cli discover --help'\n"},
         {.name = "digital to a short address: no discovery",
          .args = {"digital", "-p", "./adapter", "796f"},
          .out = "Digital sent to 796f\n",
