@@ -177,7 +177,7 @@ NetworkMapWindow::NetworkMapWindow(CPellicorDlg& owner)
     ConnectLists();
     Relayout();
     ShowCount();
-    resize(960, 600);
+    resize(1000, 600);
 }
 
 NetworkMapWindow::~NetworkMapWindow() = default;
@@ -258,7 +258,7 @@ void NetworkMapWindow::BuildControls() {
     split->addWidget(view_);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 2);
-    split->setSizes({340, 620});
+    split->setSizes({400, 600});
     layout->addWidget(split, 1);
 
     status_ = new QLabel(this);

@@ -82,7 +82,7 @@ TEST(NetworkMapE2E, TheMapShowsTheSampleNetworkTakesAnAnnouncementAndOpensTheEdi
     EXPECT_EQ(Outline(outline, {}), "Adapter[1a2b[3c4d,5e6f],2b3c,796f]");
 
     if (const QString dir = qEnvironmentVariable("PELLICOR_SCREENSHOT_DIR"); !dir.isEmpty()) {
-        map->resize(860, 420);
+        map->resize(1040, 430);
         map->chooseNode(map->drawing().boxes()[1].node);
         QApplication::processEvents();
         EXPECT_TRUE(map->grab().save(dir + QStringLiteral("/network-map.png")));
