@@ -99,6 +99,7 @@ struct Window {
     void reset() {
         dlg->session().routers().clear();
         dlg->session().endDevices().clear();
+        dlg->session().hierarchy().clear();
         dlg->messageLog().clear();
         dlg->nodeTable() = NodeTable{};
         dlg->addressList() = AddressList{};
