@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/CPellicorDlg.h"
+#include "app/FrameConsoleWindow.h"
 #include "app/NetworkMapWindow.h"
 
 namespace pellicor {
@@ -19,6 +20,8 @@ QWidget* MakeView(int buttonId, CPellicorDlg& owner) {
     switch (buttonId) {
         case idc::kMap:
             return new NetworkMapWindow(owner);
+        case idc::kFrames:
+            return new FrameConsoleWindow(owner);
         default:
             return nullptr;
     }

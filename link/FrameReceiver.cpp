@@ -11,6 +11,8 @@ void FrameReceiver::reset() {
     command_ = 0;
     length_ = 0;
     pendingDelivery_ = false;
+    afterFrame_ = false;
+    took_ = Took::Skipped;
     frame_ = Frame{};
 }
 
@@ -23,6 +25,7 @@ FrameReceiver::Event FrameReceiver::feed(std::uint8_t byte) {
         assembly_.fill(0);
         count_ = 0;
         state_ = State::SkipCheck;
+        afterFrame_ = true;
         if (form_ == Form::Thread)
             return Event::Delivered;
         pendingDelivery_ = true;
@@ -31,14 +34,20 @@ FrameReceiver::Event FrameReceiver::feed(std::uint8_t byte) {
 
     switch (state_) {
         case State::WaitStart:
-            if (byte == kFrameStart)
+            if (byte == kFrameStart) {
                 state_ = State::WaitDirection;
+                took_ = Took::Start;
+            } else {
+                took_ = Took::Skipped;
+            }
             return Event::None;
 
         case State::WaitDirection:
             if (byte == kDirectionFromAdapter) {
                 state_ = State::WaitCommand;
+                took_ = Took::Part;
             } else {
+                took_ = Took::Abandoned;
                 // The thread form also drops the byte after a wrong direction byte; the
                 // synchronous form hunts for the next start byte at once.
                 state_ = form_ == Form::Thread ? State::SkipCheck : State::WaitStart;
@@ -46,11 +55,13 @@ FrameReceiver::Event FrameReceiver::feed(std::uint8_t byte) {
             return Event::None;
 
         case State::WaitCommand:
+            took_ = Took::Part;
             command_ = byte;
             state_ = State::WaitLength;
             return Event::None;
 
         case State::WaitLength:
+            took_ = Took::Part;
             length_ = byte;
             assembly_[0] = kDirectionFromAdapter;
             assembly_[1] = command_;
@@ -63,6 +74,7 @@ FrameReceiver::Event FrameReceiver::feed(std::uint8_t byte) {
 
         case State::Payload:
             // count_ < length_ + 3 <= kFrameCapacity here: every length byte fits.
+            took_ = Took::Part;
             assembly_[count_++] = byte;
             if (count_ == static_cast<std::size_t>(length_) + 3)
                 return complete();
@@ -70,6 +82,8 @@ FrameReceiver::Event FrameReceiver::feed(std::uint8_t byte) {
 
         case State::SkipCheck:
             // The check byte (never compared), or the byte after a wrong direction byte.
+            took_ = afterFrame_ ? Took::Check : Took::Skipped;
+            afterFrame_ = false;
             state_ = State::WaitStart;
             if (pendingDelivery_) {
                 pendingDelivery_ = false;

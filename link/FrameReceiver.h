@@ -4,6 +4,10 @@
 // in and drops the byte after a wrong direction byte; the synchronous form (a job's NextFrame wait)
 // hunts for the start byte at once after a wrong direction byte and delivers only when the check
 // byte behind a complete frame has been read. The check byte is never compared. Plain C++.
+//
+// Besides its events the receiver reports how it took each byte (took()), so that a recorder can
+// tell the bytes of frames, their check bytes and the bytes that made no frame apart. The report
+// changes nothing in what the receiver accepts or delivers.
 
 #include <array>
 #include <cstdint>
@@ -22,6 +26,15 @@ class FrameReceiver {
         Delivered,  // a frame is to be handed on now (see frame())
     };
 
+    // How the last byte fed was taken.
+    enum class Took {
+        Skipped,    // dropped: hunting for a start byte, or the byte after a wrong direction byte
+        Start,      // a start byte: a frame may begin
+        Part,       // direction, command, length or payload of the frame being received
+        Abandoned,  // a wrong direction byte: it and the start byte before it are no frame
+        Check,      // the check byte of the frame just completed
+    };
+
     explicit FrameReceiver(Form form);
 
     // Back to WaitStart with an empty assembly buffer.
@@ -31,6 +44,7 @@ class FrameReceiver {
     // The frame that the last Completed or Delivered event refers to.
     const Frame& frame() const { return frame_; }
     State state() const { return state_; }
+    Took took() const { return took_; }
 
   private:
     Form form_;
@@ -40,6 +54,8 @@ class FrameReceiver {
     std::uint8_t command_ = 0;
     std::uint8_t length_ = 0;
     bool pendingDelivery_ = false;
+    bool afterFrame_ = false;  // SkipCheck follows a complete frame (not a wrong direction byte)
+    Took took_ = Took::Skipped;
     Frame frame_;
 };
 

@@ -23,6 +23,8 @@ void Pause::end() {
 }
 
 bool NextFrame::await_ready() {
+    if (recorder_ != nullptr)
+        recorder_->receiverRestarted();  // what an earlier wait had of a frame is lost
     if (stop_.stopped() || !link_.isOpen())
         return true;
     return drain();
@@ -30,7 +32,10 @@ bool NextFrame::await_ready() {
 
 bool NextFrame::drain() {
     while (const auto byte = link_.readByte(0)) {
-        switch (receiver_.feed(*byte)) {
+        const FrameReceiver::Event event = receiver_.feed(*byte);
+        if (recorder_ != nullptr)
+            recorder_->received(*byte, receiver_.took());
+        switch (event) {
             case FrameReceiver::Event::Completed:
                 lastFrame_.assign(receiver_.frame());
                 break;

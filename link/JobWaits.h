@@ -20,6 +20,7 @@
 #include "link/EventLink.h"
 #include "link/Frame.h"
 #include "link/FrameReceiver.h"
+#include "link/FrameRecorder.h"
 #include "link/Job.h"
 
 namespace pellicor {
@@ -90,11 +91,13 @@ class LinkWait {
 // half received by an earlier wait is lost; bytes that arrive after the wait has ended stay on the
 // link for the next reader. When a frame is complete lastFrame holds it, even if its check byte
 // does not come in time. Resumes with the frame, or nothing (time-out, link closed, stopped).
+// With a recorder, every byte read goes to it as the receiver took it, and the recorder hears
+// that a receiver starts afresh when the wait begins.
 class NextFrame : public LinkWait<NextFrame> {
   public:
     NextFrame(EventLink& link, Clock& clock, JobStop& stop, LastFrame& lastFrame,
-              std::uint32_t boundMs)
-        : LinkWait(link, clock, stop, boundMs), lastFrame_(lastFrame) {}
+              std::uint32_t boundMs, FrameRecorder* recorder = nullptr)
+        : LinkWait(link, clock, stop, boundMs), lastFrame_(lastFrame), recorder_(recorder) {}
     bool await_ready();
     std::optional<Frame> await_resume() { return std::move(frame_); }
 
@@ -103,6 +106,7 @@ class NextFrame : public LinkWait<NextFrame> {
 
   private:
     LastFrame& lastFrame_;
+    FrameRecorder* recorder_;
     FrameReceiver receiver_{FrameReceiver::Form::Synchronous};
     std::optional<Frame> frame_;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "link/JobWaits.h"
+#include "link/SendFrame.h"
 
 namespace pellicor {
 
@@ -32,7 +33,7 @@ void DiscoveryJob::Report(const QString& line) {
 
 QCoro::Task<bool> DiscoveryJob::WaitOnce() {
     auto frame = co_await NextFrame(ctx_.link, ctx_.clock, runner_.stopSwitch(), ctx_.lastFrame,
-                                    kReplyBoundMs);
+                                    kReplyBoundMs, ctx_.recorder);
     if (!frame)
         co_return false;
     if (ctx_.deliver)
@@ -43,7 +44,7 @@ QCoro::Task<bool> DiscoveryJob::WaitOnce() {
 QCoro::Task<int> DiscoveryJob::SendWithRetry(std::uint8_t command, ShortAddress address) {
     const Bytes request = BuildRequest(command, address);
     for (int attempt = 1; attempt <= 2; ++attempt) {
-        if (!ctx_.link.write(request)) {
+        if (!WriteWhole(ctx_.link, request, RecordKind::Frame, ctx_.recorder)) {
             if (ctx_.message)
                 ctx_.message(kWriteFileError);
             co_return 0;
@@ -83,7 +84,7 @@ QCoro::Task<> DiscoveryJob::Run() {
         co_return;
     }
     Report(QStringLiteral("Asking the adapter for its nodes"));
-    if (!ctx_.link.write(AddressListRequest())) {
+    if (!WriteWhole(ctx_.link, AddressListRequest(), RecordKind::Frame, ctx_.recorder)) {
         if (ctx_.message)
             ctx_.message(kWriteFileError);
         runner_.finish();

@@ -26,6 +26,7 @@
 #include "link/Clock.h"
 #include "link/EventLink.h"
 #include "link/Frame.h"
+#include "link/FrameRecorder.h"
 #include "link/Job.h"
 #include "network/NodeTable.h"
 #include "protocol/Commands.h"
@@ -49,6 +50,8 @@ struct DiscoveryContext {
     std::function<void()> nodesReady;
     // What it is doing: "Asking node 3 of 7".
     std::function<void(const JobProgress&)> progress;
+    // Gets every request written and every byte read (none: nothing is recorded).
+    FrameRecorder* recorder = nullptr;
 };
 
 class DiscoveryJob final : public Job {

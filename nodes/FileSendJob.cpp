@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include "link/JobWaits.h"
+#include "link/SendFrame.h"
 #include "nodes/FileErrors.h"
 
 namespace pellicor {
@@ -36,7 +37,8 @@ void FileSendJob::WriteChunk(const QByteArray& chunk) {
     if (!ctx_.link.isOpen())
         return;
     const auto* data = reinterpret_cast<const std::uint8_t*>(chunk.constData());
-    if (ctx_.link.write({data, static_cast<std::size_t>(chunk.size())})) {
+    if (WriteWhole(ctx_.link, {data, static_cast<std::size_t>(chunk.size())}, RecordKind::RawData,
+                   ctx_.recorder)) {
         written_ += chunk.size();
     } else if (ctx_.message) {
         ctx_.message(QStringLiteral("File transfer error"));
@@ -51,7 +53,9 @@ QCoro::Task<> FileSendJob::Run() {
     if (ctx_.destination) {
         if (ctx_.progress)
             ctx_.progress(JobProgress{QStringLiteral("Sending"), 0, 0});
-        if (!ctx_.link.write(FileSendRequest(*ctx_.destination)) && ctx_.message)
+        if (!WriteWhole(ctx_.link, FileSendRequest(*ctx_.destination), RecordKind::Frame,
+                        ctx_.recorder) &&
+            ctx_.message)
             ctx_.message(QStringLiteral("File transfer error"));
         if (!co_await Pause(ctx_.clock, runner_.stopSwitch(), kAfterRequestMs)) {
             runner_.finish();

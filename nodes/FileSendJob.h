@@ -19,6 +19,7 @@
 
 #include "link/ByteLink.h"
 #include "link/Clock.h"
+#include "link/FrameRecorder.h"
 #include "link/Job.h"
 #include "protocol/Commands.h"
 
@@ -35,6 +36,8 @@ struct FileSendContext {
     std::function<void(const QString&)> message;
     // "Sending report.txt: 2,450 of 10,240 bytes".
     std::function<void(const JobProgress&)> progress;
+    // Gets the request and each chunk written (none: nothing is recorded).
+    FrameRecorder* recorder = nullptr;
 };
 
 class FileSendJob final : public Job {

@@ -74,6 +74,10 @@ AdapterSession::AdapterSession(PortProvider& ports, Clock& clock, FileLocations 
         [this](const std::string& text) { emit status(QString::fromStdString(text), QString()); });
     port_.setLostHandler([this] { OnPortLost(); });
     hierarchy_.setStoredLookup([this](const QString& ieeeText) { return StoredFor(ieeeText); });
+    recorder_.setSink([this](const FrameRecord& record) {
+        spool_.append(record);
+        frames_.append(record);
+    });
 }
 
 AdapterSession::~AdapterSession() {
@@ -128,17 +132,21 @@ void AdapterSession::closePort() {
 
 void AdapterSession::startReceiver() {
     receiver_.reset();
+    recorder_.receiverRestarted();
     port_.setArrivalHandler([this] {
-        ReceiveThreadProc(port_, receiver_, [this](const Frame& frame) { PostFrame(frame); });
+        ReceiveThreadProc(
+            port_, receiver_, [this](const Frame& frame) { PostFrame(frame); }, &recorder_);
     });
     // Bytes that came in after the discovery's last read are already waiting: take them now,
     // the arrival notification only reports bytes that are new.
-    ReceiveThreadProc(port_, receiver_, [this](const Frame& frame) { PostFrame(frame); });
+    ReceiveThreadProc(
+        port_, receiver_, [this](const Frame& frame) { PostFrame(frame); }, &recorder_);
 }
 
 void AdapterSession::stopReceiver() {
     port_.setArrivalHandler({});
     receiver_.reset();
+    recorder_.receiverRestarted();
     // Frames posted by this opening and not handled yet belong to a closed port: they are
     // dropped, so nothing reaches the emptied lists and log after Close Port.
     ++receiverSession_;
@@ -249,6 +257,7 @@ void AdapterSession::startDiscovery() {
                         Qt::QueuedConnection);
                 },
             .progress = [this](const JobProgress& progress) { emit jobProgress(progress); },
+            .recorder = &recorder_,
         }));
 }
 
@@ -263,21 +272,35 @@ void AdapterSession::startSend(std::optional<ShortAddress> destination, const QS
                  .filePath = filePath,
                  .message = [this](const QString& text) { emit message(text); },
                  .progress = [this](const JobProgress& progress) { emit jobProgress(progress); },
+                 .recorder = &recorder_,
              }));
 }
 
 // ---- Requests ----------------------------------------------------------------------------------
 
 bool AdapterSession::sendDigital(const ShortAddress& node) {
-    return WriteBytewise(port_, DigitalRequest(node));
+    return WriteBytewise(port_, DigitalRequest(node), &recorder_);
 }
 
 bool AdapterSession::sendAdc(const ShortAddress& node) {
-    return WriteBytewise(port_, AdcRequest(node));
+    return WriteBytewise(port_, AdcRequest(node), &recorder_);
+}
+
+TypedSend AdapterSession::sendTypedFrame(std::span<const std::uint8_t> frame) {
+    if (jobRunning())
+        return TypedSend::JobRunning;
+    if (!port_.isOpen())
+        return TypedSend::PortClosed;
+    return WriteBytewise(port_, frame, &recorder_) ? TypedSend::Sent : TypedSend::WriteFailed;
+}
+
+void AdapterSession::clearCapture() {
+    spool_.clear();
+    frames_.clear();
 }
 
 bool AdapterSession::setAddShortAddress(bool on) {
-    if (!WriteBytewise(port_, AddShortAddressRequest(on ? 1 : 0)))
+    if (!WriteBytewise(port_, AddShortAddressRequest(on ? 1 : 0), &recorder_))
         return false;
     addShortAddressSent_ = on;
     clock_.sleepMs(kAddShortAddressPauseMs);
@@ -317,7 +340,7 @@ bool AdapterSession::applyNodeSettings(NodeList list, int formerRow, const QStri
     const Bytes request = SetSerialRequest(ShortAddressFromRowText(address.left(4)),
                                            BaudCodeForText(baudText), change.flow ? 1 : 0,
                                            static_cast<std::uint8_t>(change.dataModeIndex & 0xFF));
-    const bool written = WriteBytewise(port_, request);
+    const bool written = WriteBytewise(port_, request, &recorder_);
     if (!written)
         emit message(QStringLiteral("writefile error"));
     // The settings are never lost without a word: a save that failed names the file and why.

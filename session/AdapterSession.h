@@ -12,6 +12,12 @@
 // port into the frame receiver, and every complete frame joins a queue with its arrival time; one
 // queued call per turn of the event loop dispatches up to 4,096 frames from its front, in order,
 // between `batchBegins` and `batchEnds`. Closing the port drops what is queued.
+//
+// Recording: everything on the session's port, both directions, goes through its FrameRecorder
+// (the requests and file chunks where they are written, the bytes read as the receivers took
+// them) into the capture's spool (every record, for "Save Capture As…") and the frame console's
+// model (the most recent records). The capture lasts as long as the session, across openings of
+// the port, until clearCapture().
 
 #include <QObject>
 #include <QString>
@@ -19,11 +25,15 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "capture/CaptureSpool.h"
+#include "capture/FrameConsoleModel.h"
 #include "link/Frame.h"
+#include "link/FrameRecorder.h"
 #include "link/FrameReceiver.h"
 #include "link/Job.h"
 #include "link/SerialPort.h"
@@ -49,6 +59,9 @@ struct NodeRow {
 };
 
 enum class JobKind { None, Discovery, Send };
+
+// What became of a frame typed in the frame console.
+enum class TypedSend { Sent, PortClosed, JobRunning, WriteFailed };
 
 // What Open Port could not do: the status text and the hint for its second line.
 struct OpenFailure {
@@ -110,6 +123,8 @@ class AdapterSession final : public QObject {
     // failed (the adapter keeps the state it last heard, addShortAddress()).
     bool setAddShortAddress(bool on);
     bool addShortAddress() const { return addShortAddressSent_; }
+    // A whole frame (a typed one) to the adapter, one byte per write; not while a job runs.
+    TypedSend sendTypedFrame(std::span<const std::uint8_t> frame);
     // The device editor's OK for a node: the row that carries its IEEE address (the one at
     // formerRow first) takes the new texts, command 0x4A goes to its short address (the row's, or
     // shortAddressText when it has no row), and Manager.ini keeps the settings. Failures are
@@ -122,6 +137,13 @@ class AdapterSession final : public QObject {
     // ---- Received files ----
     // The name received file blocks go to (empty: "FileRecive.txt"), in the data folder.
     void setReceivedFileName(const QString& name) { receivedFileName_ = name; }
+
+    // ---- Recording ----
+    FrameRecorder& recorder() { return recorder_; }
+    CaptureSpool& capture() { return spool_; }
+    FrameConsoleModel& frames() { return frames_; }
+    // Forgets every record (the capture and the console's table); a new capture starts.
+    void clearCapture();
 
     // ---- State ----
     SerialPort& port() { return port_; }
@@ -212,6 +234,9 @@ class AdapterSession final : public QObject {
     PortProvider& ports_;
     Clock& clock_;
     FileLocations files_;
+    FrameRecorder recorder_{clock_};
+    CaptureSpool spool_;
+    FrameConsoleModel frames_{clock_};
     SerialPort port_;
     LastFrame lastFrame_;
     FrameReceiver receiver_{FrameReceiver::Form::Thread};
