@@ -248,6 +248,8 @@ function pellicor.dissector(tvb, pinfo, root)
     local kind = tvb(1, 1):uint()
     local from_adapter = bit.band(tvb(2, 1):uint(), 1) ~= 0
     local side = from_adapter and "from the adapter" or "to the adapter"
+    pinfo.cols.src = from_adapter and "adapter" or "Pellicor"
+    pinfo.cols.dst = from_adapter and "Pellicor" or "adapter"
     local bytes = tvb(4)
     local n = bytes:len()
 
