@@ -4,9 +4,10 @@
 #
 # The package holds pellicor, pellicor-cli and pellicor-adapter-sim in /usr/bin, the desktop entry,
 # the icon in the hicolor theme (drawn from the program's own icon), the AppStream metainfo with the
-# screenshot, a man page for each program, the command line's bash completion, and the copyright
-# and changelog files. Its
-# shared-library dependencies are worked out by dpkg-shlibdeps.
+# screenshot, a man page for each program, the command line's bash completion, the copyright and
+# changelog files, and the Wireshark dissector for the frame console's captures in Wireshark's
+# global Lua plugin folder. Its shared-library dependencies are worked out by dpkg-shlibdeps; it
+# suggests tshark or wireshark, which read the captures.
 
 include(GNUInstallDirs)
 
@@ -75,6 +76,22 @@ install(FILES ${PACKAGING_BINARY}/pellicor.1.gz ${PACKAGING_BINARY}/pellicor-cli
 # bash-completion finds a command's completion by the command's name.
 install(FILES ${PACKAGING_SOURCE}/pellicor-cli.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME pellicor-cli)
+# The dissector of the captures, where Wireshark and tshark load global Lua plugins from
+# (`tshark -G folders`: "Global Lua Plugins"): /usr/lib/<multiarch>/wireshark/plugins on Debian.
+set(PELLICOR_MULTIARCH "${CMAKE_LIBRARY_ARCHITECTURE}")
+if(NOT PELLICOR_MULTIARCH)
+  find_program(DPKG_ARCHITECTURE dpkg-architecture)
+  if(DPKG_ARCHITECTURE)
+    execute_process(COMMAND ${DPKG_ARCHITECTURE} -qDEB_HOST_MULTIARCH
+                    OUTPUT_VARIABLE PELLICOR_MULTIARCH OUTPUT_STRIP_TRAILING_WHITESPACE)
+  endif()
+endif()
+if(PELLICOR_MULTIARCH)
+  set(WIRESHARK_LUA_DIR lib/${PELLICOR_MULTIARCH}/wireshark/plugins)
+else()
+  set(WIRESHARK_LUA_DIR lib/wireshark/plugins)
+endif()
+install(FILES ${PACKAGING_SOURCE}/pellicor.lua DESTINATION ${WIRESHARK_LUA_DIR})
 # The package's documentation folder carries the package's name (the project's is capitalised).
 install(FILES ${PACKAGING_BINARY}/copyright ${PACKAGING_BINARY}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/pellicor)
@@ -94,12 +111,16 @@ sends files to end devices and saves the files they send, and finds and
 configures the adapter itself. pellicor-cli does the same from scripts and
 terminals, with JSON output.
 
+Its frame console shows every frame on the line in hex and decoded, and saves
+captures as pcapng; the package installs a Wireshark dissector for them.
+
 The package also holds pellicor-adapter-sim, a simulated adapter with a sample
 network on a pseudo-terminal, to try Pellicor without hardware.")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "tshark | wireshark")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
