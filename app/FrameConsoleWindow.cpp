@@ -151,10 +151,10 @@ FrameConsoleWindow::FrameConsoleWindow(CPellicorDlg& owner)
     table_->setColumnWidth(FrameConsoleModel::kTime, digit * 14);
     table_->setColumnWidth(FrameConsoleModel::kDirection,
                            fontMetrics().horizontalAdvance(QStringLiteral("from the adapter")) + 12);
-    table_->setColumnWidth(FrameConsoleModel::kCommand, digit * 24);
+    table_->setColumnWidth(FrameConsoleModel::kCommand, digit * 22);
     table_->setColumnWidth(FrameConsoleModel::kNode, digit * 6);
     table_->setColumnWidth(FrameConsoleModel::kLength, digit * 7);
-    table_->setColumnWidth(FrameConsoleModel::kSummary, digit * 48);
+    table_->setColumnWidth(FrameConsoleModel::kSummary, digit * 46);
 
     connect(direction_, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
     connect(command_, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
@@ -165,12 +165,13 @@ FrameConsoleWindow::FrameConsoleWindow(CPellicorDlg& owner)
     connect(typed_, &QLineEdit::textChanged, this, [this] { UpdatePreview(); });
     connect(typed_, &QLineEdit::returnPressed, this, [this] { sendTypedFrame(); });
     connect(send_, &QPushButton::clicked, this, [this] { sendTypedFrame(); });
-    connect(&session_, &AdapterSession::jobStarted, this, [this] { UpdateSendState(); });
-    connect(&session_, &AdapterSession::jobEnded, this, [this] { UpdateSendState(); });
+    // Held back from the start of a job to its end, as every other write.
+    connect(&session_, &AdapterSession::jobStarted, this, [this] { UpdateSendState(true); });
+    connect(&session_, &AdapterSession::jobEnded, this, [this] { UpdateSendState(false); });
 
     UpdatePreview();
-    UpdateSendState();
-    resize(1000, 560);
+    UpdateSendState(session_.jobRunning());
+    resize(1200, 560);
 }
 
 FrameConsoleWindow::~FrameConsoleWindow() = default;
@@ -208,9 +209,8 @@ void FrameConsoleWindow::BuildMenus() {
     add(edit, QStringLiteral("Find &Previous"), QKeySequence::FindPrevious,
         [this] { findNext(false); });
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
-    QAction* pause = add(view, QStringLiteral("&Pause"), QKeySequence(QStringLiteral("Ctrl+P")),
-                         [this](bool) { pause_->toggle(); });
-    Q_UNUSED(pause);
+    add(view, QStringLiteral("&Pause"), QKeySequence(QStringLiteral("Ctrl+P")),
+        [this](bool) { pause_->toggle(); });
 }
 
 FrameConsoleModel* FrameConsoleWindow::shownModel() const {
@@ -385,8 +385,7 @@ void FrameConsoleWindow::UpdatePreview() {
                           : parsed.error);
 }
 
-void FrameConsoleWindow::UpdateSendState() {
-    const bool running = session_.jobRunning();
+void FrameConsoleWindow::UpdateSendState(bool running) {
     send_->setEnabled(!running);
     send_->setToolTip(running ? QStringLiteral("Held back while a job runs") : QString());
 }

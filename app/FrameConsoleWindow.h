@@ -58,7 +58,7 @@ class FrameConsoleWindow final : public QWidget {
     void BuildMenus();
     void ApplyFilter();
     void UpdatePreview();
-    void UpdateSendState();
+    void UpdateSendState(bool jobRunning);
     void ShowMessage(const QString& text);
     void Show(FrameConsoleModel* model);
 

@@ -1,0 +1,111 @@
+// The frame console end to end: the real serial port on the pseudo-terminal of
+// pellicor-adapter-sim, the real clock. Ctrl+L opens the console, the discovery's frames are in
+// its table, a typed frame goes out and its reply comes in, a frame with a wrong check byte stands
+// out, and the saved capture is read by tshark with the shipped dissector.
+//
+// With PELLICOR_SCREENSHOT_DIR set, the console as it stands then is saved there as
+// frame-console.png.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/CPellicorDlg.h"
+#include "app/FrameConsoleWindow.h"
+#include "capture/FrameConsoleModel.h"
+#include "link/Clock.h"
+#include "link/QSerialDevice.h"
+#include "support/QtTestApp.h"
+#include "support/RecordingPrompts.h"
+#include "support/SimProcess.h"
+
+namespace pellicor::test {
+namespace {
+
+TEST(FrameConsoleE2E, DiscoveryTypedFrameAndABadCheckByteReachTheConsoleAndTheCapture) {
+    QtTestApp();
+    SimProcess sim(QStringLiteral(PELLICOR_SIM_PATH));
+    ASSERT_TRUE(sim.start()) << sim.errorOutput().toStdString();
+    QTemporaryDir exeDir;
+    ASSERT_TRUE(exeDir.isValid());
+    QtPortProvider ports;
+    RealClock clock;
+    RecordingPrompts prompts;
+    CPellicorDlg dlg(Environment{&ports, &clock, &prompts, exeDir.path()});
+    dlg.show();
+    dlg.item<QComboBox>(idc::kComPort)->lineEdit()->setText(sim.devicePath());
+    dlg.item<QPushButton>(idc::kOpenPort)->click();
+    ASSERT_TRUE(WaitUntil([&] { return dlg.portOpen(); }, 20000)) << dlg.StatusText().toStdString();
+
+    QTest::keyClick(&dlg, Qt::Key_L, Qt::ControlModifier);
+    auto* console = qobject_cast<FrameConsoleWindow*>(dlg.view(idc::kFrames));
+    ASSERT_NE(console, nullptr);
+    ASSERT_TRUE(console->isVisible());
+    QAbstractItemModel* table = console->table()->model();
+    ASSERT_TRUE(WaitUntil([&] { return table->rowCount() == 22; }));
+
+    console->typedLine()->setText("4D 79 6F");
+    EXPECT_EQ(console->preview()->text(), "Goes out as: 02 00 4D 02 79 6F 59");
+    QTest::keyClick(console->typedLine(), Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return table->rowCount() == 24; }))
+        << console->messageLine()->text().toStdString();
+    EXPECT_TRUE(sim.requests().contains("02004d02796f59"));
+    EXPECT_EQ(table->index(23, FrameConsoleModel::kSummary).data().toString(),
+              "ADC reply 796f value 01ff");
+
+    sim.command(QStringLiteral("raw 02104d04796f01ff00"));
+    ASSERT_TRUE(sim.lastCommandOk());
+    ASSERT_TRUE(WaitUntil([&] { return table->rowCount() == 25; }));
+    EXPECT_TRUE(table->index(24, 0).data(FrameConsoleModel::AttentionRole).toBool());
+    EXPECT_EQ(table->index(24, FrameConsoleModel::kSummary).data().toString(),
+              "ADC reply 796f value 01ff; bad check byte 00, should be b1");
+    if (const QString dir = qEnvironmentVariable("PELLICOR_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        console->table()->selectRow(23);
+        console->typedLine()->setText("4D 79 6F");
+        EXPECT_TRUE(console->grab().save(dir + QStringLiteral("/frame-console.png")));
+    }
+
+    const QString path = exeDir.filePath("discovery.pcapng");
+    prompts.saveAnswer = path;
+    console->saveCaptureAs();
+    ASSERT_EQ(console->messageLine()->text(), QString("Saved 25 records to %1.").arg(path))
+        << prompts.messages.join('\n').toStdString();
+    dlg.item<QPushButton>(idc::kOpenPort)->click();  // Close Port
+    sim.stop();
+
+    const QString tshark = QStandardPaths::findExecutable(QStringLiteral("tshark"));
+    if (tshark.isEmpty())
+        GTEST_SKIP() << "tshark is not installed (scripts/setup installs it)";
+    QProcess process;
+    process.start(tshark,
+                  {"-X", "lua_script:" PELLICOR_SOURCE_DIR "/packaging/pellicor.lua", "-r", path,
+                   "-T", "fields", "-E", "separator=|", "-e", "pellicor.direction", "-e",
+                   "pellicor.command", "-e", "pellicor.short", "-e", "_ws.expert.message"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QStringList lines =
+        QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    // The sample network: the adapter lists 1a2b 2b3c 796f; 1a2b has the children 3c4d, 5e6f.
+    QStringList expected = {"0x00|0x13||", "0x10|0x13||"};
+    for (const char* node : {"1a2b", "2b3c", "796f", "3c4d", "5e6f"}) {
+        for (const char* command : {"15", "11"}) {
+            expected << QString("0x00|0x%1|0x%2|").arg(command, node)
+                     << QString("0x10|0x%1|0x%2|").arg(command, node);
+        }
+    }
+    expected << "0x00|0x4d|0x796f|"
+             << "0x10|0x4d|0x796f|"
+             << "0x10|0x4d|0x796f|Wrong check byte 00, should be b1";
+    EXPECT_EQ(lines, expected);
+}
+
+}  // namespace
+}  // namespace pellicor::test
