@@ -36,10 +36,11 @@ namespace pellicor {
 namespace {
 
 // The command codes of the command set, for the command filter.
-constexpr std::uint8_t kCommands[] = {
-    CMD_IDENTIFY,          CMD_NODE_INFO, CMD_ADDRESS_LIST, CMD_NODE_TYPE,  CMD_NODE_DATA,
-    CMD_FILE_DATA,         CMD_SET_SERIAL, CMD_ADC,         CMD_FILE_SEND,  CMD_ADD_SHORT_ADDRESS,
-    CMD_DIGITAL,           CMD_SET_PAN_ID, CMD_SET_CHANNEL_MASK, CMD_NODE_ANNOUNCE};
+constexpr std::uint8_t kCommands[] = {CMD_IDENTIFY,          CMD_NODE_INFO,    CMD_ADDRESS_LIST,
+                                      CMD_NODE_TYPE,         CMD_NODE_DATA,    CMD_FILE_DATA,
+                                      CMD_SET_SERIAL,        CMD_ADC,          CMD_FILE_SEND,
+                                      CMD_ADD_SHORT_ADDRESS, CMD_DIGITAL,      CMD_SET_PAN_ID,
+                                      CMD_SET_CHANNEL_MASK,  CMD_NODE_ANNOUNCE};
 
 QString Count(std::int64_t n) {
     return QLocale(QLocale::English).toString(static_cast<qlonglong>(n));
@@ -84,9 +85,9 @@ FrameConsoleWindow::FrameConsoleWindow(CPellicorDlg& owner)
     command_ = new QComboBox(this);
     command_->addItem(QStringLiteral("All commands"));
     for (const std::uint8_t code : kCommands) {
-        command_->addItem(QStringLiteral("0x%1 %2")
-                              .arg(QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper(),
-                                   CommandName(code)),
+        command_->addItem(QStringLiteral("0x%1 %2").arg(
+                              QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper(),
+                              CommandName(code)),
                           code);
     }
     commandLabel->setBuddy(command_);
@@ -104,8 +105,8 @@ FrameConsoleWindow::FrameConsoleWindow(CPellicorDlg& owner)
     auto* findButton = new QPushButton(QStringLiteral("Find &Next"), this);
     pause_ = new QCheckBox(QStringLiteral("&Pause"), this);
     for (QWidget* w : std::initializer_list<QWidget*>{directionLabel, direction_, commandLabel,
-                                                     command_, nodeLabel, node_, searchLabel,
-                                                     search_, findButton, pause_}) {
+                                                      command_, nodeLabel, node_, searchLabel,
+                                                      search_, findButton, pause_}) {
         filters->addWidget(w);
     }
     filters->setStretchFactor(search_, 1);
@@ -149,8 +150,9 @@ FrameConsoleWindow::FrameConsoleWindow(CPellicorDlg& owner)
 
     const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
     table_->setColumnWidth(FrameConsoleModel::kTime, digit * 14);
-    table_->setColumnWidth(FrameConsoleModel::kDirection,
-                           fontMetrics().horizontalAdvance(QStringLiteral("from the adapter")) + 12);
+    table_->setColumnWidth(
+        FrameConsoleModel::kDirection,
+        fontMetrics().horizontalAdvance(QStringLiteral("from the adapter")) + 12);
     table_->setColumnWidth(FrameConsoleModel::kCommand, digit * 22);
     table_->setColumnWidth(FrameConsoleModel::kNode, digit * 6);
     table_->setColumnWidth(FrameConsoleModel::kLength, digit * 7);
@@ -340,8 +342,8 @@ void FrameConsoleWindow::openCapture() {
     }
     auto model = std::make_unique<FrameConsoleModel>(session_.clock());
     CaptureInfo info;
-    const QString error =
-        ReadCapture(file, [&](FrameRecord&& record) { model->append(record); }, &info);
+    const QString error = ReadCapture(
+        file, [&](FrameRecord&& record) { model->append(record); }, &info);
     if (!error.isEmpty()) {
         prompts_->message(this, QStringLiteral("Cannot open the capture \"%1\": %2")
                                     .arg(QDir::toNativeSeparators(path), error));
@@ -351,12 +353,14 @@ void FrameConsoleWindow::openCapture() {
     fileName_ = path;
     Show(model.get());
     fileModel_ = std::move(model);  // the one shown before (if any) goes now
-    QString text = QStringLiteral("Showing %1: %2")
-                       .arg(QDir::toNativeSeparators(path),
-                            info.records == 1 ? QStringLiteral("1 record")
-                                              : QStringLiteral("%1 records").arg(Count(info.records)));
+    QString text =
+        QStringLiteral("Showing %1: %2")
+            .arg(QDir::toNativeSeparators(path),
+                 info.records == 1 ? QStringLiteral("1 record")
+                                   : QStringLiteral("%1 records").arg(Count(info.records)));
     if (static_cast<std::size_t>(info.records) > FrameConsoleModel::kCapRecords)
-        text += QStringLiteral(", the most recent %1 in the table").arg(Count(FrameConsoleModel::kCapRecords));
+        text += QStringLiteral(", the most recent %1 in the table")
+                    .arg(Count(FrameConsoleModel::kCapRecords));
     if (info.skipped > 0)
         text += QStringLiteral("; %1 packets of other kinds left out").arg(Count(info.skipped));
     text += QLatin1Char('.');

@@ -278,13 +278,15 @@ QString CaptureSpool::writeTo(QIODevice& out, const Snapshot& snapshot) const {
     const Snapshot::Data& d = *snapshot.d_;
     QStringList comment;
     if (d.droppedByCap > 0) {
-        comment << QStringLiteral("%1 earlier records were dropped: the capture keeps the most "
-                                  "recent %2.")
+        comment << QStringLiteral(
+                       "%1 earlier records were dropped: the capture keeps the most "
+                       "recent %2.")
                        .arg(Count(d.droppedByCap), SizeText(2 * d.segmentBytes));
     }
     if (d.droppedInMemory > 0) {
-        comment << QStringLiteral("%1 records were dropped: the spool could not be written (%2), "
-                                  "so only the most recent %3 records were kept.")
+        comment << QStringLiteral(
+                       "%1 records were dropped: the spool could not be written (%2), "
+                       "so only the most recent %3 records were kept.")
                        .arg(Count(d.droppedInMemory), d.error, Count(kMemoryRecords));
     }
     const QByteArray header = CaptureHeader(comment.join(QLatin1Char(' ')));
@@ -293,7 +295,8 @@ QString CaptureSpool::writeTo(QIODevice& out, const Snapshot& snapshot) const {
     QByteArray buffer(kCopyBytes, Qt::Uninitialized);
     for (const auto& [segment, size] : d.segments) {
         for (std::int64_t at = 0; at < size;) {
-            const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kCopyBytes, size - at));
+            const auto want =
+                static_cast<std::size_t>(std::min<std::int64_t>(kCopyBytes, size - at));
             const ssize_t got = ::pread(segment->fd, buffer.data(), want, at);
             if (got < 0 && errno == EINTR)
                 continue;

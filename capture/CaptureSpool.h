@@ -67,7 +67,7 @@ class CaptureSpool {
     // The same onto an open device.
     QString writeTo(QIODevice& out, const Snapshot& snapshot) const;
 
-    std::int64_t records() const { return records_; }      // since the last clear()
+    std::int64_t records() const { return records_; }  // since the last clear()
     std::int64_t dropped() const { return droppedByCap_ + droppedInMemory_; }
     // Why the spool could not be made or written; empty while it is written.
     QString error() const { return error_; }

@@ -77,7 +77,8 @@ QVariant FrameConsoleModel::data(const QModelIndex& index, int role) const {
             const std::uint8_t command = RecordCommand(r);
             const QString name = CommandName(command);
             const QString code =
-                QStringLiteral("0x") + QStringLiteral("%1").arg(command, 2, 16, QLatin1Char('0')).toUpper();
+                QStringLiteral("0x") +
+                QStringLiteral("%1").arg(command, 2, 16, QLatin1Char('0')).toUpper();
             return name.isEmpty() ? code : code + QLatin1Char(' ') + name;
         }
         case kNode: {
@@ -170,11 +171,13 @@ void FrameConsoleModel::commit() {
         if (gone > 0) {
             beginRemoveRows({}, 0, static_cast<int>(gone) - 1);
             rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(gone));
-            records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(leaving));
+            records_.erase(records_.begin(),
+                           records_.begin() + static_cast<std::ptrdiff_t>(leaving));
             firstSeq_ = newFirst;
             endRemoveRows();
         } else {
-            records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(leaving));
+            records_.erase(records_.begin(),
+                           records_.begin() + static_cast<std::ptrdiff_t>(leaving));
             firstSeq_ = newFirst;
         }
     }

@@ -39,7 +39,8 @@ class Payload {
         const std::size_t n = b.size() >= kHeader ? b[3] : 0;
         // A whole frame's payload ends before the check byte; a cut-short one where it stops.
         const std::size_t end = std::min(b.size(), kHeader + n);
-        frame_.assign(b.begin() + (b.empty() ? 0 : 1), b.begin() + static_cast<std::ptrdiff_t>(end));
+        frame_.assign(b.begin() + (b.empty() ? 0 : 1),
+                      b.begin() + static_cast<std::ptrdiff_t>(end));
         length_ = n;
         have_ = end > kHeader ? end - kHeader : 0;
     }
@@ -104,8 +105,8 @@ QString ReplySummary(std::uint8_t command, const Payload& p) {
     switch (command) {
         case CMD_IDENTIFY:
             return QStringLiteral("identity: IEEE %1, PAN ID %2%3, channel mask %4%5%6%7, %8")
-                .arg(IeeeText(p, 0), Hex2(p.at(9)), Hex2(p.at(8)), Hex2(p.at(10)),
-                     Hex2(p.at(11)), Hex2(p.at(12)), Hex2(p.at(13)), DeviceTypeText(p.at(14)));
+                .arg(IeeeText(p, 0), Hex2(p.at(9)), Hex2(p.at(8)), Hex2(p.at(10)), Hex2(p.at(11)),
+                     Hex2(p.at(12)), Hex2(p.at(13)), DeviceTypeText(p.at(14)));
         case CMD_NODE_INFO: {
             const std::size_t children = p.at(10);
             return QStringLiteral("node info %1: IEEE %2, %3")

@@ -126,8 +126,8 @@ std::int64_t StampToMs(std::uint64_t stamp, std::uint64_t unitsPerSecond) {
 QByteArray CaptureHeader(const QString& comment) {
     QByteArray shb;
     Put32(shb, kByteOrderMagic);
-    Put16(shb, 1);  // major
-    Put16(shb, 0);  // minor
+    Put16(shb, 1);           // major
+    Put16(shb, 0);           // minor
     Put32(shb, 0xFFFFFFFF);  // section length: not given
     Put32(shb, 0xFFFFFFFF);
     if (!comment.isEmpty())
@@ -255,7 +255,8 @@ QString ReadCapture(QIODevice& in, const std::function<void(FrameRecord&&)>& sin
             if (itf.linkType != kLinkTypeUser0 || itf.unitsPerSecond == 0 ||
                 captured < kPseudoHeaderBytes ||
                 static_cast<std::uint8_t>(data[0]) != kPseudoHeaderVersion ||
-                static_cast<std::uint8_t>(data[1]) > static_cast<std::uint8_t>(RecordKind::CutShort)) {
+                static_cast<std::uint8_t>(data[1]) >
+                    static_cast<std::uint8_t>(RecordKind::CutShort)) {
                 ++found.skipped;
                 continue;
             }

@@ -40,9 +40,9 @@ void AppendPacket(QByteArray& out, const FrameRecord& record);
 
 // What reading a capture found besides its records.
 struct CaptureInfo {
-    std::int64_t records = 0;   // packets read as records
-    std::int64_t skipped = 0;   // packets of other link types or pseudo-header versions
-    QStringList comments;       // of the section headers
+    std::int64_t records = 0;  // packets read as records
+    std::int64_t skipped = 0;  // packets of other link types or pseudo-header versions
+    QStringList comments;      // of the section headers
 };
 
 // Reads a pcapng capture from in (either byte order, any number of sections and interfaces) and

@@ -39,9 +39,9 @@ TypedFrame ParseTypedFrame(QStringView text) {
     }
     const std::size_t payload = bytes.size() - 1;
     if (payload > kMaxPayload) {
-        return {{},
-                QStringLiteral("Refused: %1 payload bytes; a frame holds at most 255.")
-                    .arg(payload)};
+        return {
+            {},
+            QStringLiteral("Refused: %1 payload bytes; a frame holds at most 255.").arg(payload)};
     }
     return {BuildRequest(bytes[0], std::span(bytes).subspan(1)), {}};
 }

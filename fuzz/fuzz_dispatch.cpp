@@ -101,6 +101,7 @@ struct Window {
         dlg->session().endDevices().clear();
         dlg->session().hierarchy().clear();
         dlg->messageLog().clear();
+        dlg->session().clearCapture();  // the frame console's records and capture
         dlg->nodeTable() = NodeTable{};
         dlg->addressList() = AddressList{};
         QFile::remove(receivedFile);

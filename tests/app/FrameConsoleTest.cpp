@@ -133,8 +133,7 @@ TEST_F(FrameConsoleTest, SavesTheCaptureAndOpensIt) {
     console->saveCaptureAs();
     EXPECT_EQ(prompts.lastSuffix, "pcapng");
     EXPECT_TRUE(prompts.lastSuggestedName.startsWith("pellicor-capture-"));
-    EXPECT_EQ(console->messageLine()->text(),
-              QString("Saved 24 records to %1.").arg(path));
+    EXPECT_EQ(console->messageLine()->text(), QString("Saved 24 records to %1.").arg(path));
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
 
     dlg->session().clearCapture();
@@ -145,7 +144,8 @@ TEST_F(FrameConsoleTest, SavesTheCaptureAndOpensIt) {
     EXPECT_EQ(console->windowTitle(), "Frames - frames.pcapng");
     ASSERT_EQ(Rows(), 24);
     EXPECT_EQ(Cell(22, FrameConsoleModel::kSummary), "not a frame: 1 byte");
-    EXPECT_TRUE(console->table()->model()->index(23, 0).data(FrameConsoleModel::AttentionRole).toBool());
+    EXPECT_TRUE(
+        console->table()->model()->index(23, 0).data(FrameConsoleModel::AttentionRole).toBool());
     EXPECT_EQ(Cell(23, FrameConsoleModel::kSummary),
               "ADC reply 796f value 01ff; bad check byte 00, should be b1");
     console->showLive();

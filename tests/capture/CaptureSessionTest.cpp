@@ -81,11 +81,10 @@ class CaptureSessionTest : public ::testing::Test {
 
 // The sample network: the adapter lists 1a2b 2b3c 796f; 1a2b has the children 3c4d and 5e6f.
 const QStringList kDiscovery = {
-    "to 13",        "from 13",      "to 15 1a2b",   "from 15 1a2b", "to 11 1a2b",
-    "from 11 1a2b", "to 15 2b3c",   "from 15 2b3c", "to 11 2b3c",   "from 11 2b3c",
-    "to 15 796f",   "from 15 796f", "to 11 796f",   "from 11 796f", "to 15 3c4d",
-    "from 15 3c4d", "to 11 3c4d",   "from 11 3c4d", "to 15 5e6f",   "from 15 5e6f",
-    "to 11 5e6f",   "from 11 5e6f"};
+    "to 13",      "from 13",      "to 15 1a2b", "from 15 1a2b", "to 11 1a2b", "from 11 1a2b",
+    "to 15 2b3c", "from 15 2b3c", "to 11 2b3c", "from 11 2b3c", "to 15 796f", "from 15 796f",
+    "to 11 796f", "from 11 796f", "to 15 3c4d", "from 15 3c4d", "to 11 3c4d", "from 11 3c4d",
+    "to 15 5e6f", "from 15 5e6f", "to 11 5e6f", "from 11 5e6f"};
 
 TEST_F(CaptureSessionTest, ADiscoveryIsRecordedInLineOrder) {
     OpenAndDiscover();

@@ -46,23 +46,22 @@ TEST(FrameText, CommandNodeAndSummaryOfRecords) {
     const std::vector<TextCase> cases = {
         {Rec(kFrom, {0x02, 0x10, 0x4D, 0x04, 0x79, 0x6F, 0x01, 0xFF, 0xB1}), "CMD_ADC", "796f",
          "ADC reply 796f value 01ff"},
-        {Rec(kFrom, {0x02, 0x10, 0x11, 0x0F, 0x12, 0x34, 0x04, 0x03, 0x02, 0x01, 0x00, 0x4B,
-                     0x12, 0x00, 0x02, 0x3C, 0x4D, 0x5E, 0x6F, 0x37}),
+        {Rec(kFrom, {0x02, 0x10, 0x11, 0x0F, 0x12, 0x34, 0x04, 0x03, 0x02, 0x01,
+                     0x00, 0x4B, 0x12, 0x00, 0x02, 0x3C, 0x4D, 0x5E, 0x6F, 0x37}),
          "CMD_NODE_INFO", "1234", "node info 1234: IEEE 00124b0001020304, 2 children"},
         {Rec(kTo, {0x02, 0x00, 0x4D, 0x02, 0x79, 0x6F, 0x59}), "CMD_ADC", "796f",
          "ADC request 796f"},
-        {Rec(kTo, {0x02, 0x00, 0x13, 0x00, 0x13}), "CMD_ADDRESS_LIST", "",
-         "address list request"},
+        {Rec(kTo, {0x02, 0x00, 0x13, 0x00, 0x13}), "CMD_ADDRESS_LIST", "", "address list request"},
         {Rec(kFrom, {0x02, 0x10, 0x13, 0x05, 0x02, 0x1A, 0x2B, 0x79, 0x6F, 0x23}),
          "CMD_ADDRESS_LIST", "", "address list: 2 nodes 1a2b 796f"},
         {Rec(kFrom, {0x02, 0x10, 0x15, 0x03, 0x12, 0x34, 0x01, 0x21}), "CMD_NODE_TYPE", "1234",
          "node type 1234: router"},
-        {Rec(kTo, {0x02, 0x00, 0x4A, 0x05, 0x00, 0x00, 0x01, 0x00, 0x01, 0x4F}),
-         "CMD_SET_SERIAL", "0000", "set serial 0000: baud code 1, flow control 0, data mode 1"},
+        {Rec(kTo, {0x02, 0x00, 0x4A, 0x05, 0x00, 0x00, 0x01, 0x00, 0x01, 0x4F}), "CMD_SET_SERIAL",
+         "0000", "set serial 0000: baud code 1, flow control 0, data mode 1"},
         {Rec(kFrom, {0x02, 0x10, 0x4A, 0x02, 0x4F, 0x4B, 0x5C}), "CMD_SET_SERIAL", "",
          "set serial reply \"OK\""},
-        {Rec(kFrom, {0x02, 0x10, 0xF9, 0x0B, 0x79, 0x6F, 0x04, 0x03, 0x02, 0x01, 0x00, 0x4B,
-                     0x12, 0x00, 0x02, 0xAB}),
+        {Rec(kFrom, {0x02, 0x10, 0xF9, 0x0B, 0x79, 0x6F, 0x04, 0x03, 0x02, 0x01, 0x00, 0x4B, 0x12,
+                     0x00, 0x02, 0xAB}),
          "CMD_NODE_ANNOUNCE", "796f", "node announce 796f: IEEE 00124b0001020304, end device"},
         {Rec(kFrom, {0x02, 0x10, 0x43, 0x06, 0x79, 0x6F, 0x03, 0x0A, 0x0B, 0x0C, 0x4D}),
          "CMD_NODE_DATA", "796f", "node data 796f: 3 bytes 0a 0b 0c"},
@@ -97,10 +96,12 @@ TEST(TypedFrame, MakesTheWholeRequestOrSaysWhyNot) {
         {"4D 7G 6F",
          "Refused: \"7G\" is not hex. Type a command code and its payload as hex bytes, for "
          "example 4D 79 6F."},
-        {"0x4D", "Refused: \"0x4D\" is not hex. Type a command code and its payload as hex bytes, "
-                 "for example 4D 79 6F."},
+        {"0x4D",
+         "Refused: \"0x4D\" is not hex. Type a command code and its payload as hex bytes, "
+         "for example 4D 79 6F."},
         {"4D 796", "Refused: \"796\" is not whole bytes: each byte takes two hex digits."},
-        {"46" + QString(" 00").repeated(256), "Refused: 256 payload bytes; a frame holds at most 255."},
+        {"46" + QString(" 00").repeated(256),
+         "Refused: 256 payload bytes; a frame holds at most 255."},
     };
     for (const auto& [text, error] : refused) {
         const TypedFrame typed = ParseTypedFrame(text);
@@ -126,23 +127,25 @@ struct ModelFixture : testing::Test {
 };
 
 TEST_F(ModelFixture, ShowsRecordsTogetherAfterTwentyFiveMilliseconds) {
-    model.append(Rec(kTo, {0x02, 0x00, 0x4D, 0x02, 0x79, 0x6F, 0x59}, RecordKind::Frame, 61'200'005));
+    model.append(
+        Rec(kTo, {0x02, 0x00, 0x4D, 0x02, 0x79, 0x6F, 0x59}, RecordKind::Frame, 61'200'005));
     model.append(Rec(kFrom, {0x02, 0x10, 0x4D, 0x04, 0x79, 0x6F, 0x01, 0xFF, 0x00}));
     clock.advance(24);
     EXPECT_EQ(model.rowCount(), 0);
     clock.advance(1);
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.index(0, FrameConsoleModel::kDirection).data().toString(), "to the adapter");
-    EXPECT_EQ(model.index(1, FrameConsoleModel::kDirection).data().toString(),
-              "from the adapter");
+    EXPECT_EQ(model.index(1, FrameConsoleModel::kDirection).data().toString(), "from the adapter");
     EXPECT_EQ(model.index(0, FrameConsoleModel::kCommand).data().toString(), "0x4D CMD_ADC");
     EXPECT_EQ(model.index(0, FrameConsoleModel::kNode).data().toString(), "796f");
     EXPECT_EQ(model.index(0, FrameConsoleModel::kLength).data().toInt(), 2);
     EXPECT_EQ(model.index(0, FrameConsoleModel::kBytes).data().toString(), "02 00 4D 02 79 6F 59");
     EXPECT_FALSE(model.index(0, 0).data(FrameConsoleModel::AttentionRole).toBool());
     EXPECT_TRUE(model.index(1, 0).data(FrameConsoleModel::AttentionRole).toBool());
-    EXPECT_TRUE(model.index(1, FrameConsoleModel::kSummary).data().toString().endsWith(
-        "bad check byte 00, should be b1"));
+    EXPECT_TRUE(model.index(1, FrameConsoleModel::kSummary)
+                    .data()
+                    .toString()
+                    .endsWith("bad check byte 00, should be b1"));
 }
 
 TEST_F(ModelFixture, FiltersSearchAndCopy) {
@@ -168,11 +171,11 @@ TEST_F(ModelFixture, FiltersSearchAndCopy) {
     model.setFilter({});
     ASSERT_EQ(model.rowCount(), 6);
 
-    EXPECT_EQ(model.find("01 ff", -1), 1);            // hex bytes
-    EXPECT_EQ(model.find("01FF", 1), 1);              // around the end back to it
-    EXPECT_EQ(model.find("not a FRAME", 0), 2);       // text of the summary
-    EXPECT_EQ(model.find("router", 5, false), 3);     // backwards
-    EXPECT_EQ(model.find("CMD_NODE_TYPE", 3), 4);     // the command's name
+    EXPECT_EQ(model.find("01 ff", -1), 1);         // hex bytes
+    EXPECT_EQ(model.find("01FF", 1), 1);           // around the end back to it
+    EXPECT_EQ(model.find("not a FRAME", 0), 2);    // text of the summary
+    EXPECT_EQ(model.find("router", 5, false), 3);  // backwards
+    EXPECT_EQ(model.find("CMD_NODE_TYPE", 3), 4);  // the command's name
     EXPECT_EQ(model.find("zz top", 0), -1);
     EXPECT_EQ(model.hexOfRows({2, 0}), "02 00 4D 02 79 6F 59\nAA BB");
 }
@@ -192,9 +195,9 @@ TEST_F(ModelFixture, PauseKeepsTheTableAndShowsWhatCameMeanwhileAfter) {
 
 TEST_F(ModelFixture, HoldsTheMostRecentHundredThousandRecords) {
     for (int n = 0; n < 100'005; ++n) {
-        model.append(Rec(kFrom,
-                         {0x02, 0x10, 0x4D, 0x04, 0x79, 0x6F, static_cast<std::uint8_t>(n >> 8),
-                          static_cast<std::uint8_t>(n), 0x00}));
+        model.append(
+            Rec(kFrom, {0x02, 0x10, 0x4D, 0x04, 0x79, 0x6F, static_cast<std::uint8_t>(n >> 8),
+                        static_cast<std::uint8_t>(n), 0x00}));
         if (n == 50'000)
             model.commit();
     }
@@ -218,7 +221,8 @@ std::vector<FrameRecord> ReadAll(const QByteArray& bytes, CaptureInfo* info = nu
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     std::vector<FrameRecord> records;
-    const QString e = ReadCapture(buffer, [&](FrameRecord&& r) { records.push_back(r); }, info);
+    const QString e = ReadCapture(
+        buffer, [&](FrameRecord&& r) { records.push_back(r); }, info);
     if (error != nullptr)
         *error = e;
     return records;
@@ -230,15 +234,19 @@ TEST(Pcapng, APacketIsTheRecordBehindOurPseudoHeader) {
     QByteArray packet;
     AppendPacket(packet, bad);
     const QByteArray expected = QByteArray::fromHex(
-        "06000000"                 // Enhanced Packet Block
-        "38000000"                 // 56 bytes
-        "00000000"                 // interface 0
-        "240a0600" "78202018"      // 1,700,000,000,123,000 microseconds: high, low
-        "09000000" "09000000"      // captured and original length: 4 + 5
-        "01000300"                 // pseudo-header: version 1, frame, from the adapter + bad check
-        "0210130000" "000000"      // the record, padded to 4
-        "02000400" "01000000"      // epb_flags: inbound
-        "00000000"                 // end of options
+        "06000000"  // Enhanced Packet Block
+        "38000000"  // 56 bytes
+        "00000000"  // interface 0
+        "240a0600"
+        "78202018"  // 1,700,000,000,123,000 microseconds: high, low
+        "09000000"
+        "09000000"  // captured and original length: 4 + 5
+        "01000300"  // pseudo-header: version 1, frame, from the adapter + bad check
+        "0210130000"
+        "000000"  // the record, padded to 4
+        "02000400"
+        "01000000"  // epb_flags: inbound
+        "00000000"  // end of options
         "38000000");
     EXPECT_EQ(packet.toHex(), expected.toHex());
 
