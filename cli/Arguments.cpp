@@ -25,7 +25,7 @@ const std::array<CommandSpec, 10>& Commands() {
         {"discover", true, 0, 0, {"dot"}},
         {"digital", true, 1, 1, {}},
         {"adc", true, 1, 1, {"every", "count"}},
-        {"listen", true, 0, 0, {"for"}},
+        {"listen", true, 0, 0, {"for", "capture"}},
         {"send", true, 2, 2, {}},
         {"set-node", true, 0, 1, {"name", "from", "ieee"}},
         {"identify", true, 0, 0, {}},
@@ -262,6 +262,10 @@ ParsedArguments ParseArguments(const QStringList& words) {
             if (!inv.forSeconds)
                 return fail(
                     QStringLiteral("--for: '%1' is not a number of seconds above 0").arg(value));
+        } else if (option == QLatin1String("capture")) {
+            if (value.isEmpty())
+                return fail(QStringLiteral("--capture: no file named"));
+            inv.captureFile = value;
         } else if (option == QLatin1String("first")) {
             inv.first = true;
         } else if (option == QLatin1String("dot")) {
@@ -423,13 +427,15 @@ QString CommandHelp(const QString& command) {
                line;
     if (command == QLatin1String("listen"))
         return QStringLiteral(
-                   "Usage: pellicor-cli listen -p PORT [OPTIONS] [--for SECONDS]\n"
+                   "Usage: pellicor-cli listen -p PORT [OPTIONS] [--for SECONDS] [--capture FILE]\n"
                    "Prints every line of the message log with its arrival time, until Ctrl+C or\n"
                    "for SECONDS; node announcements and received file blocks are shown too.\n"
                    "File blocks are saved to FileRecive.txt as the window saves them. Nothing\n"
                    "is written to the port.\n"
                    "\n"
-                   "  --for SECONDS     listen this long, then end\n") +
+                   "  --for SECONDS     listen this long, then end\n"
+                   "  --capture FILE    save every record on the line to FILE when listening\n"
+                   "                    ends, as the frame console's pcapng captures\n") +
                line;
     if (command == QLatin1String("send"))
         return QStringLiteral(

@@ -49,6 +49,7 @@ struct Invocation {
     bool dot = false;  // the tree as Graphviz DOT
     // listen
     std::optional<double> forSeconds;
+    QString captureFile;  // --capture FILE
     // set-node: the node's new settings (nothing: as stored, or the window's default)
     std::optional<QString> name;
     std::optional<int> nodeBaudIndex;

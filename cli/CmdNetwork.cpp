@@ -206,6 +206,18 @@ int RunListen(Runtime& rt) {
         rt.clock.cancel(timer);
     rt.session.stopReceiver();
 
+    // Every record of the line since the port opened, in the frame console's capture format.
+    if (!rt.inv.captureFile.isEmpty()) {
+        CaptureSpool& capture = rt.session.capture();
+        const QString error = capture.saveTo(rt.inv.captureFile, capture.snapshot());
+        if (!error.isEmpty()) {
+            rt.error(QStringLiteral("Cannot save the capture to \"%1\": %2")
+                         .arg(QDir::toNativeSeparators(rt.inv.captureFile), error));
+            if (exit == kExitDone)
+                exit = kExitFile;
+        }
+    }
+
     if (exit != kExitDone)
         return exit;
     // Without --for, Ctrl+C is how listening ends.

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "capture/Pcapng.h"
 #include "link/QSerialDevice.h"
 #include "support/CoreTestApp.h"
 #include "support/SimProcess.h"
@@ -344,6 +345,30 @@ TEST_F(CliE2E, EveryCommandWritesWhatTheWindowWritesAndReportsItForPeopleAndScri
              },
          .check = [](const CliRun&,
                      SimProcess&) { EXPECT_EQ(ReadAll(PathIn("FileRecive.txt")), "Hello"); }},
+        {.name = "listen --capture: every record on the line as pcapng",
+         .args = {"listen", "-p", "./adapter", "--for", "1", "--capture", "capture.pcapng"},
+         .out = "TIME\t796f P0_0 ADC value:01ff\n",
+         .whileOpen =
+             [](SimProcess& sim) {
+                 EXPECT_TRUE((sim.command("adc 796f"), sim.lastCommandOk()));
+                 EXPECT_TRUE((sim.command("raw ee"), sim.lastCommandOk()));
+             },
+         .check =
+             [](const CliRun&, SimProcess&) {
+                 QFile file(PathIn("capture.pcapng"));
+                 ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                 std::vector<FrameRecord> records;
+                 EXPECT_EQ(ReadCapture(file, [&](FrameRecord&& r) { records.push_back(r); }),
+                           QString());
+                 ASSERT_EQ(records.size(), 2u);
+                 EXPECT_EQ(records[0].direction, RecordDirection::FromAdapter);
+                 EXPECT_EQ(records[0].kind, RecordKind::Frame);
+                 EXPECT_EQ(records[0].bytes,
+                           (std::vector<std::uint8_t>{0x02, 0x10, 0x4D, 0x04, 0x79, 0x6F, 0x01,
+                                                      0xFF, 0xB1}));
+                 EXPECT_EQ(records[1].kind, RecordKind::NotAFrame);
+                 EXPECT_EQ(records[1].bytes, std::vector<std::uint8_t>{0xEE});
+             }},
         {.name = "send: the request, then the file paced",
          .args = {"send", "-p", "./adapter", "796f", "small.bin"},
          .out = "Sent small.bin to 796f: 120 of 120 bytes\n",
