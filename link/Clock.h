@@ -67,10 +67,12 @@ class VirtualClock final : public Clock {
         }
     }
     // Moves time forward by ms, running every timer that falls due (also those it schedules).
+    // A timer that sleeps moves time on past the end, and time stays there: it never goes back.
     void advance(std::uint32_t ms) {
         const std::uint32_t end = now_ + ms;
         runDueTimers(end);
-        now_ = end;
+        if (static_cast<std::int32_t>(end - now_) > 0)
+            now_ = end;
     }
     std::int64_t wallMs() const override {
         return wallAtMark_ + static_cast<std::int64_t>(static_cast<std::uint32_t>(now_ - mark_));
