@@ -1,7 +1,9 @@
 #include "sim/AdapterModel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <numbers>
 
 #include "link/Frame.h"
 #include "protocol/Tables.h"
@@ -47,6 +49,38 @@ std::vector<std::uint8_t> ReceivedFile::data() const {
 }
 
 // ---- Network --------------------------------------------------------------------------------
+
+std::uint16_t SimWave::valueAt(std::uint32_t atMs, std::size_t step) const {
+    if (shape == Shape::Steps)
+        return steps.empty() ? 0 : steps[step % steps.size()];
+    const std::uint32_t period = std::max<std::uint32_t>(periodMs, 1);
+    const double phase = static_cast<double>(atMs % period) / period;  // 0 .. 1
+    double level = 0.0;                                                // 0 low .. 1 high
+    switch (shape) {
+        case Shape::Sine:
+            level = (1.0 - std::cos(2.0 * std::numbers::pi * phase)) / 2.0;
+            break;
+        case Shape::Triangle:
+            level = phase < 0.5 ? 2.0 * phase : 2.0 - 2.0 * phase;
+            break;
+        case Shape::Sawtooth:
+            level = phase;
+            break;
+        case Shape::Square:
+            level = phase < 0.5 ? 0.0 : 1.0;
+            break;
+        case Shape::Steps:
+            break;
+    }
+    return static_cast<std::uint16_t>(std::lround(low + (high - low) * level));
+}
+
+std::array<std::uint8_t, 2> AdapterModel::takeAdcValue(SimNode& node, std::uint32_t nowMs) {
+    if (!node.wave)
+        return node.adc;
+    const std::uint16_t value = node.wave->valueAt(nowMs, node.adcReplies++);
+    return {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value & 0xFF)};
+}
 
 SimNode* AdapterModel::findNode(const ShortAddress& address) {
     for (auto& node : network_.nodes) {
@@ -192,7 +226,7 @@ void AdapterModel::handleRequest(const RecordedRequest& request, std::uint32_t n
     if (payload.size() >= 2) {
         address = {payload[0], payload[1]};
     }
-    const SimNode* node = payload.size() >= 2 ? findNode(address) : nullptr;
+    SimNode* node = payload.size() >= 2 ? findNode(address) : nullptr;
     const bool nodeAnswers = node != nullptr && node->answers;
     const std::uint32_t at = nowMs + delayFor(node);
 
@@ -243,7 +277,8 @@ void AdapterModel::handleRequest(const RecordedRequest& request, std::uint32_t n
             return;
         case CMD_ADC:
             if (nodeAnswers) {
-                this->reply(at, CMD_ADC, {address[0], address[1], node->adc[0], node->adc[1]});
+                const auto value = takeAdcValue(*node, nowMs);
+                this->reply(at, CMD_ADC, {address[0], address[1], value[0], value[1]});
             }
             return;
         case CMD_SET_SERIAL: {

@@ -26,6 +26,23 @@
 
 namespace pellicor {
 
+// How a node's ADC value changes over time. The shapes run between low and high over the period,
+// counted from the model's time 0: a sine starts at low and peaks at high half a period later; a
+// triangle rises from low to high and falls back; a sawtooth rises from low to high and drops; a
+// square wave is low for the first half of each period and high for the second. Steps gives the
+// values of the node's replies in turn, one value a reply, from the first again after the last.
+struct SimWave {
+    enum class Shape { Sine, Triangle, Sawtooth, Square, Steps };
+    Shape shape = Shape::Sine;
+    std::uint16_t low = 0;
+    std::uint16_t high = 0;
+    std::uint32_t periodMs = 1000;
+    std::vector<std::uint16_t> steps;
+
+    // The value at atMs for the shapes; the step-th value for Steps.
+    std::uint16_t valueAt(std::uint32_t atMs, std::size_t step) const;
+};
+
 // One node of the simulated network.
 struct SimNode {
     SimNode() = default;
@@ -37,6 +54,8 @@ struct SimNode {
     std::uint8_t deviceType = kTypeRouter;
     std::vector<ShortAddress> children;         // in reply order; any number, loops allowed
     std::array<std::uint8_t, 2> adc{};          // the ADC reply's two value bytes
+    std::optional<SimWave> wave;                // when set, the ADC value follows it instead
+    std::size_t adcReplies = 0;                 // ADC values given so far (the wave's step)
     bool answers = true;                        // false: a silent node, it answers nothing
     bool answersNodeInfo = true;                // false: answers 0x15 (and the rest) but not 0x11
     std::optional<std::uint32_t> replyDelayMs;  // overrides the model's delay for this node
@@ -168,6 +187,10 @@ class AdapterModel {
     void restoreLine();
     bool lineGone(std::uint32_t nowMs) const;
     std::optional<std::uint32_t> lineGoneAt() const { return lineGoneAt_; }
+
+    // The node's ADC value at nowMs (its fixed value, or its wave's; a step wave moves on to
+    // its next value).
+    std::array<std::uint8_t, 2> takeAdcValue(SimNode& node, std::uint32_t nowMs);
 
     // ---- Unsolicited frames ----------------------------------------------------------------
     // A frame from the adapter (direction 0x10, correct check byte), due at atMs.

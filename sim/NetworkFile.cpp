@@ -71,6 +71,87 @@ std::optional<IeeeAddress> ParseIeee(std::string_view text) {
     return ieee;
 }
 
+// Seconds with up to three decimals ("60", "2.5") as milliseconds, 1 ms to 24 hours.
+std::optional<std::uint32_t> ParseSecondsMs(std::string_view text) {
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    if (whole.empty() || fraction.size() > 3 ||
+        (point != std::string_view::npos && fraction.empty())) {
+        return std::nullopt;
+    }
+    const auto seconds = ParseDecimal(whole, 86400);
+    std::uint32_t ms = 0;
+    if (!fraction.empty()) {
+        const auto digits = ParseDecimal(fraction, 999);
+        if (!digits) {
+            return std::nullopt;
+        }
+        ms = *digits;
+        for (std::size_t n = fraction.size(); n < 3; ++n) {
+            ms *= 10;
+        }
+    }
+    if (!seconds || *seconds * 1000 + ms == 0 || *seconds * 1000 + ms > 86'400'000) {
+        return std::nullopt;
+    }
+    return *seconds * 1000 + ms;
+}
+
+// "sine,0100,0300,60" (also triangle, sawtooth, square) or "steps,0001,0002,0003".
+std::optional<SimWave> ParseWave(const std::string& text) {
+    std::vector<std::string> parts;
+    std::string item;
+    std::istringstream list(text);
+    while (std::getline(list, item, ',')) {
+        parts.push_back(item);
+    }
+    if (parts.empty()) {
+        return std::nullopt;
+    }
+    SimWave wave;
+    const std::string& shape = parts[0];
+    if (shape == "steps") {
+        wave.shape = SimWave::Shape::Steps;
+        if (parts.size() < 2) {
+            return std::nullopt;
+        }
+        for (std::size_t k = 1; k < parts.size(); ++k) {
+            const auto value = ParseHex(parts[k], 4);
+            if (!value) {
+                return std::nullopt;
+            }
+            wave.steps.push_back(static_cast<std::uint16_t>(*value));
+        }
+        return wave;
+    }
+    if (shape == "sine") {
+        wave.shape = SimWave::Shape::Sine;
+    } else if (shape == "triangle") {
+        wave.shape = SimWave::Shape::Triangle;
+    } else if (shape == "sawtooth") {
+        wave.shape = SimWave::Shape::Sawtooth;
+    } else if (shape == "square") {
+        wave.shape = SimWave::Shape::Square;
+    } else {
+        return std::nullopt;
+    }
+    if (parts.size() != 4) {
+        return std::nullopt;
+    }
+    const auto low = ParseHex(parts[1], 4);
+    const auto high = ParseHex(parts[2], 4);
+    const auto period = ParseSecondsMs(parts[3]);
+    if (!low || !high || !period) {
+        return std::nullopt;
+    }
+    wave.low = static_cast<std::uint16_t>(*low);
+    wave.high = static_cast<std::uint16_t>(*high);
+    wave.periodMs = *period;
+    return wave;
+}
+
 class Parser {
   public:
     Parser(const std::string& name, std::string* error) : name_(name), error_(error) {}
@@ -233,6 +314,14 @@ class Parser {
                 }
                 node.adc = {static_cast<std::uint8_t>(*adc >> 8),
                             static_cast<std::uint8_t>(*adc & 0xFF)};
+            } else if (key == "wave") {
+                auto wave = ParseWave(value);
+                if (!wave) {
+                    return bad(key, value,
+                               "sine|triangle|sawtooth|square,LOW,HIGH,SECONDS or "
+                               "steps,VALUE,VALUE...");
+                }
+                node.wave = std::move(wave);
             } else if (key == "children") {
                 std::string item;
                 std::istringstream list(value);

@@ -20,6 +20,10 @@
 //       in the order its node-info reply gives them (any number; they need not be nodes of the
 //       file). delay: its own reply delay. Flags: silent (answers nothing), no-info (answers the
 //       node-type request but not the node-info request).
+//       wave: the ADC value changes over time instead of staying at adc: sine, triangle, sawtooth
+//       or square between two values (4 hex digits each) with a period in seconds
+//       (wave=sine,0100,0300,60), or steps: the values of the node's replies in turn
+//       (wave=steps,0001,0002,0003).
 //
 //   list 1a2b 2b3c 796f
 //       The adapter's address list, in order. Without it the list holds every node that is no

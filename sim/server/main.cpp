@@ -445,7 +445,8 @@ class Server {
                 if (value && value->size() == 2) {
                     model_.queueAdc(t, *address, {(*value)[0], (*value)[1]});
                 } else if (value && value->empty() && model_.findNode(*address) != nullptr) {
-                    model_.queueAdc(t, *address, model_.findNode(*address)->adc);
+                    model_.queueAdc(t, *address,
+                                    model_.takeAdcValue(*model_.findNode(*address), t));
                 } else {
                     error = "adc SHORT [VALUE(4 hex digits)] (without a value: a known node)";
                 }

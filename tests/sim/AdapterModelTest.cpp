@@ -88,6 +88,50 @@ TEST(AdapterModel, AnswersEachRequestWithItsReplyLayout) {
     EXPECT_EQ(Reply(CMD_IDENTIFY, B(15, 0)).size(), 20u);
 }
 
+// A node with a wave answers each ADC request with the wave's value at the request's time (steps:
+// the next value of its list), in the reply's two value bytes.
+TEST(AdapterModel, AdcRepliesFollowTheNodesWave) {
+    struct Case {
+        const char* what;
+        SimWave wave;
+        std::vector<std::uint32_t> at;
+        std::vector<std::uint16_t> values;
+    };
+    using Shape = SimWave::Shape;
+    const Case cases[] = {
+        {"sine: low at 0, middle at a quarter, high at a half",
+         {Shape::Sine, 0x0100, 0x0300, 60000, {}},
+         {0, 15000, 30000, 45000, 60000, 75000},
+         {0x0100, 0x0200, 0x0300, 0x0200, 0x0100, 0x0200}},
+        {"triangle",
+         {Shape::Triangle, 0, 1000, 10000, {}},
+         {0, 2500, 5000, 7500, 10000},
+         {0, 500, 1000, 500, 0}},
+        {"sawtooth",
+         {Shape::Sawtooth, 100, 200, 1000, {}},
+         {0, 500, 999, 1000},
+         {100, 150, 200, 100}},
+        {"square", {Shape::Square, 1, 2, 1000, {}}, {0, 499, 500, 999, 1000}, {1, 1, 2, 2, 1}},
+        {"steps, one value a reply, then again from the first",
+         {Shape::Steps, 0, 0, 0, {7, 8, 9}},
+         {0, 0, 5000, 5000},
+         {7, 8, 9, 7}},
+    };
+    for (const auto& c : cases) {
+        SimNetwork net = SmallNetwork();
+        net.nodes[1].wave = c.wave;
+        AdapterModel model(net);
+        std::vector<std::uint16_t> values;
+        for (const std::uint32_t t : c.at) {
+            const B reply = Exchange(model, Request(CMD_ADC, {0x79, 0x6f}), t);
+            ASSERT_EQ(reply.size(), 9u) << c.what;
+            EXPECT_EQ((B{reply[4], reply[5]}), (B{0x79, 0x6f})) << c.what;
+            values.push_back(static_cast<std::uint16_t>(reply[6] << 8 | reply[7]));
+        }
+        EXPECT_EQ(values, c.values) << c.what;
+    }
+}
+
 TEST(AdapterModel, ReplyFallsDueAfterTheDelayNotBefore) {
     AdapterModel model(SmallNetwork());
     model.setReplyDelay(40);

@@ -46,6 +46,48 @@ TEST(NetworkFile, FieldsFlagsAndTheDefaultList) {
     EXPECT_TRUE(net->topLevel.empty());
 }
 
+TEST(NetworkFile, Waves) {
+    std::string error;
+    const auto net = ParseNetwork(
+        "node short=0001 adc=0123 wave=sine,0100,0300,60\n"
+        "node short=0002 wave=triangle,0000,ffff,2.5\n"
+        "node short=0003 wave=sawtooth,0010,0020,0.25 silent\n"
+        "node short=0004 wave=square,0001,0002,1\n"
+        "node short=0005 wave=steps,0001,00FF,0002\n"
+        "node short=0006 adc=0042\n",
+        "w.net", &error);
+    ASSERT_TRUE(net) << error;
+    using Shape = SimWave::Shape;
+    const auto& n = net->nodes;
+    ASSERT_TRUE(n[0].wave);
+    EXPECT_EQ(n[0].wave->shape, Shape::Sine);
+    EXPECT_EQ(n[0].wave->low, 0x0100);
+    EXPECT_EQ(n[0].wave->high, 0x0300);
+    EXPECT_EQ(n[0].wave->periodMs, 60000u);
+    EXPECT_EQ(n[0].adc, (std::array<std::uint8_t, 2>{0x01, 0x23}));
+    EXPECT_EQ(n[1].wave->shape, Shape::Triangle);
+    EXPECT_EQ(n[1].wave->high, 0xffff);
+    EXPECT_EQ(n[1].wave->periodMs, 2500u);
+    EXPECT_EQ(n[2].wave->shape, Shape::Sawtooth);
+    EXPECT_EQ(n[2].wave->periodMs, 250u);
+    EXPECT_FALSE(n[2].answers);
+    EXPECT_EQ(n[3].wave->shape, Shape::Square);
+    EXPECT_EQ(n[4].wave->shape, Shape::Steps);
+    EXPECT_EQ(n[4].wave->steps, (std::vector<std::uint16_t>{0x0001, 0x00ff, 0x0002}));
+    EXPECT_FALSE(n[5].wave);
+
+    const char* expected =
+        "(sine|triangle|sawtooth|square,LOW,HIGH,SECONDS or steps,VALUE,VALUE...)";
+    for (const char* bad :
+         {"wave=sine,0100,0300", "wave=sine,100,0300,60", "wave=sine,0100,0300,0",
+          "wave=sine,0100,0300,1.2345", "wave=sine,0100,0300,90000", "wave=noise,0100,0300,60",
+          "wave=steps", "wave=steps,12345", "wave=", "wave=square,0001,0002,1."}) {
+        EXPECT_FALSE(ParseNetwork(std::string("node short=0001 ") + bad + "\n", "w.net", &error))
+            << bad;
+        EXPECT_EQ(error, std::string("w.net:1: bad wave '") + (bad + 5) + "' " + expected);
+    }
+}
+
 TEST(NetworkFile, BadLinesNameFileAndLine) {
     const std::pair<const char*, const char*> cases[] = {
         {"router short=1234", "t.net:2: unknown item 'router' (expected adapter, node or list)"},
