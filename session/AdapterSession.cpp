@@ -69,7 +69,17 @@ std::optional<ShortAddress> ReplyShortAddress(const PayloadReader& reader) {
 
 AdapterSession::AdapterSession(PortProvider& ports, Clock& clock, FileLocations files,
                                QObject* parent)
-    : QObject(parent), ports_(ports), clock_(clock), files_(std::move(files)), port_(ports_) {
+    : QObject(parent),
+      ports_(ports),
+      clock_(clock),
+      files_(std::move(files)),
+      port_(ports_),
+      trends_(files_.settingsDir),
+      poller_(clock_, AdcPoller::Link{
+                          .isOpen = [this] { return port_.isOpen(); },
+                          .sendAdc = [this](const ShortAddress& node) { return sendAdc(node); },
+                          .wallMs = [this] { return clock_.wallMs(); },
+                      }) {
     port_.setStatusHandler(
         [this](const std::string& text) { emit status(QString::fromStdString(text), QString()); });
     port_.setLostHandler([this] { OnPortLost(); });
@@ -81,6 +91,7 @@ AdapterSession::AdapterSession(PortProvider& ports, Clock& clock, FileLocations 
 }
 
 AdapterSession::~AdapterSession() {
+    poller_.stop();
     if (job_ && job_->running())
         job_->cancel();
     stopReceiver();
@@ -109,10 +120,13 @@ std::optional<OpenFailure> AdapterSession::openPort(const std::string& name, int
     disconnect(watch);
     if (!configured)
         return OpenFailure{reported, QString(), 0};  // the port is closed again
+    // A new opening: the trends of the last one go.
+    trends_.clear();
     return std::nullopt;
 }
 
 void AdapterSession::refresh() {
+    poller_.stop(PollStop::PortClosed);
     nodeTable_.nodeCount = 0;
     stopReceiver();
     port_.ClosePort();
@@ -198,6 +212,7 @@ void AdapterSession::OnPortLost() {
     // report.
     if (jobRunning())
         job_->portLost();
+    poller_.stop(PollStop::PortLost);
     stopReceiver();
     emit portLost();
 }
@@ -220,7 +235,12 @@ const FileSendJob* AdapterSession::sendJob() const {
 void AdapterSession::StartJob(JobKind kind, std::unique_ptr<Job> job) {
     job_ = std::move(job);  // a job that has ended is replaced here, never while it runs
     jobKind_ = kind;
-    job_->setFinishedHandler([this, kind](JobEnd end) { emit jobEnded(kind, end); });
+    job_->setFinishedHandler([this, kind](JobEnd end) {
+        poller_.setPaused(false);
+        emit jobEnded(kind, end);
+    });
+    // Polling waits while a job has the port.
+    poller_.setPaused(true);
     emit jobStarted(kind);
     job_->start();
 }
@@ -350,6 +370,7 @@ bool AdapterSession::applyNodeSettings(NodeList list, int formerRow, const QStri
         emit message(FileErrorText("write", store.filePath(), error));
     } else {
         hierarchy_.storedChanged(ieeeText);
+        DescribeTrendNodes();
         emit nodeSettingsStored(ieeeText, name);
     }
     return written;
@@ -433,6 +454,36 @@ int AdapterSession::nodeOfRow(NodeList list, int row) const {
     return -1;
 }
 
+void AdapterSession::DescribeTrendNodes() {
+    const int tableCount = std::clamp<int>(nodeTable_.nodeCount, 0, kNodeTableCapacity);
+    for (int row = 0; row < trends_.count(); ++row) {
+        const QString shortText = trends_.node(row).shortText;
+        bool described = false;
+        for (const NodeListModel* list : {&routers_, &endDevices_}) {
+            for (int r = 0; r < list->rows() && !described; ++r) {
+                if (list->cell(r, column::kShortAddress) == shortText) {
+                    trends_.setIdentity(row, list->cell(r, column::kMacAddress),
+                                        list->cell(r, column::kDeviceName));
+                    described = true;
+                }
+            }
+        }
+        for (int k = 0; k < tableCount && !described; ++k) {
+            const NodeEntry& entry = nodeTable_.entries[static_cast<std::size_t>(k)];
+            if (entry.shortAddress == trends_.node(row).address && entry.detailsKnown) {
+                const QString ieeeText = QString::fromStdString(IeeeAddressText(entry.ieee));
+                trends_.setIdentity(row, ieeeText, NameFor(ieeeText));
+                described = true;
+            }
+        }
+    }
+}
+
+QString AdapterSession::NameFor(const QString& ieeeText) const {
+    const auto texts = NodeSettingsStore(files_.settingsDir).LoadRowTexts(ieeeText);
+    return texts ? texts->name : QString();
+}
+
 // ---- Rows --------------------------------------------------------------------------------------
 
 int AdapterSession::loadNodeRow(NodeListModel& list, int row, const QString& ieeeText) {
@@ -468,6 +519,13 @@ void AdapterSession::addDiscoveredRows() {
     }
     // The hierarchy has followed the replies; a node left out of a cancelled discovery leaves.
     hierarchy_.update(nodeTable_, addressList_);
+    // The trends list the discovered nodes in the order discovery found them.
+    for (int k = 0; k < count; ++k) {
+        const NodeEntry& entry = nodeTable_.entries[static_cast<std::size_t>(k)];
+        if (rowsForDeviceType(entry.deviceType) != nullptr)
+            trends_.ensure(entry.shortAddress);
+    }
+    DescribeTrendNodes();
     emit nodesReady();
 }
 
@@ -500,6 +558,8 @@ void AdapterSession::OnNodeAnnounce(const std::vector<std::uint8_t>& copy) {
     if (!listed)
         AddNodeRow(*list, node.deviceType, node.address, node.ieee);
     hierarchy_.announce(node.address, node.ieee, node.deviceType);
+    trends_.ensure(node.address);
+    DescribeTrendNodes();
     emit nodeAnnounced(node.address, node.ieee, node.deviceType);
 }
 
@@ -548,9 +608,14 @@ void AdapterSession::dispatchFrame(const Frame& frame) {
             AppendLog(AdcLine(reply));
             // A value needs both of its bytes: a shorter reply gives none (never a zero).
             if (reader.length() >= 4) {
-                emit adcValue(reply.address,
-                              static_cast<std::uint16_t>((reply.value[0] << 8) | reply.value[1]),
-                              arrived);
+                const auto value =
+                    static_cast<std::uint16_t>((reply.value[0] << 8) | reply.value[1]);
+                const int rows = trends_.count();
+                trends_.addSample(reply.address, arrived, value);
+                if (trends_.count() != rows)
+                    DescribeTrendNodes();
+                poller_.noteReply(reply.address);
+                emit adcValue(reply.address, value, arrived);
             }
             break;
         }

@@ -18,6 +18,11 @@
 // them) into the capture's spool (every record, for "Save Capture As…") and the frame console's
 // model (the most recent records). The capture lasts as long as the session, across openings of
 // the port, until clearCapture().
+//
+// Trends: every ADC reply with a value becomes a sample of its node in `trends()`, whoever asked
+// for it; the samples stay until the next Open Port. `poller()` asks the ticked nodes on a
+// schedule; it pauses while a job runs and stops at Close Port (and Refresh), when the port is
+// lost, or when a write fails.
 
 #include <QObject>
 #include <QString>
@@ -43,6 +48,8 @@
 #include "network/NodeTable.h"
 #include "nodes/FileLocations.h"
 #include "protocol/Commands.h"
+#include "session/AdcPoller.h"
+#include "session/TrendNodes.h"
 
 namespace pellicor {
 
@@ -144,6 +151,9 @@ class AdapterSession final : public QObject {
     FrameConsoleModel& frames() { return frames_; }
     // Forgets every record (the capture and the console's table); a new capture starts.
     void clearCapture();
+    // ---- Trends ----
+    TrendNodes& trends() { return trends_; }
+    AdcPoller& poller() { return poller_; }
 
     // ---- State ----
     SerialPort& port() { return port_; }
@@ -230,6 +240,10 @@ class AdapterSession final : public QObject {
     void HandlePostedFrames(std::uint64_t session);
     void OnPortLost();
     std::optional<HierarchyModel::Stored> StoredFor(const QString& ieeeText) const;
+    QString NameFor(const QString& ieeeText) const;
+    // The trends' rows take the IEEE addresses and names their nodes' list rows show (or the
+    // node table and Manager.ini give, for a node without a row).
+    void DescribeTrendNodes();
 
     PortProvider& ports_;
     Clock& clock_;
@@ -248,7 +262,9 @@ class AdapterSession final : public QObject {
     LogBook log_;
     bool inBatch_ = false;  // a turn of received frames is being dispatched
     std::unordered_map<std::uint16_t, qint64> lastFrameFrom_;  // by short address
-    bool addShortAddressSent_ = true;                          // the box is checked at start
+    TrendNodes trends_;
+    AdcPoller poller_;
+    bool addShortAddressSent_ = true;  // the box is checked at start
     QString receivedFileName_;
     // Counts the receiver's start and stop: a queued frame of an earlier opening is dropped, and
     // so is a "nodes ready" of a discovery whose port has been closed since.

@@ -1,0 +1,75 @@
+#pragma once
+// The ADC values of one node over time, and the decimation the plot draws from. Plain C++.
+//
+// A sample is its arrival time (wall-clock milliseconds) and its raw value (0 to 65535). The
+// series keeps them in fixed blocks of 4,096, times and values apart: 10 bytes a sample, and a
+// block is never copied or grown, so appending costs the same at the millionth sample as at the
+// first and the memory stays within one block of the samples held. Times never go backwards: a
+// sample whose clock reads earlier than the one before it (the wall clock was set back) keeps the
+// time of the one before, so the order of arrival is the order of the times.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace pellicor {
+
+struct Sample {
+    std::int64_t timeMs = 0;
+    std::uint16_t raw = 0;
+    bool operator==(const Sample&) const = default;
+};
+
+class SampleSeries {
+  public:
+    static constexpr std::size_t kBlock = 4096;
+
+    void append(std::int64_t timeMs, std::uint16_t raw);
+    void clear();
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::int64_t timeAt(std::size_t i) const { return blocks_[i / kBlock]->times[i % kBlock]; }
+    std::uint16_t rawAt(std::size_t i) const { return blocks_[i / kBlock]->raws[i % kBlock]; }
+    Sample at(std::size_t i) const { return {timeAt(i), rawAt(i)}; }
+    Sample back() const { return at(size_ - 1); }
+    // The first sample at or after timeMs (size() when none).
+    std::size_t lowerBound(std::int64_t timeMs) const;
+    // The bytes the series holds on the heap.
+    std::size_t memoryBytes() const;
+
+    // Calls fn(time, raw) for the samples from index first up to (not including) last, block by
+    // block.
+    template <typename Fn>
+    void forEach(std::size_t first, std::size_t last, Fn&& fn) const {
+        while (first < last) {
+            const Block& block = *blocks_[first / kBlock];
+            const std::size_t offset = first % kBlock;
+            const std::size_t end = std::min(kBlock, offset + (last - first));
+            for (std::size_t k = offset; k < end; ++k)
+                fn(block.times[k], block.raws[k]);
+            first += end - offset;
+        }
+    }
+
+  private:
+    struct Block {
+        std::array<std::int64_t, kBlock> times;
+        std::array<std::uint16_t, kBlock> raws;
+    };
+    std::vector<std::unique_ptr<Block>> blocks_;
+    std::size_t size_ = 0;
+};
+
+// The samples the plot draws for a time range [fromMs, toMs] on `columns` pixel columns: where
+// the range holds more samples than two a column, each column keeps its smallest and its largest
+// value (at their own times, in their order), so no peak or dip is lost; otherwise every sample.
+// The sample just before the range and the one just after it are added, so the line runs to both
+// edges. The result is in time order.
+void DecimateMinMax(const SampleSeries& series, std::int64_t fromMs, std::int64_t toMs, int columns,
+                    std::vector<Sample>& out);
+
+}  // namespace pellicor
