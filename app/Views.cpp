@@ -7,6 +7,7 @@
 #include "app/CPellicorDlg.h"
 #include "app/FrameConsoleWindow.h"
 #include "app/NetworkMapWindow.h"
+#include "app/TrendsWindow.h"
 
 namespace pellicor {
 
@@ -20,6 +21,8 @@ QWidget* MakeView(int buttonId, CPellicorDlg& owner) {
     switch (buttonId) {
         case idc::kMap:
             return new NetworkMapWindow(owner);
+        case idc::kTrends:
+            return new TrendsWindow(owner);
         case idc::kFrames:
             return new FrameConsoleWindow(owner);
         default:

@@ -1,0 +1,71 @@
+#pragma once
+// The plot of the Trends window: lines of values against time, drawn by Qt Charts. Everything of
+// Qt Charts stays in this class (TrendChart.cpp): the window hands it points and ranges in its
+// own terms (wall-clock milliseconds, values) and hears zoom requests and the pointer's place, so
+// a move to another charting module changes this one file.
+//
+// Each line is given all its points at once (replace), never point by point. The chart never
+// zooms itself: a rubber band (drag with the left button), the wheel (about the pointer) and
+// zoomIn/zoomOut ask the owner for a new time range through zoomRequested, and the owner sets it
+// with setRange together with the points for it.
+
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+namespace pellicor {
+
+class TrendChart final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TrendChart(QWidget* parent = nullptr);
+    ~TrendChart() override;
+
+    // ---- Lines (one per node; numbered from 0 in the order they were added) ----
+    int addLine(const QString& label);
+    void removeAllLines();
+    int lineCount() const;
+    void setLineLabel(int line, const QString& label);
+    QString lineLabel(int line) const;
+    // A hidden line is not drawn and has no place in the legend.
+    void setLineVisible(int line, bool visible);
+    bool lineVisible(int line) const;
+    // The line's points: x the time in wall-clock milliseconds, y the value; in time order.
+    void setLinePoints(int line, const QList<QPointF>& points);
+    QList<QPointF> linePoints(int line) const;
+
+    // ---- Axes ----
+    // The time range shown (wall-clock milliseconds, local time on the axis) and the values'.
+    void setRange(std::int64_t fromMs, std::int64_t toMs, double low, double high);
+    std::int64_t fromMs() const { return fromMs_; }
+    std::int64_t toMs() const { return toMs_; }
+    // The title of the value axis (the unit, when every line shown has the same).
+    void setValueTitle(const QString& title);
+    // The width of the plot area in pixels: the columns a decimated line needs.
+    int plotColumns() const;
+
+    // The chart as it stands, for "Save Plot As…".
+    QImage image() const;
+
+  signals:
+    // The user asks for another time range (rubber band, wheel).
+    void zoomRequested(std::int64_t fromMs, std::int64_t toMs);
+    // The pointer is over the plot area at this time and value; or it has left it.
+    void pointerMoved(std::int64_t timeMs, double value);
+    void pointerLeft();
+    // The plot area changed its size (the lines are decimated for its width).
+    void plotResized();
+
+  private:
+    class View;
+    struct Parts;
+    void UpdateTimeFormat();
+    std::unique_ptr<Parts> parts_;
+    std::int64_t fromMs_ = 0;
+    std::int64_t toMs_ = 0;
+};
+
+}  // namespace pellicor

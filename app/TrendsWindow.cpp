@@ -1,0 +1,563 @@
+#include "app/TrendsWindow.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImageWriter>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "app/CPellicorDlg.h"
+#include "app/TrendChart.h"
+#include "link/Clock.h"
+#include "nodes/FileErrors.h"
+#include "session/AdapterSession.h"
+#include "session/TrendCsv.h"
+#include "session/TrendNodes.h"
+#include "ui/Prompts.h"
+
+namespace pellicor {
+
+namespace {
+
+// The lines get new points at most this often (20 times a second).
+constexpr std::uint32_t kRefreshMs = 50;
+// Following everything: at least this much time is shown, the newest sample at the right.
+constexpr std::int64_t kLeastFollowSpanMs = 10'000;
+// Zooming in stops at this width.
+constexpr std::int64_t kLeastSpanMs = 100;
+
+QString TimeText(std::int64_t ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+QString SecondsText(double seconds) {
+    return QString::number(seconds, 'g', 6);
+}
+
+}  // namespace
+
+TrendsWindow::TrendsWindow(CPellicorDlg& owner)
+    : TrendsWindow(owner.session(), *owner.env().clock, owner.env().prompts, &owner) {}
+
+TrendsWindow::TrendsWindow(AdapterSession& session, Clock& clock, Prompts* prompts, QWidget* parent)
+    : QWidget(parent, Qt::Window), session_(session), clock_(clock), prompts_(prompts) {
+    Build();
+    Connect();
+    RebuildLines();
+    ShowPollState();
+    ShowNewest();
+    Refresh();
+}
+
+TrendsWindow::~TrendsWindow() {
+    if (refreshTimer_)
+        clock_.cancel(refreshTimerId_);
+}
+
+void TrendsWindow::Build() {
+    setWindowTitle(QStringLiteral("Trends"));
+    resize(1000, 560);
+
+    auto* nodesLabel = new QLabel(QStringLiteral("&Nodes:"));
+    nodes_ = new QTreeView;
+    nodes_->setModel(&session_.trends());
+    nodes_->setRootIsDecorated(false);
+    nodes_->setUniformRowHeights(true);
+    nodes_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    nodes_->setSelectionMode(QAbstractItemView::SingleSelection);
+    nodes_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    nodes_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    nodes_->setToolTip(QStringLiteral(
+        "Tick a node to poll it and show its line; F2 edits its scale, offset and unit"));
+    nodesLabel->setBuddy(nodes_);
+    auto* left = new QWidget;
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(nodesLabel);
+    leftLayout->addWidget(nodes_);
+
+    chart_ = new TrendChart;
+    chart_->setMinimumSize(420, 260);
+    chart_->setFocusPolicy(Qt::StrongFocus);
+    chart_->setAccessibleName(QStringLiteral("Plot"));
+    chart_->setToolTip(
+        QStringLiteral("Drag to zoom into a time range, or use the wheel; Space pauses"));
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter->addWidget(left);
+    splitter->addWidget(chart_);
+    splitter->setStretchFactor(1, 1);
+    splitter->setChildrenCollapsible(false);
+
+    pollBox_ = new QCheckBox(QStringLiteral("Poll &every"));
+    period_ = new QDoubleSpinBox;
+    period_->setRange(0.1, 86400.0);
+    period_->setDecimals(1);
+    period_->setSingleStep(1.0);
+    period_->setValue(1.0);
+    period_->setSuffix(QStringLiteral(" s"));
+    period_->setAccessibleName(QStringLiteral("Poll every (seconds)"));
+    pollStatus_ = new QLabel;
+    pollStatus_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* pollRow = new QHBoxLayout;
+    pollRow->addWidget(pollBox_);
+    pollRow->addWidget(period_);
+    pollRow->addSpacing(12);
+    pollRow->addWidget(pollStatus_, 1);
+
+    pause_ = new QPushButton(QStringLiteral("&Pause"));
+    pause_->setCheckable(true);
+    pause_->setToolTip(
+        QStringLiteral("Stop following the newest values, or follow them again "
+                       "(Space)"));
+    auto* zoomIn = new QPushButton(QStringLiteral("Zoom &In"));
+    zoomIn->setToolTip(QStringLiteral("Ctrl++"));
+    auto* zoomOut = new QPushButton(QStringLiteral("Zoom &Out"));
+    zoomOut->setToolTip(QStringLiteral("Ctrl+-"));
+    auto* reset = new QPushButton(QStringLiteral("&Reset Zoom"));
+    reset->setToolTip(QStringLiteral("Show every sample and follow the newest (Ctrl+0)"));
+    zoomedOnly_ = new QCheckBox(QStringLiteral("&Zoomed range only"));
+    zoomedOnly_->setEnabled(false);
+    auto* exportCsv = new QPushButton(QStringLiteral("E&xport CSV…"));
+    auto* savePlot = new QPushButton(QStringLiteral("&Save Plot As…"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(pause_);
+    buttons->addWidget(zoomIn);
+    buttons->addWidget(zoomOut);
+    buttons->addWidget(reset);
+    buttons->addStretch(1);
+    buttons->addWidget(zoomedOnly_);
+    buttons->addWidget(exportCsv);
+    buttons->addWidget(savePlot);
+
+    pointer_ = new QLabel;
+    pointer_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    newest_ = new QLabel;
+    newest_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(splitter, 1);
+    layout->addLayout(pollRow);
+    layout->addWidget(newest_);
+    layout->addWidget(pointer_);
+    layout->addLayout(buttons);
+
+    setTabOrder(chart_, nodes_);
+    setTabOrder(nodes_, pollBox_);
+    setTabOrder(pollBox_, period_);
+    setTabOrder(period_, pause_);
+    setTabOrder(pause_, zoomIn);
+    setTabOrder(zoomIn, zoomOut);
+    setTabOrder(zoomOut, reset);
+    setTabOrder(reset, zoomedOnly_);
+    setTabOrder(zoomedOnly_, exportCsv);
+    setTabOrder(exportCsv, savePlot);
+
+    connect(pause_, &QPushButton::toggled, this, [this](bool paused) { setFollowing(!paused); });
+    connect(zoomIn, &QPushButton::clicked, this, &TrendsWindow::zoomIn);
+    connect(zoomOut, &QPushButton::clicked, this, &TrendsWindow::zoomOut);
+    connect(reset, &QPushButton::clicked, this, &TrendsWindow::resetZoom);
+    connect(exportCsv, &QPushButton::clicked, this, &TrendsWindow::exportCsv);
+    connect(savePlot, &QPushButton::clicked, this, &TrendsWindow::savePlot);
+
+    AddAction(QKeySequence::ZoomIn, &TrendsWindow::zoomIn);
+    AddAction(QKeySequence(QStringLiteral("Ctrl+=")), &TrendsWindow::zoomIn);
+    AddAction(QKeySequence::ZoomOut, &TrendsWindow::zoomOut);
+    AddAction(QKeySequence(QStringLiteral("Ctrl+0")), &TrendsWindow::resetZoom);
+}
+
+void TrendsWindow::AddAction(const QKeySequence& keys, void (TrendsWindow::*slot)()) {
+    auto* action = new QAction(this);
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, slot);
+    addAction(action);
+}
+
+void TrendsWindow::Connect() {
+    TrendNodes& trends = session_.trends();
+    connect(&trends, &QAbstractItemModel::rowsInserted, this, [this] {
+        RebuildLines();
+        ScheduleRefresh();
+    });
+    connect(&trends, &QAbstractItemModel::modelReset, this, [this] {
+        RebuildLines();
+        ShowNewest();
+        ScheduleRefresh();
+    });
+    connect(&trends, &TrendNodes::sampleAdded, this, [this](int row) {
+        if (session_.trends().node(row).ticked)
+            ScheduleRefresh();
+        if (row == SelectedRow())
+            ShowNewest();
+    });
+    connect(&trends, &TrendNodes::tickedChanged, this, [this](int row, bool ticked) {
+        chart_->setLineVisible(row, ticked);
+        if (session_.poller().running())
+            RestartPolling();
+        ScheduleRefresh();
+    });
+    connect(&trends, &TrendNodes::nodeChanged, this, [this](int row) {
+        chart_->setLineLabel(row, session_.trends().node(row).label());
+        if (row == SelectedRow())
+            ShowNewest();
+        ScheduleRefresh();
+    });
+    connect(&trends, &TrendNodes::problem, this, [this](const QString& text) {
+        if (prompts_ != nullptr)
+            prompts_->message(this, text);
+    });
+    connect(nodes_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { ShowNewest(); });
+
+    AdcPoller& poller = session_.poller();
+    connect(&poller, &AdcPoller::stopped, this, &TrendsWindow::OnPollStopped);
+    connect(&poller, &AdcPoller::stateChanged, this, &TrendsWindow::ShowPollState);
+    connect(pollBox_, &QCheckBox::toggled, this, &TrendsWindow::OnPollToggled);
+    connect(period_, &QDoubleSpinBox::valueChanged, this, [this] {
+        if (session_.poller().running())
+            RestartPolling();
+    });
+
+    connect(chart_, &TrendChart::zoomRequested, this, &TrendsWindow::showRange);
+    connect(chart_, &TrendChart::pointerMoved, this, &TrendsWindow::ShowPointer);
+    connect(chart_, &TrendChart::pointerLeft, this, [this] { pointer_->clear(); });
+    connect(chart_, &TrendChart::plotResized, this, &TrendsWindow::ScheduleRefresh);
+}
+
+// ---- Lines and refreshes ------------------------------------------------------------------------
+
+void TrendsWindow::RebuildLines() {
+    const TrendNodes& trends = session_.trends();
+    chart_->removeAllLines();
+    for (int row = 0; row < trends.count(); ++row) {
+        chart_->addLine(trends.node(row).label());
+        chart_->setLineVisible(row, trends.node(row).ticked);
+    }
+}
+
+void TrendsWindow::ScheduleRefresh() {
+    refreshDue_ = true;
+    if (refreshTimer_)
+        return;
+    std::uint32_t wait = 0;
+    if (lastRefreshMs_) {
+        const std::uint32_t since = clock_.nowMs() - *lastRefreshMs_;
+        wait = since >= kRefreshMs ? 0 : kRefreshMs - since;
+    }
+    refreshTimer_ = true;
+    refreshTimerId_ = clock_.callAfter(wait, [this] {
+        refreshTimer_ = false;
+        if (refreshDue_ && isVisible())
+            Refresh();
+    });
+}
+
+void TrendsWindow::refreshNow() {
+    Refresh();
+}
+
+void TrendsWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (refreshDue_)
+        ScheduleRefresh();
+}
+
+void TrendsWindow::Refresh() {
+    refreshDue_ = false;
+    lastRefreshMs_ = clock_.nowMs();
+    ++refreshes_;
+    const TrendNodes& trends = session_.trends();
+
+    std::int64_t from = viewFrom_;
+    std::int64_t to = viewTo_;
+    if (follow_) {
+        const auto span = trends.timeSpan(true);
+        to = span ? span->second : clock_.wallMs();
+        from = spanMs_ ? to - *spanMs_ : (span ? span->first : to);
+        if (!spanMs_ && to - from < kLeastFollowSpanMs)
+            from = to - kLeastFollowSpanMs;
+        viewFrom_ = from;
+        viewTo_ = to;
+    }
+
+    const int columns = chart_->plotColumns();
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    QString unit;
+    bool oneUnit = true;
+    bool anyLine = false;
+    QList<QPointF> points;
+    for (int row = 0; row < trends.count() && row < chart_->lineCount(); ++row) {
+        const TrendNode& node = trends.node(row);
+        if (!node.ticked) {
+            if (!chart_->linePoints(row).isEmpty())
+                chart_->setLinePoints(row, {});
+            continue;
+        }
+        DecimateMinMax(node.samples, from, to, columns, decimated_);
+        points.clear();
+        points.reserve(static_cast<qsizetype>(decimated_.size()));
+        for (const Sample& s : decimated_) {
+            const double value = node.scaled(s.raw);
+            points.append(QPointF(static_cast<double>(s.timeMs), value));
+            if (s.timeMs >= from && s.timeMs <= to) {
+                low = std::min(low, value);
+                high = std::max(high, value);
+            }
+        }
+        chart_->setLinePoints(row, points);
+        if (!anyLine)
+            unit = node.scale.unit;
+        else if (unit != node.scale.unit)
+            oneUnit = false;
+        anyLine = true;
+    }
+    if (low > high) {
+        low = 0;
+        high = 1;
+    } else if (low == high) {
+        low -= 1;
+        high += 1;
+    } else {
+        const double pad = (high - low) * 0.05;
+        low -= pad;
+        high += pad;
+    }
+    chart_->setRange(from, to, low, high);
+    chart_->setValueTitle(oneUnit ? unit : QString());
+    zoomedOnly_->setEnabled(zoomed());
+}
+
+// ---- Following and zooming ----------------------------------------------------------------------
+
+void TrendsWindow::setFollowing(bool follow) {
+    follow_ = follow;
+    {
+        const QSignalBlocker blocker(pause_);
+        pause_->setChecked(!follow);
+    }
+    ScheduleRefresh();
+}
+
+void TrendsWindow::showRange(std::int64_t fromMs, std::int64_t toMs) {
+    if (toMs < fromMs)
+        std::swap(fromMs, toMs);
+    if (toMs - fromMs < kLeastSpanMs) {
+        const std::int64_t middle = fromMs + (toMs - fromMs) / 2;
+        fromMs = middle - kLeastSpanMs / 2;
+        toMs = fromMs + kLeastSpanMs;
+    }
+    viewFrom_ = fromMs;
+    viewTo_ = toMs;
+    spanMs_ = toMs - fromMs;
+    setFollowing(false);
+}
+
+void TrendsWindow::zoomIn() {
+    const std::int64_t width = std::max(viewTo_ - viewFrom_, kLeastSpanMs);
+    const std::int64_t narrower = std::max(width / 2, kLeastSpanMs);
+    if (follow_) {
+        spanMs_ = narrower;
+        ScheduleRefresh();
+        return;
+    }
+    const std::int64_t middle = viewFrom_ + width / 2;
+    showRange(middle - narrower / 2, middle - narrower / 2 + narrower);
+}
+
+void TrendsWindow::zoomOut() {
+    const std::int64_t width = std::max(viewTo_ - viewFrom_, kLeastSpanMs);
+    const std::int64_t wider = width * 2;
+    if (follow_) {
+        spanMs_ = wider;
+        ScheduleRefresh();
+        return;
+    }
+    const std::int64_t middle = viewFrom_ + width / 2;
+    showRange(middle - wider / 2, middle - wider / 2 + wider);
+}
+
+void TrendsWindow::resetZoom() {
+    spanMs_.reset();
+    setFollowing(true);
+}
+
+void TrendsWindow::keyPressEvent(QKeyEvent* event) {
+    // Space where no control takes it (the plot): pause or follow.
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        setFollowing(!follow_);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// ---- Polling ------------------------------------------------------------------------------------
+
+void TrendsWindow::OnPollToggled(bool on) {
+    if (on) {
+        stopText_.clear();
+        RestartPolling();
+        return;
+    }
+    session_.poller().stop();
+    stopText_.clear();
+    ShowPollState();
+}
+
+void TrendsWindow::RestartPolling() {
+    const std::vector<ShortAddress> nodes = session_.trends().tickedNodes();
+    if (nodes.empty()) {
+        session_.poller().stop();
+        {
+            const QSignalBlocker blocker(pollBox_);
+            pollBox_->setChecked(false);
+        }
+        stopText_ = QStringLiteral("Tick the nodes to poll");
+        ShowPollState();
+        return;
+    }
+    const auto periodMs = static_cast<std::uint32_t>(std::lround(period_->value() * 1000.0));
+    session_.poller().start(nodes, periodMs);  // a closed port: OnPollStopped says so
+    ShowPollState();
+}
+
+void TrendsWindow::OnPollStopped(PollStop reason) {
+    {
+        const QSignalBlocker blocker(pollBox_);
+        pollBox_->setChecked(false);
+    }
+    stopText_ = PollStopText(reason);
+    ShowPollState();
+}
+
+void TrendsWindow::ShowPollState() {
+    const AdcPoller& poller = session_.poller();
+    if (!poller.running()) {
+        pollStatus_->setText(stopText_.isEmpty() ? QStringLiteral("Not polling") : stopText_);
+        return;
+    }
+    const auto count = static_cast<int>(poller.nodes().size());
+    const QString nodes =
+        count == 1 ? QStringLiteral("1 node") : QStringLiteral("%1 nodes").arg(count);
+    QString text = QStringLiteral("Polling %1 every %2 s")
+                       .arg(nodes, SecondsText(poller.effectivePeriodMs() / 1000.0));
+    if (poller.stretched()) {
+        text += QStringLiteral(" (%1 s is too short for %2: 100 ms each)")
+                    .arg(SecondsText(poller.periodMs() / 1000.0), nodes);
+    }
+    if (poller.paused())
+        text += QStringLiteral("; waiting while a job runs");
+    pollStatus_->setText(text);
+}
+
+QString TrendsWindow::pollStatus() const {
+    return pollStatus_->text();
+}
+
+// ---- Readouts -----------------------------------------------------------------------------------
+
+int TrendsWindow::SelectedRow() const {
+    const QModelIndex current = nodes_->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void TrendsWindow::ShowPointer(std::int64_t timeMs, double value) {
+    QString text =
+        QStringLiteral("Pointer: %1, %2").arg(TimeText(timeMs), QString::number(value, 'g', 7));
+    const int row = SelectedRow();
+    if (row >= 0 && row < session_.trends().count()) {
+        const TrendNode& node = session_.trends().node(row);
+        const SampleSeries& samples = node.samples;
+        if (!samples.empty()) {
+            std::size_t nearest = std::min(samples.lowerBound(timeMs), samples.size() - 1);
+            if (nearest > 0 &&
+                timeMs - samples.timeAt(nearest - 1) < samples.timeAt(nearest) - timeMs) {
+                --nearest;
+            }
+            const Sample s = samples.at(nearest);
+            text += QStringLiteral("; nearest of %1: %2 at %3")
+                        .arg(node.label(), TrendValueText(node.scaled(s.raw), node.scale.unit),
+                             TimeText(s.timeMs));
+        }
+    }
+    pointer_->setText(text);
+}
+
+void TrendsWindow::ShowNewest() {
+    const int row = SelectedRow();
+    if (row < 0 || row >= session_.trends().count()) {
+        newest_->setText(QStringLiteral("Select a node to read its newest value"));
+        return;
+    }
+    const TrendNode& node = session_.trends().node(row);
+    if (node.samples.empty()) {
+        newest_->setText(QStringLiteral("%1: no value yet").arg(node.label()));
+        return;
+    }
+    const Sample s = node.samples.back();
+    QString value = TrendValueText(node.scaled(s.raw), node.scale.unit);
+    if (!node.scale.isIdentity())
+        value += QStringLiteral(" (raw %1)").arg(s.raw);
+    newest_->setText(
+        QStringLiteral("Newest of %1: %2 at %3").arg(node.label(), value, TimeText(s.timeMs)));
+}
+
+QString TrendsWindow::pointerReadout() const {
+    return pointer_->text();
+}
+
+QString TrendsWindow::newestReadout() const {
+    return newest_->text();
+}
+
+// ---- Files --------------------------------------------------------------------------------------
+
+void TrendsWindow::exportCsv() {
+    if (prompts_ == nullptr)
+        return;
+    const QString suggested =
+        QDateTime::fromMSecsSinceEpoch(clock_.wallMs())
+            .toString(QStringLiteral("'pellicor-trends-'yyyy-MM-dd'-'HHmmss'.csv'"));
+    const QString path = prompts_->saveFileName(
+        this, suggested, QStringLiteral("csv"),
+        {QStringLiteral("CSV Files (*.csv)"), QStringLiteral("All Files (*)")});
+    if (path.isEmpty())
+        return;
+    std::optional<TimeRange> range;
+    if (zoomedOnly_->isChecked() && zoomed())
+        range = TimeRange{viewFrom_, viewTo_};
+    QString error;
+    if (!WriteTrendCsv(session_.trends(), path, range, &error))
+        prompts_->message(this, error);
+}
+
+void TrendsWindow::savePlot() {
+    if (prompts_ == nullptr)
+        return;
+    const QString suggested =
+        QDateTime::fromMSecsSinceEpoch(clock_.wallMs())
+            .toString(QStringLiteral("'pellicor-trends-'yyyy-MM-dd'-'HHmmss'.png'"));
+    const QString path = prompts_->saveFileName(
+        this, suggested, QStringLiteral("png"),
+        {QStringLiteral("PNG Files (*.png)"), QStringLiteral("All Files (*)")});
+    if (path.isEmpty())
+        return;
+    QImageWriter writer(path, "png");
+    if (!writer.write(chart_->image()))
+        prompts_->message(this, FileErrorText("write", path, writer.errorString()));
+}
+
+}  // namespace pellicor

@@ -1,0 +1,123 @@
+#pragma once
+// "Trends": the ADC values of the nodes against time, a view of the session's trends and poller.
+//
+// - The node list (the session's TrendNodes): a node's tick box polls it and shows its line; its
+//   scale, offset and unit are edited in place (F2) and kept in Trends.ini.
+// - "Poll every N s" asks the ticked nodes on the session's poller; the line beside it says how
+//   polling stands, why it stopped, or that a short period has stretched.
+// - The plot (TrendChart): one line per ticked node, the legend "name (short address)". It
+//   follows the newest values, or stands still while paused (Space, or "Pause"); a rubber band or
+//   the wheel zooms into a range (and pauses), Ctrl+plus and Ctrl+minus zoom in and out, Ctrl+0
+//   shows everything again and follows. The lines get the decimated samples of the range shown
+//   (the minimum and maximum of each pixel column), all at once, at most 20 times a second.
+// - The readout: the time and value under the pointer, and the newest sample of the node
+//   selected in the list (for the keyboard).
+// - "Export CSV…" writes every sample, or the range shown when "Zoomed range only" is ticked;
+//   "Save Plot As…" writes the plot as PNG. Both ask for the file through the Prompts.
+
+#include <QWidget>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "link/Clock.h"
+#include "session/SampleSeries.h"
+
+class QCheckBox;
+class QKeySequence;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QTreeView;
+
+namespace pellicor {
+
+class AdapterSession;
+class CPellicorDlg;
+class Prompts;
+class TrendChart;
+enum class PollStop;
+
+class TrendsWindow final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TrendsWindow(CPellicorDlg& owner);
+    TrendsWindow(AdapterSession& session, Clock& clock, Prompts* prompts,
+                 QWidget* parent = nullptr);
+    ~TrendsWindow() override;
+
+    // ---- Actions (each also a key or a button) ----
+    void setFollowing(bool follow);  // Space toggles
+    bool following() const { return follow_; }
+    void zoomIn();     // Ctrl+plus
+    void zoomOut();    // Ctrl+minus
+    void resetZoom();  // Ctrl+0: everything, following
+    // A time range (the rubber band and the wheel ask for one): shown, and following stops.
+    void showRange(std::int64_t fromMs, std::int64_t toMs);
+    bool zoomed() const { return spanMs_.has_value(); }
+    void exportCsv();
+    void savePlot();
+
+    // ---- What it shows, for tests ----
+    TrendChart& chart() { return *chart_; }
+    QTreeView* nodeList() const { return nodes_; }
+    QCheckBox* pollBox() const { return pollBox_; }
+    QDoubleSpinBox* periodBox() const { return period_; }
+    QCheckBox* zoomedOnlyBox() const { return zoomedOnly_; }
+    QString pollStatus() const;
+    QString pointerReadout() const;
+    QString newestReadout() const;
+    // How often the lines have been given new points.
+    int refreshCount() const { return refreshes_; }
+    // Draws now what is due (the 20-a-second limit still holds for what comes after).
+    void refreshNow();
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void Build();
+    void Connect();
+    void AddAction(const QKeySequence& keys, void (TrendsWindow::*slot)());
+    void RebuildLines();
+    void ScheduleRefresh();
+    void Refresh();
+    void OnPollToggled(bool on);
+    void RestartPolling();
+    void OnPollStopped(PollStop reason);
+    void ShowPollState();
+    void ShowPointer(std::int64_t timeMs, double value);
+    void ShowNewest();
+    int SelectedRow() const;
+
+    AdapterSession& session_;
+    Clock& clock_;
+    Prompts* prompts_ = nullptr;
+
+    QTreeView* nodes_ = nullptr;
+    TrendChart* chart_ = nullptr;
+    QCheckBox* pollBox_ = nullptr;
+    QDoubleSpinBox* period_ = nullptr;
+    QLabel* pollStatus_ = nullptr;
+    QPushButton* pause_ = nullptr;
+    QCheckBox* zoomedOnly_ = nullptr;
+    QLabel* pointer_ = nullptr;
+    QLabel* newest_ = nullptr;
+
+    bool follow_ = true;
+    std::optional<std::int64_t> spanMs_;  // the width shown when zoomed
+    std::int64_t viewFrom_ = 0;           // the range shown while paused
+    std::int64_t viewTo_ = 0;
+    QString stopText_;  // why polling last stopped
+
+    // At most one refresh every 50 ms, on the session's clock.
+    bool refreshDue_ = false;
+    bool refreshTimer_ = false;
+    Clock::TimerId refreshTimerId_ = 0;
+    std::optional<std::uint32_t> lastRefreshMs_;
+    int refreshes_ = 0;
+    std::vector<Sample> decimated_;
+};
+
+}  // namespace pellicor
