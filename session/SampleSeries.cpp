@@ -10,8 +10,16 @@ void SampleSeries::append(std::int64_t timeMs, std::uint16_t raw) {
     if (size_ == blocks_.size() * kBlock)
         blocks_.push_back(std::make_unique<Block>());
     Block& block = *blocks_[size_ / kBlock];
-    block.times[size_ % kBlock] = timeMs;
-    block.raws[size_ % kBlock] = raw;
+    const std::size_t k = size_ % kBlock;
+    block.times[k] = timeMs;
+    block.raws[k] = raw;
+    if (k % kRun == 0) {
+        block.lows[k / kRun] = raw;
+        block.highs[k / kRun] = raw;
+    } else {
+        block.lows[k / kRun] = std::min(block.lows[k / kRun], raw);
+        block.highs[k / kRun] = std::max(block.highs[k / kRun], raw);
+    }
     ++size_;
 }
 
@@ -48,6 +56,90 @@ std::size_t SampleSeries::memoryBytes() const {
     return blocks_.size() * sizeof(Block) + blocks_.capacity() * sizeof(blocks_[0]);
 }
 
+std::size_t SampleSeries::lowerBoundFrom(std::int64_t timeMs, std::size_t from) const {
+    if (from >= size_ || timeAt(from) >= timeMs)
+        return from;
+    // The run of 64 that holds the answer, by the runs' first times (steps that double, then
+    // halving), then the answer within it.
+    std::size_t below = from / kRun;  // a run whose first time is before timeMs (or from's run)
+    std::size_t step = 1;
+    const std::size_t runs = (size_ + kRun - 1) / kRun;
+    std::size_t above = below + step;  // a run whose first time is at or after timeMs, or runs
+    while (above < runs && timeAt(above * kRun) < timeMs) {
+        below = above;
+        step *= 2;
+        above = below + step;
+    }
+    above = std::min(above, runs);
+    while (above - below > 1) {
+        const std::size_t middle = below + (above - below) / 2;
+        if (timeAt(middle * kRun) < timeMs)
+            below = middle;
+        else
+            above = middle;
+    }
+    const std::size_t begin = std::max(from, below * kRun);
+    const std::size_t end = std::min(size_, (below + 1) * kRun);
+    const std::int64_t* times = blocks_[begin / kBlock]->times.data();
+    const std::size_t base = begin / kBlock * kBlock;
+    return base +
+           static_cast<std::size_t>(
+               std::lower_bound(times + (begin - base), times + (end - base), timeMs) - times);
+}
+
+std::pair<std::size_t, std::size_t> SampleSeries::minMaxIn(std::size_t first,
+                                                           std::size_t last) const {
+    std::uint16_t low = 0xFFFF;
+    std::uint16_t high = 0;
+    std::size_t at = first;
+    while (at < last) {
+        const Block& block = *blocks_[at / kBlock];
+        const std::size_t k = at % kBlock;
+        if (k % kRun == 0 && last - at >= kRun) {
+            // Whole runs of 64 from their summaries.
+            const std::size_t runs = std::min((kBlock - k) / kRun, (last - at) / kRun);
+            for (std::size_t r = k / kRun; r < k / kRun + runs; ++r) {
+                low = std::min(low, block.lows[r]);
+                high = std::max(high, block.highs[r]);
+            }
+            at += runs * kRun;
+        } else {
+            // Single samples up to the next run or the end.
+            const std::size_t end = std::min({last - at, kRun - k % kRun, kBlock - k}) + k;
+            for (std::size_t j = k; j < end; ++j) {
+                low = std::min(low, block.raws[j]);
+                high = std::max(high, block.raws[j]);
+            }
+            at += end - k;
+        }
+    }
+    return {Find(first, last, low, true), Find(first, last, high, false)};
+}
+
+std::size_t SampleSeries::Find(std::size_t first, std::size_t last, std::uint16_t value,
+                               bool low) const {
+    std::size_t at = first;
+    while (at < last) {
+        const Block& block = *blocks_[at / kBlock];
+        const std::size_t k = at % kBlock;
+        if (k % kRun == 0 && last - at >= kRun) {
+            // A whole run that cannot hold the value is passed by.
+            const std::uint16_t extreme = low ? block.lows[k / kRun] : block.highs[k / kRun];
+            if (extreme != value) {
+                at += kRun;
+                continue;
+            }
+        }
+        const std::size_t end = std::min({last - at, kRun - k % kRun, kBlock - k}) + k;
+        for (std::size_t j = k; j < end; ++j) {
+            if (block.raws[j] == value)
+                return at + (j - k);
+        }
+        at += end - k;
+    }
+    return last;
+}
+
 void DecimateMinMax(const SampleSeries& series, std::int64_t fromMs, std::int64_t toMs, int columns,
                     std::vector<Sample>& out) {
     out.clear();
@@ -58,44 +150,28 @@ void DecimateMinMax(const SampleSeries& series, std::int64_t fromMs, std::int64_
     if (first > 0)
         out.push_back(series.at(first - 1));
     const std::size_t inRange = last - first;
-    const std::int64_t span = toMs - fromMs + 1;
     if (columns <= 0 || inRange <= 2 * static_cast<std::size_t>(columns)) {
         series.forEach(first, last, [&out](std::int64_t t, std::uint16_t raw) {
             out.push_back({t, raw});
         });
     } else {
-        // One column after the other: its smallest and largest value, in the order they came.
-        std::int64_t column = -1;
-        Sample low{};
-        Sample high{};
-        const auto flush = [&out, &low, &high] {
-            if (low.timeMs == high.timeMs && low.raw == high.raw) {
-                out.push_back(low);
-            } else if (low.timeMs <= high.timeMs) {
-                out.push_back(low);
-                out.push_back(high);
-            } else {
-                out.push_back(high);
-                out.push_back(low);
-            }
-        };
-        series.forEach(first, last, [&](std::int64_t t, std::uint16_t raw) {
-            const std::int64_t c = (t - fromMs) * columns / span;
-            if (c != column) {
-                if (column >= 0)
-                    flush();
-                column = c;
-                low = high = {t, raw};
-                return;
-            }
-            // The first of equal values stays, so a flat column gives one point.
-            if (raw < low.raw)
-                low = {t, raw};
-            if (raw > high.raw)
-                high = {t, raw};
-        });
-        if (column >= 0)
-            flush();
+        // Column c holds the times t with (t - from) × columns / span = c: it ends before
+        // from + ceil((c + 1) × span / columns). Each column: its smallest and largest value, in
+        // the order they came; one point when they are the same sample.
+        const std::int64_t span = toMs - fromMs + 1;
+        std::size_t begin = first;
+        for (std::int64_t c = 0; c < columns && begin < last; ++c) {
+            const std::int64_t next = fromMs + ((c + 1) * span + columns - 1) / columns;
+            const std::size_t end =
+                c + 1 == columns ? last : std::min(last, series.lowerBoundFrom(next, begin));
+            if (end == begin)
+                continue;
+            const auto [low, high] = series.minMaxIn(begin, end);
+            out.push_back(series.at(std::min(low, high)));
+            if (low != high && series.rawAt(low) != series.rawAt(high))
+                out.push_back(series.at(std::max(low, high)));
+            begin = end;
+        }
     }
     if (last < series.size())
         out.push_back(series.at(last));

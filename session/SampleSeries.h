@@ -4,15 +4,18 @@
 // A sample is its arrival time (wall-clock milliseconds) and its raw value (0 to 65535). The
 // series keeps them in fixed blocks of 4,096, times and values apart: 10 bytes a sample, and a
 // block is never copied or grown, so appending costs the same at the millionth sample as at the
-// first and the memory stays within one block of the samples held. Times never go backwards: a
-// sample whose clock reads earlier than the one before it (the wall clock was set back) keeps the
-// time of the one before, so the order of arrival is the order of the times.
+// first and the memory stays within one block of the samples held. Each block also keeps the
+// smallest and largest value of every 64 samples (1/16 byte a sample), so the extremes of a long
+// stretch are found without reading every sample. Times never go backwards: a sample whose clock
+// reads earlier than the one before it (the wall clock was set back) keeps the time of the one
+// before, so the order of arrival is the order of the times.
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace pellicor {
@@ -38,8 +41,14 @@ class SampleSeries {
     Sample back() const { return at(size_ - 1); }
     // The first sample at or after timeMs (size() when none).
     std::size_t lowerBound(std::int64_t timeMs) const;
+    // The same, searching onward from index from (which is known to be at most the answer).
+    std::size_t lowerBoundFrom(std::int64_t timeMs, std::size_t from) const;
     // The bytes the series holds on the heap.
     std::size_t memoryBytes() const;
+
+    // The positions of the smallest and the largest value among the samples from index first up
+    // to (not including) last, the first of equal values; first < last.
+    std::pair<std::size_t, std::size_t> minMaxIn(std::size_t first, std::size_t last) const;
 
     // Calls fn(time, raw) for the samples from index first up to (not including) last, block by
     // block.
@@ -56,10 +65,15 @@ class SampleSeries {
     }
 
   private:
+    static constexpr std::size_t kRun = 64;  // samples a summary covers
     struct Block {
         std::array<std::int64_t, kBlock> times;
         std::array<std::uint16_t, kBlock> raws;
+        std::array<std::uint16_t, kBlock / kRun> lows;
+        std::array<std::uint16_t, kBlock / kRun> highs;
     };
+    // The first position from first to last (not included) that holds value; last when none.
+    std::size_t Find(std::size_t first, std::size_t last, std::uint16_t value, bool low) const;
     std::vector<std::unique_ptr<Block>> blocks_;
     std::size_t size_ = 0;
 };
