@@ -4,11 +4,13 @@
 #include <QChartView>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QGraphicsScene>
 #include <QImage>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QPen>
 #include <QRubberBand>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -27,6 +29,32 @@ constexpr int kLeastBandPixels = 4;
 constexpr double kWheelStep = 0.8;
 
 constexpr std::int64_t kMsPerDay = 86'400'000;
+// The value axis has about this many ticks.
+constexpr int kValueTicks = 6;
+
+struct NiceRange {
+    double low;
+    double high;
+    int ticks;
+};
+
+// 1, 2, 5 or 10 times a power of ten, at least value.
+double NiceStep(double value) {
+    const double power = std::pow(10.0, std::floor(std::log10(value)));
+    const double fraction = value / power;
+    const double nice = fraction <= 1 ? 1 : fraction <= 2 ? 2 : fraction <= 5 ? 5 : 10;
+    return nice * power;
+}
+
+// The range from low to high widened to whole ticks.
+NiceRange NiceRangeFor(double low, double high) {
+    if (!(high > low))
+        return {low, low + 1, 2};
+    const double step = NiceStep((high - low) / (kValueTicks - 1));
+    const double niceLow = std::floor(low / step) * step;
+    const double niceHigh = std::ceil(high / step) * step;
+    return {niceLow, niceHigh, static_cast<int>(std::lround((niceHigh - niceLow) / step)) + 1};
+}
 
 }  // namespace
 
@@ -148,11 +176,15 @@ TrendChart::TrendChart(QWidget* parent) : QWidget(parent), parts_(std::make_uniq
     parts_->timeAxis = new QDateTimeAxis;
     parts_->timeAxis->setTickCount(6);
     parts_->valueAxis = new QValueAxis;
-    parts_->valueAxis->setTickCount(6);
+    parts_->valueAxis->setTickCount(kValueTicks);
     chart->addAxis(parts_->timeAxis, Qt::AlignBottom);
     chart->addAxis(parts_->valueAxis, Qt::AlignLeft);
     parts_->chart = chart;
     parts_->view = new View(chart, *this);
+    // The chart's few items need no spatial index, which every moved line would rebuild.
+    parts_->view->scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
+    // The lines change everywhere at once: the whole plot is painted, with no regions worked out.
+    parts_->view->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     parts_->view->setRenderHint(QPainter::Antialiasing, false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -169,6 +201,10 @@ int TrendChart::addLine(const QString& label) {
     parts_->chart->addSeries(series);
     series->attachAxis(parts_->timeAxis);
     series->attachAxis(parts_->valueAxis);
+    // A thin line in the theme's colour: drawn without the stroker's joins.
+    QPen pen = series->pen();
+    pen.setWidth(1);
+    series->setPen(pen);
     parts_->lines.push_back(series);
     return static_cast<int>(parts_->lines.size()) - 1;
 }
@@ -220,12 +256,34 @@ QList<QPointF> TrendChart::linePoints(int line) const {
                                            : QList<QPointF>();
 }
 
+void TrendChart::show(std::int64_t fromMs, std::int64_t toMs, double low, double high,
+                      const std::vector<QList<QPointF>>& lines) {
+    // A line is laid out again whenever its points or the ranges change: emptied first, the
+    // lines cost nothing when the ranges move, and each is laid out once, with its new points.
+    for (QLineSeries* series : parts_->lines) {
+        if (series->count() > 0)
+            series->clear();
+    }
+    setRange(fromMs, toMs, low, high);
+    for (std::size_t k = 0; k < parts_->lines.size() && k < lines.size(); ++k) {
+        if (!lines[k].isEmpty())
+            setLinePoints(static_cast<int>(k), lines[k]);
+    }
+}
+
 void TrendChart::setRange(std::int64_t fromMs, std::int64_t toMs, double low, double high) {
     fromMs_ = fromMs;
     toMs_ = std::max(toMs, fromMs + 1);
     parts_->timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(fromMs_),
                                QDateTime::fromMSecsSinceEpoch(toMs_));
-    parts_->valueAxis->setRange(low, high);
+    // Round values at the ticks: 1, 2 or 5 times a power of ten apart. An axis is only touched
+    // when its range changes (each change lays the chart out again).
+    const NiceRange nice = NiceRangeFor(low, high);
+    QValueAxis* axis = parts_->valueAxis;
+    if (axis->min() != nice.low || axis->max() != nice.high || axis->tickCount() != nice.ticks) {
+        axis->setTickCount(nice.ticks);
+        axis->setRange(nice.low, nice.high);
+    }
     UpdateTimeFormat();
 }
 

@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace pellicor {
 
@@ -36,6 +37,11 @@ class TrendChart final : public QWidget {
     // The line's points: x the time in wall-clock milliseconds, y the value; in time order.
     void setLinePoints(int line, const QList<QPointF>& points);
     QList<QPointF> linePoints(int line) const;
+
+    // A whole new picture: the ranges and every line's points (one list per line, in line
+    // order). Cheaper than setRange and setLinePoints one by one: no line is laid out twice.
+    void show(std::int64_t fromMs, std::int64_t toMs, double low, double high,
+              const std::vector<QList<QPointF>>& lines);
 
     // ---- Axes ----
     // The time range shown (wall-clock milliseconds, local time on the axis) and the values'.

@@ -34,7 +34,7 @@ namespace {
 // The lines get new points at most this often (20 times a second).
 constexpr std::uint32_t kRefreshMs = 50;
 // Following everything: at least this much time is shown, the newest sample at the right.
-constexpr std::int64_t kLeastFollowSpanMs = 10'000;
+constexpr std::int64_t kLeastFollowSpanMs = 5'000;
 // Zooming in stops at this width.
 constexpr std::int64_t kLeastSpanMs = 100;
 
@@ -98,6 +98,7 @@ void TrendsWindow::Build() {
     splitter->addWidget(left);
     splitter->addWidget(chart_);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({380, 620});
     splitter->setChildrenCollapsible(false);
 
     pollBox_ = new QCheckBox(QStringLiteral("Poll &every"));
@@ -298,16 +299,15 @@ void TrendsWindow::Refresh() {
     QString unit;
     bool oneUnit = true;
     bool anyLine = false;
-    QList<QPointF> points;
-    for (int row = 0; row < trends.count() && row < chart_->lineCount(); ++row) {
+    const int lines = std::min(trends.count(), chart_->lineCount());
+    lines_.resize(static_cast<std::size_t>(lines));
+    for (int row = 0; row < lines; ++row) {
         const TrendNode& node = trends.node(row);
-        if (!node.ticked) {
-            if (!chart_->linePoints(row).isEmpty())
-                chart_->setLinePoints(row, {});
-            continue;
-        }
-        DecimateMinMax(node.samples, from, to, columns, decimated_);
+        QList<QPointF>& points = lines_[static_cast<std::size_t>(row)];
         points.clear();
+        if (!node.ticked)
+            continue;
+        DecimateMinMax(node.samples, from, to, columns, decimated_);
         points.reserve(static_cast<qsizetype>(decimated_.size()));
         for (const Sample& s : decimated_) {
             const double value = node.scaled(s.raw);
@@ -317,7 +317,6 @@ void TrendsWindow::Refresh() {
                 high = std::max(high, value);
             }
         }
-        chart_->setLinePoints(row, points);
         if (!anyLine)
             unit = node.scale.unit;
         else if (unit != node.scale.unit)
@@ -335,7 +334,7 @@ void TrendsWindow::Refresh() {
         low -= pad;
         high += pad;
     }
-    chart_->setRange(from, to, low, high);
+    chart_->show(from, to, low, high, lines_);
     chart_->setValueTitle(oneUnit ? unit : QString());
     zoomedOnly_->setEnabled(zoomed());
 }

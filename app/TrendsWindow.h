@@ -15,6 +15,8 @@
 // - "Export CSV…" writes every sample, or the range shown when "Zoomed range only" is ticked;
 //   "Save Plot As…" writes the plot as PNG. Both ask for the file through the Prompts.
 
+#include <QList>
+#include <QPointF>
 #include <QWidget>
 #include <cstdint>
 #include <optional>
@@ -118,6 +120,7 @@ class TrendsWindow final : public QWidget {
     std::optional<std::uint32_t> lastRefreshMs_;
     int refreshes_ = 0;
     std::vector<Sample> decimated_;
+    std::vector<QList<QPointF>> lines_;  // the points of each line, kept for their memory
 };
 
 }  // namespace pellicor

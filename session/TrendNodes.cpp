@@ -10,7 +10,7 @@ namespace pellicor {
 namespace {
 
 constexpr std::array<const char*, trendcolumn::kCount> kHeaders{
-    "Node", "IEEE address", "Samples", "Newest", "Scale", "Offset", "Unit"};
+    "Node", "Newest", "Samples", "Scale", "Offset", "Unit", "IEEE address"};
 
 bool IsScaleColumn(int column) {
     return column == trendcolumn::kScale || column == trendcolumn::kOffset ||
@@ -49,7 +49,7 @@ QVariant TrendNodes::data(const QModelIndex& index, int role) const {
     const TrendNode& n = node(index.row());
     if (role == Qt::CheckStateRole && index.column() == trendcolumn::kNode)
         return n.ticked ? Qt::Checked : Qt::Unchecked;
-    if (role == Qt::TextAlignmentRole && index.column() >= trendcolumn::kSamples &&
+    if (role == Qt::TextAlignmentRole && index.column() >= trendcolumn::kNewest &&
         index.column() <= trendcolumn::kOffset) {
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     }
@@ -178,7 +178,7 @@ void TrendNodes::setIdentity(int row, const QString& ieeeText, const QString& na
 int TrendNodes::addSample(const ShortAddress& address, std::int64_t timeMs, std::uint16_t raw) {
     const int row = ensure(address);
     nodes_[static_cast<std::size_t>(row)]->samples.append(timeMs, raw);
-    emit dataChanged(index(row, trendcolumn::kSamples), index(row, trendcolumn::kNewest),
+    emit dataChanged(index(row, trendcolumn::kNewest), index(row, trendcolumn::kSamples),
                      {Qt::DisplayRole});
     emit sampleAdded(row);
     return row;

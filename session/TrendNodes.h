@@ -30,13 +30,13 @@
 namespace pellicor {
 
 namespace trendcolumn {
-inline constexpr int kNode = 0;  // "name (short address)", with the tick box
-inline constexpr int kIeeeAddress = 1;
+inline constexpr int kNode = 0;    // "name (short address)", with the tick box
+inline constexpr int kNewest = 1;  // the newest value, scaled, with its unit
 inline constexpr int kSamples = 2;
-inline constexpr int kNewest = 3;  // the newest value, scaled, with its unit
-inline constexpr int kScale = 4;
-inline constexpr int kOffset = 5;
-inline constexpr int kUnit = 6;
+inline constexpr int kScale = 3;
+inline constexpr int kOffset = 4;
+inline constexpr int kUnit = 5;
+inline constexpr int kIeeeAddress = 6;
 inline constexpr int kCount = 7;
 }  // namespace trendcolumn
 
