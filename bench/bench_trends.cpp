@@ -1,0 +1,204 @@
+// The trends with a day at 1 Hz from 20 nodes: 1,728,000 samples in the session's trends, all
+// ticked, in a shown Trends window (offscreen, 1000 × 560).
+//
+// BM_MemoryPerSample: the heap the samples take (malloc's count before and after adding them),
+// per sample. The goal is 16 bytes at most.
+// BM_Repaint: one refresh of the plot as it follows the newest values, from the samples to the
+// pixels: every line decimated for the plot's width, given to the chart, and the plot painted.
+// The goal is under 16 ms. BM_RepaintZoomed the same for an hour in the middle of the day.
+// BM_AppendSample: one sample more (the session's trends, the window told of it). The goal is
+// under 50 µs.
+// BM_ExportCsv: every sample to a CSV file (for the record; no goal).
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <QApplication>
+#include <QGraphicsView>
+#include <QTemporaryDir>
+#include <ctime>
+#include <memory>
+
+#include "app/TrendChart.h"
+#include "app/TrendsWindow.h"
+#include "link/Clock.h"
+#include "session/AdapterSession.h"
+#include "session/TrendCsv.h"
+#include "sim/FakeLink.h"
+
+namespace {
+
+using namespace pellicor;
+
+constexpr int kNodes = 20;
+constexpr std::int64_t kSamplesPerNode = 86'400;  // a day at 1 Hz
+constexpr std::int64_t kDayEnd = 1714600000000;   // 2024-05-01 21:46:40 UTC
+constexpr std::int64_t kDayStart = kDayEnd - kSamplesPerNode * 1000;
+
+double ThreadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
+std::size_t HeapInUse() {
+    return mallinfo2().uordblks;
+}
+
+// A session whose trends hold the day, and its window.
+struct Fixture {
+    QTemporaryDir dir;
+    VirtualClock clock;
+    FakePortProvider ports{clock};
+    std::unique_ptr<AdapterSession> session;
+    std::unique_ptr<TrendsWindow> window;
+    std::size_t sampleBytes = 0;
+
+    Fixture() {
+        clock.setWallMs(kDayEnd);
+        session = std::make_unique<AdapterSession>(ports, clock, FileLocations(dir.path()));
+        TrendNodes& trends = session->trends();
+        for (int n = 0; n < kNodes; ++n)
+            trends.ensure({static_cast<std::uint8_t>(0x10 + n), 0x01});
+        const std::size_t before = HeapInUse();
+        for (std::int64_t k = 0; k < kSamplesPerNode; ++k) {
+            for (int n = 0; n < kNodes; ++n) {
+                // A slow wave with some noise, so every column has a minimum and a maximum.
+                const auto raw = static_cast<std::uint16_t>(2000 + (k * (n + 1) / 97) % 1000 +
+                                                            static_cast<int>((k * 7919 + n) % 13));
+                trends.addSample({static_cast<std::uint8_t>(0x10 + n), 0x01},
+                                 kDayStart + k * 1000 + n * 10, raw);
+            }
+        }
+        sampleBytes = HeapInUse() - before;
+        for (int n = 0; n < kNodes; ++n)
+            trends.setTicked(n, true);
+        window = std::make_unique<TrendsWindow>(*session, clock, nullptr);
+        window->resize(1000, 560);
+        window->show();
+        QCoreApplication::processEvents();
+    }
+
+    QWidget* plot() { return window->chart().findChild<QGraphicsView*>()->viewport(); }
+
+    void repaint() {
+        window->refreshNow();
+        QCoreApplication::sendPostedEvents();  // the chart's own queued updates
+        plot()->repaint();
+    }
+};
+
+Fixture& Day() {
+    static Fixture* fixture = new Fixture;
+    return *fixture;
+}
+
+void BM_MemoryPerSample(benchmark::State& state) {
+    Fixture& day = Day();
+    const auto samples = static_cast<double>(day.session->trends().sampleCount());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(day.session->trends().sampleCount());
+    std::size_t counted = 0;
+    for (int n = 0; n < kNodes; ++n)
+        counted += day.session->trends().node(n).samples.memoryBytes();
+    state.counters["samples"] = samples;
+    state.counters["heap_bytes_per_sample"] = static_cast<double>(day.sampleBytes) / samples;
+    state.counters["held_bytes_per_sample"] = static_cast<double>(counted) / samples;
+}
+BENCHMARK(BM_MemoryPerSample)->Iterations(1);
+
+void BM_Repaint(benchmark::State& state) {
+    Fixture& day = Day();
+    day.window->resetZoom();
+    day.repaint();
+    for (auto _ : state)
+        day.repaint();
+    int points = 0;
+    for (int n = 0; n < kNodes; ++n)
+        points += static_cast<int>(day.window->chart().linePoints(n).size());
+    state.counters["points_drawn"] = points;
+    state.counters["columns"] = day.window->chart().plotColumns();
+}
+BENCHMARK(BM_Repaint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_RepaintParts(benchmark::State& state) {
+    Fixture& day = Day();
+    day.window->resetZoom();
+    day.repaint();
+    double a = 0, b = 0, c = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const double t0 = ThreadCpuNs();
+        day.window->refreshNow();
+        const double t1 = ThreadCpuNs();
+        QCoreApplication::sendPostedEvents();
+        const double t2 = ThreadCpuNs();
+        day.plot()->repaint();
+        const double t3 = ThreadCpuNs();
+        a += t1 - t0;
+        b += t2 - t1;
+        c += t3 - t2;
+        ++n;
+    }
+    state.counters["refresh_ms"] = a / n / 1e6;
+    state.counters["posted_ms"] = b / n / 1e6;
+    state.counters["paint_ms"] = c / n / 1e6;
+}
+BENCHMARK(BM_RepaintParts)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_DecimateOnly(benchmark::State& state) {
+    Fixture& day = Day();
+    std::vector<Sample> out;
+    for (auto _ : state) {
+        for (int n = 0; n < kNodes; ++n)
+            DecimateMinMax(day.session->trends().node(n).samples, kDayStart, kDayEnd, 470, out);
+    }
+}
+BENCHMARK(BM_DecimateOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_RepaintZoomed(benchmark::State& state) {
+    Fixture& day = Day();
+    day.window->showRange(kDayStart + 12 * 3'600'000, kDayStart + 13 * 3'600'000);
+    day.repaint();
+    for (auto _ : state)
+        day.repaint();
+    day.window->resetZoom();
+}
+BENCHMARK(BM_RepaintZoomed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_AppendSample(benchmark::State& state) {
+    Fixture& day = Day();
+    TrendNodes& trends = day.session->trends();
+    std::int64_t t = kDayEnd;
+    std::uint16_t raw = 0;
+    for (auto _ : state) {
+        trends.addSample({0x10, 0x01}, ++t, ++raw);
+    }
+}
+BENCHMARK(BM_AppendSample)->Unit(benchmark::kMicrosecond);
+
+void BM_ExportCsv(benchmark::State& state) {
+    Fixture& day = Day();
+    const QString path = day.dir.filePath("day.csv");
+    for (auto _ : state) {
+        QString error;
+        if (!WriteTrendCsv(day.session->trends(), path, std::nullopt, &error))
+            state.SkipWithError(error.toStdString().c_str());
+    }
+    state.counters["samples"] = static_cast<double>(day.session->trends().sampleCount());
+}
+BENCHMARK(BM_ExportCsv)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
