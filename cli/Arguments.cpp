@@ -24,7 +24,7 @@ const std::array<CommandSpec, 10>& Commands() {
         {"ports", false, 0, 0, {}},
         {"discover", true, 0, 0, {"dot"}},
         {"digital", true, 1, 1, {}},
-        {"adc", true, 1, 1, {"every", "count"}},
+        {"adc", true, 1, -1, {"every", "count", "csv"}},
         {"listen", true, 0, 0, {"for", "capture"}},
         {"send", true, 2, 2, {}},
         {"set-node", true, 0, 1, {"name", "from", "ieee"}},
@@ -45,7 +45,7 @@ const CommandSpec* FindCommand(const QString& name) {
 
 // Options without a value.
 bool IsFlag(const QString& option, const QString& command) {
-    static const QStringList flags{"json", "help", "line-flow", "first", "new-flow", "dot"};
+    static const QStringList flags{"json", "help", "line-flow", "first", "new-flow", "dot", "csv"};
     if (option == QLatin1String("flow"))
         return command != QLatin1String("set-node");  // the node's flow takes 0 or 1 there
     return flags.contains(option);
@@ -270,6 +270,8 @@ ParsedArguments ParseArguments(const QStringList& words) {
             inv.first = true;
         } else if (option == QLatin1String("dot")) {
             inv.dot = true;
+        } else if (option == QLatin1String("csv")) {
+            inv.csv = true;
         } else if (option == QLatin1String("pan")) {
             static const QRegularExpression pan(QStringLiteral("^[0-9A-Fa-f]{4}$"));
             if (!pan.match(value).hasMatch())
@@ -328,6 +330,10 @@ ParsedArguments ParseArguments(const QStringList& words) {
         return fail(QStringLiteral("--dot and --json do not go together"));
     if (inv.count && !inv.everySeconds)
         return fail(QStringLiteral("--count goes with --every"));
+    if (inv.csv && inv.json)
+        return fail(QStringLiteral("--csv and --json do not go together"));
+    if (inv.command == QLatin1String("adc") && arguments > 1 && !inv.everySeconds)
+        return fail(QStringLiteral("several nodes need --every"));
     if (inv.command == QLatin1String("configure") &&
         (inv.pan.isEmpty() || inv.channel == 0 || inv.newBaudIndex < 0 || inv.newDataModeIndex < 0))
         return fail(QStringLiteral("configure needs --pan, --channel, --new-baud and --new-mode"));
@@ -345,7 +351,7 @@ QString MainHelp() {
         "  discover -p PORT           discover the network: every node with its type, addresses,\n"
         "                             parent, and name and settings from Manager.ini\n"
         "  digital -p PORT NODE       send a Digital request to a node\n"
-        "  adc -p PORT NODE           ask a node for its ADC value and print it\n"
+        "  adc -p PORT NODE...        ask nodes for their ADC values (once, or every N seconds)\n"
         "  listen -p PORT             print the message log's lines as they arrive\n"
         "  send -p PORT NODE FILE     send a file to an end device, paced as the window does\n"
         "  set-node -p PORT NODE ...  send a node new settings and keep them in Manager.ini\n"
@@ -416,14 +422,21 @@ QString CommandHelp(const QString& command) {
                line;
     if (command == QLatin1String("adc"))
         return QStringLiteral(
-                   "Usage: pellicor-cli adc -p PORT [OPTIONS] NODE [--every SECONDS [--count N]]\n"
+                   "Usage: pellicor-cli adc -p PORT [OPTIONS] NODE [--csv]\n"
+                   "       pellicor-cli adc -p PORT [OPTIONS] NODE... --every SECONDS [--count N]\n"
+                   "                    [--csv]\n"
                    "Sends an ADC request (command 0x4D) to NODE and prints the value of its\n"
                    "reply; waits up to 2.7 s for it (none: exit 1).\n"
                    "\n"
-                   "  --every SECONDS   ask again every SECONDS (a fraction is allowed) until\n"
-                   "                    Ctrl+C; a request without a reply (within 2.7 s, or\n"
-                   "                    before the next request) gives a record without a value\n"
-                   "  --count N         stop after N requests\n") +
+                   "  --every SECONDS   ask the nodes one after another, 100 ms apart, and again\n"
+                   "                    every SECONDS from the start of one round to the start\n"
+                   "                    of the next (a fraction is allowed; at least 100 ms a\n"
+                   "                    node), until Ctrl+C; a request without a reply (within\n"
+                   "                    2.7 s, or before the node's next request) gives a record\n"
+                   "                    without a value\n"
+                   "  --count N         stop after N rounds\n"
+                   "  --csv             records as the Trends window's CSV: time,short address,\n"
+                   "                    IEEE address,name,raw,scaled (the scale of Trends.ini)\n") +
                line;
     if (command == QLatin1String("listen"))
         return QStringLiteral(

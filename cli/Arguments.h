@@ -45,6 +45,7 @@ struct Invocation {
     // adc
     std::optional<double> everySeconds;
     std::optional<int> count;
+    bool csv = false;  // records as the Trends window's CSV
     // discover
     bool dot = false;  // the tree as Graphviz DOT
     // listen

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <climits>
+#include <deque>
 
 #include "cli/Commands.h"
 #include "cli/Csv.h"
@@ -16,6 +17,7 @@
 #include "nodes/FileErrors.h"
 #include "nodes/FileSendJob.h"
 #include "protocol/Tables.h"
+#include "session/TrendCsv.h"
 
 namespace pellicor::cli {
 
@@ -72,96 +74,179 @@ int RunDigital(Runtime& rt) {
 
 // ---- adc ---------------------------------------------------------------------------------------
 
+namespace {
+
+// One request of the poller and what came of it.
+struct AdcRecord {
+    ShortAddress node{};
+    std::int64_t requestWallMs = 0;
+    std::optional<std::uint16_t> value;  // none: no reply
+    std::int64_t arrivedMs = 0;
+    bool done = false;  // replied, or given up
+    Clock::TimerId bound = 0;
+};
+
+}  // namespace
+
+// The requests are the session's AdcPoller's, as the Trends window's "Poll every" writes them:
+// the nodes one after another 100 ms apart, each round a period after the one before. The
+// records are printed in the order of the requests, each once its reply has come or is given up
+// (2.7 s, or the node's next request).
 int RunAdc(Runtime& rt) {
-    const auto spec = NodeArgument(rt, rt.inv.arguments.value(0));
-    if (!spec)
-        return kExitUsage;
-    Target target;
-    if (const int code = OpenAndResolve(rt, *spec, &target); code != kExitDone)
+    std::vector<NodeSpec> specs;
+    for (const QString& argument : rt.inv.arguments) {
+        const auto spec = NodeArgument(rt, argument);
+        if (!spec)
+            return kExitUsage;
+        specs.push_back(*spec);
+    }
+    if (const int code = rt.openPort(); code != kExitDone)
         return code;
+    std::vector<Target> targets;
+    std::vector<ShortAddress> nodes;
+    for (const NodeSpec& spec : specs) {
+        Target target;
+        if (const int code = rt.resolve(spec, &target); code != kExitDone)
+            return code;
+        if (std::find(nodes.begin(), nodes.end(), target.shortAddress) != nodes.end()) {
+            rt.error(QStringLiteral("%1 is given twice").arg(target.shortText()),
+                     QStringLiteral("see 'pellicor-cli adc --help'"));
+            return kExitUsage;
+        }
+        nodes.push_back(target.shortAddress);
+        targets.push_back(target);
+    }
 
     const bool stream = rt.inv.everySeconds.has_value();
-    const int rounds = rt.inv.count.value_or(stream ? INT_MAX : 1);
+    const auto rounds = static_cast<std::int64_t>(rt.inv.count.value_or(stream ? INT_MAX : 1));
+    const std::int64_t wanted = rounds * static_cast<std::int64_t>(nodes.size());
     const auto periodMs =
         stream ? static_cast<std::uint32_t>(std::max(1.0, *rt.inv.everySeconds * 1000.0)) : 0u;
-    // A reply is awaited 2.7 s, and never past the next request.
-    const std::uint32_t boundMs = stream ? std::min(kAdcReplyMs, periodMs) : kAdcReplyMs;
-    const QString node = target.shortText();
     const bool json = rt.inv.json;
+    const bool csv = rt.inv.csv;
+    TrendNodes& trends = rt.session.trends();
+    AdcPoller& poller = rt.session.poller();
 
-    QEventLoop loop;
-    int exit = kExitDone;
-    int replies = 0;
-    int asked = 0;
-    bool waiting = false;
-    std::uint32_t roundStart = 0;
-    std::int64_t askedAt = 0;
-    Clock::TimerId boundTimer = 0;
-    Clock::TimerId nextTimer = 0;
-
-    auto record = [&](std::optional<std::uint16_t> value, std::int64_t at) {
+    // The node's IEEE address, name and scale as the trends' row has them (the lists' texts after
+    // a discovery), else as the discovery found the node.
+    const auto identity = [&](const ShortAddress& node) {
+        struct Identity {
+            QString ieeeText;
+            QString name;
+            TrendScale scale;
+        } id;
+        const int row = trends.find(node);
+        if (row >= 0 && !trends.node(row).ieeeText.isEmpty()) {
+            const TrendNode& n = trends.node(row);
+            id = {n.ieeeText, n.name, n.scale};
+        } else {
+            for (const Target& t : targets) {
+                if (t.shortAddress == node && !t.ieeeText.isEmpty())
+                    id = {t.ieeeText, t.name, trends.scales().load(t.ieeeText)};
+            }
+        }
+        return id;
+    };
+    const auto print = [&](const AdcRecord& r) {
+        const QString node = QString::fromStdString(ShortAddressText(r.node));
+        const std::int64_t at = r.value ? r.arrivedMs : r.requestWallMs;
         const QJsonValue null(QJsonValue::Null);
-        if (json) {
+        if (csv) {
+            const auto id = identity(r.node);
+            PrintOut(pellicor::CsvRecord(at, node, id.ieeeText, id.name, r.value, id.scale));
+        } else if (json) {
             const QJsonObject object{{"time", IsoTimeText(at)},
                                      {"node", node},
-                                     {"value", value ? QJsonValue(Hex4(*value)) : null},
-                                     {"decimal", value ? QJsonValue(*value) : null}};
+                                     {"value", r.value ? QJsonValue(Hex4(*r.value)) : null},
+                                     {"decimal", r.value ? QJsonValue(*r.value) : null}};
             if (stream)
                 PrintJsonLine(object);
             else
                 PrintJson(object);
         } else if (stream) {
-            PrintOut(value ? QStringLiteral("%1  %2  %3  %4\n")
-                                 .arg(LocalTimeText(at), node, Hex4(*value))
-                                 .arg(*value)
-                           : QStringLiteral("%1  %2\n").arg(LocalTimeText(at), node));
-        } else if (value) {
-            PrintOut(QStringLiteral("%1 ADC value %2 (%3)\n").arg(node, Hex4(*value)).arg(*value));
+            PrintOut(r.value ? QStringLiteral("%1  %2  %3  %4\n")
+                                   .arg(LocalTimeText(at), node, Hex4(*r.value))
+                                   .arg(*r.value)
+                             : QStringLiteral("%1  %2\n").arg(LocalTimeText(at), node));
+        } else if (r.value) {
+            PrintOut(
+                QStringLiteral("%1 ADC value %2 (%3)\n").arg(node, Hex4(*r.value)).arg(*r.value));
         }
-    };
-    std::function<void()> round;
-    auto next = [&] {
-        if (asked >= rounds) {
-            QuitSoon(loop);
-            return;
-        }
-        const std::uint32_t since = rt.clock.nowMs() - roundStart;
-        nextTimer = rt.clock.callAfter(since < periodMs ? periodMs - since : 0, [&] {
-            nextTimer = 0;
-            round();
-        });
-    };
-    round = [&] {
-        roundStart = rt.clock.nowMs();
-        askedAt = rt.clock.wallMs();
-        ++asked;
-        if (!rt.session.sendAdc(target.shortAddress)) {
-            rt.error(QStringLiteral("writefile error"));
-            exit = kExitPort;
-            QuitSoon(loop);
-            return;
-        }
-        waiting = true;
-        boundTimer = rt.clock.callAfter(boundMs, [&] {
-            boundTimer = 0;
-            waiting = false;
-            if (stream)
-                record(std::nullopt, askedAt);
-            next();
-        });
     };
 
+    QEventLoop loop;
+    int exit = kExitDone;
+    int replies = 0;
+    std::int64_t requests = 0;
+    std::deque<AdcRecord> pending;  // in request order; references stay valid at both ends
+    QString missedNode;             // the one request without a reply, without --every
+
+    const auto flush = [&] {
+        while (!pending.empty() && pending.front().done) {
+            const AdcRecord& front = pending.front();
+            print(front);
+            if (!front.value)
+                missedNode = QString::fromStdString(ShortAddressText(front.node));
+            pending.pop_front();
+        }
+        if (requests >= wanted && pending.empty())
+            QuitSoon(loop);
+    };
+    const auto settle = [&](AdcRecord& r) {
+        r.done = true;
+        rt.clock.cancel(r.bound);
+        r.bound = 0;
+    };
+
+    QObject::connect(&poller, &AdcPoller::requestWritten, &loop,
+                     [&](const ShortAddress& node, qint64 wallMs) {
+                         AdcRecord written;
+                         written.node = node;
+                         written.requestWallMs = wallMs;
+                         pending.push_back(written);
+                         AdcRecord* record = &pending.back();
+                         record->bound = rt.clock.callAfter(kAdcReplyMs, [&, record] {
+                             record->bound = 0;
+                             record->done = true;
+                             flush();
+                         });
+                         if (++requests >= wanted)
+                             poller.stop();  // the last request: only its reply is awaited
+                     });
+    QObject::connect(&poller, &AdcPoller::missed, &loop,
+                     [&](const ShortAddress& node, qint64 requestWallMs) {
+                         for (AdcRecord& r : pending) {
+                             if (!r.done && r.node == node && r.requestWallMs == requestWallMs) {
+                                 settle(r);
+                                 break;
+                             }
+                         }
+                         flush();
+                     });
     QObject::connect(&rt.session, &AdapterSession::adcValue, &loop,
                      [&](const ShortAddress& from, std::uint16_t value, qint64 arrivedMs) {
-                         if (!waiting || from != target.shortAddress)
-                             return;  // not the reply awaited
-                         waiting = false;
-                         rt.clock.cancel(boundTimer);
-                         boundTimer = 0;
-                         ++replies;
-                         record(value, arrivedMs);
-                         next();
+                         for (AdcRecord& r : pending) {
+                             if (!r.done && r.node == from) {
+                                 settle(r);
+                                 r.value = value;
+                                 r.arrivedMs = arrivedMs;
+                                 ++replies;
+                                 break;
+                             }
+                         }
+                         flush();  // a reply not awaited is no record
                      });
+    QObject::connect(&poller, &AdcPoller::stopped, &loop, [&](PollStop reason) {
+        if (reason == PollStop::Asked)
+            return;
+        // A lost port has been reported already.
+        if (reason == PollStop::WriteFailed)
+            rt.error(QStringLiteral("writefile error"));
+        else if (reason != PollStop::PortLost)
+            rt.error(PollStopText(reason));
+        exit = kExitPort;
+        QuitSoon(loop);
+    });
     QObject::connect(&rt.session, &AdapterSession::portLost, &loop, [&] {
         exit = kExitPort;
         QuitSoon(loop);
@@ -170,16 +255,27 @@ int RunAdc(Runtime& rt) {
 
     rt.session.startReceiver();
     if (!rt.interrupted()) {
-        round();
-        loop.exec();
+        if (csv)
+            PrintOut(CsvHeader());
+        if (poller.start(nodes, stream ? periodMs : 0)) {
+            if (stream && poller.stretched()) {
+                rt.error(QStringLiteral("Asking every %1 s: %2 nodes take 100 ms each")
+                             .arg(poller.effectivePeriodMs() / 1000.0)
+                             .arg(nodes.size()));
+            }
+            loop.exec();
+        } else {
+            exit = kExitPort;
+        }
     }
-    rt.clock.cancel(boundTimer);
-    rt.clock.cancel(nextTimer);
+    poller.stop();
+    for (AdcRecord& r : pending)
+        rt.clock.cancel(r.bound);
     rt.session.stopReceiver();
 
     if (exit != kExitDone)
         return exit;
-    const bool finished = asked >= rounds && !waiting;
+    const bool finished = requests >= wanted && pending.empty();
     if (rt.interrupted() && !finished) {
         // Without --count, Ctrl+C is how --every ends.
         if (!(stream && !rt.inv.count))
@@ -187,7 +283,7 @@ int RunAdc(Runtime& rt) {
     }
     if (replies == 0) {
         if (!stream)
-            rt.error(QStringLiteral("No ADC reply from %1 within 2.7 s").arg(node));
+            rt.error(QStringLiteral("No ADC reply from %1 within 2.7 s").arg(missedNode));
         return kExitNotFound;
     }
     return kExitDone;

@@ -317,6 +317,21 @@ TEST_F(CliE2E, EveryCommandWritesWhatTheWindowWritesAndReportsItForPeopleAndScri
              "{\"time\": \"TIME\", \"node\": \"3c4d\", \"value\": \"0200\", \"decimal\": 512}\n"
              "{\"time\": \"TIME\", \"node\": \"3c4d\", \"value\": \"0200\", \"decimal\": 512}\n",
          .requests = {"02004d023c4d3e", "02004d023c4d3e"}},
+        {.name = "adc --every --csv: the nodes polled in order, 100 ms apart, as the Trends "
+                 "window's CSV (scaled by Trends.ini, names quoted, no reply: no value)",
+         .args = {"adc", "-p", "./adapter", "1a2b", "00124b0001020304", "0bad", "--every", "0.2",
+                  "--count", "2", "--csv"},
+         .out = "time,short address,IEEE address,name,raw,scaled\r\n"
+                "TIME,1a2b,00124b0001000001,Node 1,291,291\r\n"
+                "TIME,796f,00124b0001020304,\"Pump, \"\"one\"\"\",511,355.5\r\n"
+                "TIME,0bad,,,,\r\n"
+                "TIME,1a2b,00124b0001000001,Node 1,291,291\r\n"
+                "TIME,796f,00124b0001020304,\"Pump, \"\"one\"\"\",511,355.5\r\n"
+                "TIME,0bad,,,,\r\n",
+         .requests = WithDiscovery({"02004d021a2b7e", "02004d02796f59", "02004d020bade9",
+                                    "02004d021a2b7e", "02004d02796f59", "02004d020bade9"}),
+         .err = "Asking every 0.3 s: 3 nodes take 100 ms each\n",
+         .manager = "[00124b0001020304]\n1=Pump, \"one\"\n2=19200\n3=1\n4=2\n"},
         {.name = "adc without a reply: 2.7 s, then exit 1",
          .args = {"adc", "-p", "./adapter", "0bad"},
          .exit = 1,
@@ -495,6 +510,7 @@ TEST_F(CliE2E, EveryCommandWritesWhatTheWindowWritesAndReportsItForPeopleAndScri
     WriteFile(PathIn("small.bin"), small);
     WriteFile(PathIn("big.bin"), big);
     WriteFile(PathIn("nodes.csv"), csv.toUtf8());
+    WriteFile(PathIn("Trends.ini"), "[00124b0001020304]\nscale=0.5\noffset=100\nunit=kPa\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EnsureSim(c.simArgs);
