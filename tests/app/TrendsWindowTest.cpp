@@ -115,8 +115,16 @@ TEST_F(TrendsWindowTest, PolledValuesReachTheLinesInOrderAndClosePortStopsPollin
     EXPECT_EQ(trends->windowTitle(), "Trends");
     EXPECT_TRUE(trends->isWindow());
     EXPECT_EQ(trends->parentWidget(), dlg.get());
+    EXPECT_TRUE(trends->windowFlags().testFlag(Qt::Window));
+    // Closed, it is hidden and keeps its place and size for the next time.
+    trends->setGeometry(140, 90, 900, 520);
+    const QRect placed = trends->geometry();
+    trends->close();
+    EXPECT_FALSE(trends->isVisible());
     dlg->item<QPushButton>(idc::kTrends)->click();
     EXPECT_EQ(dlg->view(idc::kTrends), trends);
+    EXPECT_TRUE(trends->isVisible());
+    EXPECT_EQ(trends->geometry(), placed);
 
     // The discovered nodes in discovery order, named "name (short address)".
     const QAbstractItemModel* nodes = trends->nodeList()->model();
