@@ -100,6 +100,7 @@ struct Window {
         dlg->session().routers().clear();
         dlg->session().endDevices().clear();
         dlg->session().hierarchy().clear();
+        dlg->session().trends().clear();
         dlg->messageLog().clear();
         dlg->session().clearCapture();  // the frame console's records and capture
         dlg->nodeTable() = NodeTable{};
