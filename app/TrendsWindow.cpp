@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImageWriter>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -56,6 +58,7 @@ TrendsWindow::TrendsWindow(AdapterSession& session, Clock& clock, Prompts* promp
     Build();
     Connect();
     RebuildLines();
+    FitColumns();
     ShowPollState();
     ShowNewest();
     Refresh();
@@ -78,7 +81,9 @@ void TrendsWindow::Build() {
     nodes_->setSelectionBehavior(QAbstractItemView::SelectRows);
     nodes_->setSelectionMode(QAbstractItemView::SingleSelection);
     nodes_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    nodes_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Sized to the contents when rows come or change, not with every sample: fitting the columns
+    // lays out the text of every row.
+    nodes_->header()->setSectionResizeMode(QHeaderView::Interactive);
     nodes_->setToolTip(QStringLiteral(
         "Tick a node to poll it and show its line; F2 edits its scale, offset and unit"));
     nodesLabel->setBuddy(nodes_);
@@ -190,10 +195,12 @@ void TrendsWindow::Connect() {
     TrendNodes& trends = session_.trends();
     connect(&trends, &QAbstractItemModel::rowsInserted, this, [this] {
         RebuildLines();
+        FitColumns();
         ScheduleRefresh();
     });
     connect(&trends, &QAbstractItemModel::modelReset, this, [this] {
         RebuildLines();
+        FitColumns();
         ShowNewest();
         ScheduleRefresh();
     });
@@ -211,6 +218,7 @@ void TrendsWindow::Connect() {
     });
     connect(&trends, &TrendNodes::nodeChanged, this, [this](int row) {
         chart_->setLineLabel(row, session_.trends().node(row).label());
+        FitColumns();
         if (row == SelectedRow())
             ShowNewest();
         ScheduleRefresh();
@@ -238,6 +246,21 @@ void TrendsWindow::Connect() {
 }
 
 // ---- Lines and refreshes ------------------------------------------------------------------------
+
+void TrendsWindow::FitColumns() {
+    for (int column = 0; column < trendcolumn::kCount; ++column)
+        nodes_->resizeColumnToContents(column);
+    // The numbers that grow with every sample get room ahead, so their columns rarely cut them.
+    const QFontMetrics metrics(nodes_->font());
+    const int margin = 2 * nodes_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+    const auto widen = [&](int column, const QString& widest) {
+        const int width = metrics.horizontalAdvance(widest) + margin;
+        if (nodes_->columnWidth(column) < width)
+            nodes_->setColumnWidth(column, width);
+    };
+    widen(trendcolumn::kNewest, QStringLiteral("-88888.88 mm"));
+    widen(trendcolumn::kSamples, QStringLiteral("8888888"));
+}
 
 void TrendsWindow::RebuildLines() {
     const TrendNodes& trends = session_.trends();

@@ -83,6 +83,8 @@ class TrendsWindow final : public QWidget {
     void Connect();
     void AddAction(const QKeySequence& keys, void (TrendsWindow::*slot)());
     void RebuildLines();
+    // The node list's columns sized to their contents.
+    void FitColumns();
     void ScheduleRefresh();
     void Refresh();
     void OnPollToggled(bool on);
