@@ -14,6 +14,7 @@ void SampleSeries::append(std::int64_t timeMs, std::uint16_t raw) {
     block.times[k] = timeMs;
     block.raws[k] = raw;
     if (k % kRun == 0) {
+        block.firsts[k / kRun] = timeMs;
         block.lows[k / kRun] = raw;
         block.highs[k / kRun] = raw;
     } else {
@@ -65,7 +66,7 @@ std::size_t SampleSeries::lowerBoundFrom(std::int64_t timeMs, std::size_t from) 
     std::size_t step = 1;
     const std::size_t runs = (size_ + kRun - 1) / kRun;
     std::size_t above = below + step;  // a run whose first time is at or after timeMs, or runs
-    while (above < runs && timeAt(above * kRun) < timeMs) {
+    while (above < runs && RunFirstTime(above) < timeMs) {
         below = above;
         step *= 2;
         above = below + step;
@@ -73,7 +74,7 @@ std::size_t SampleSeries::lowerBoundFrom(std::int64_t timeMs, std::size_t from) 
     above = std::min(above, runs);
     while (above - below > 1) {
         const std::size_t middle = below + (above - below) / 2;
-        if (timeAt(middle * kRun) < timeMs)
+        if (RunFirstTime(middle) < timeMs)
             below = middle;
         else
             above = middle;

@@ -5,10 +5,10 @@
 // series keeps them in fixed blocks of 4,096, times and values apart: 10 bytes a sample, and a
 // block is never copied or grown, so appending costs the same at the millionth sample as at the
 // first and the memory stays within one block of the samples held. Each block also keeps the
-// smallest and largest value of every 64 samples (1/16 byte a sample), so the extremes of a long
-// stretch are found without reading every sample. Times never go backwards: a sample whose clock
-// reads earlier than the one before it (the wall clock was set back) keeps the time of the one
-// before, so the order of arrival is the order of the times.
+// smallest and largest value of every 64 samples and the time of the first (3/16 byte a sample),
+// so the extremes of a long stretch and a time are found without reading every sample. Times never
+// go backwards: a sample whose clock reads earlier than the one before it (the wall clock was set
+// back) keeps the time of the one before, so the order of arrival is the order of the times.
 
 #include <algorithm>
 #include <array>
@@ -71,7 +71,12 @@ class SampleSeries {
         std::array<std::uint16_t, kBlock> raws;
         std::array<std::uint16_t, kBlock / kRun> lows;
         std::array<std::uint16_t, kBlock / kRun> highs;
+        // The time of each run's first sample, together, so a search by time reads few lines.
+        std::array<std::int64_t, kBlock / kRun> firsts;
     };
+    std::int64_t RunFirstTime(std::size_t run) const {
+        return blocks_[run * kRun / kBlock]->firsts[run % (kBlock / kRun)];
+    }
     // The first position from first to last (not included) that holds value; last when none.
     std::size_t Find(std::size_t first, std::size_t last, std::uint16_t value, bool low) const;
     std::vector<std::unique_ptr<Block>> blocks_;

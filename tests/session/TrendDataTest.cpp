@@ -48,6 +48,30 @@ TEST(SampleSeries, HoldsSamplesAcrossBlocksAndFindsTimes) {
     EXPECT_EQ(series.back(), (Sample{1000 + 99990, 7}));
 }
 
+// The search onward from a position finds what a search from the start finds, also where many
+// samples share a time (a wall clock set back) across runs of 64 and blocks of 4,096.
+TEST(SampleSeries, SearchingOnwardFindsTheFirstSampleAtOrAfterATime) {
+    SampleSeries series;
+    std::vector<std::int64_t> times;
+    for (std::int64_t k = 0; k < 9000; ++k) {
+        // Steps of 10 ms, with a stretch of one time from 4,000 to 4,200 and from 8,150 to 8,250.
+        const std::int64_t t = k >= 4000 && k < 4200   ? 40000
+                               : k >= 8150 && k < 8250 ? 81500
+                                                       : 10 * k;
+        series.append(t, 0);
+        times.push_back(series.timeAt(static_cast<std::size_t>(k)));
+    }
+    for (const std::size_t from : {0u, 1u, 63u, 64u, 3999u, 4096u, 4150u, 8191u, 8200u, 8999u}) {
+        for (const std::int64_t t : {-5L, 0L, 5L, 640L, 39990L, 40000L, 40001L, 41990L, 42000L,
+                                     81490L, 81500L, 81501L, 89990L, 89991L}) {
+            const auto expected = static_cast<std::size_t>(
+                std::max(std::lower_bound(times.begin(), times.end(), t) - times.begin(),
+                         static_cast<std::ptrdiff_t>(from)));
+            EXPECT_EQ(series.lowerBoundFrom(t, from), expected) << from << " " << t;
+        }
+    }
+}
+
 // Each case: samples, a range and a number of columns, and what the plot gets.
 TEST(DecimateMinMax, EveryColumnKeepsItsMinimumAndMaximum) {
     struct Case {
