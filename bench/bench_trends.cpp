@@ -5,7 +5,10 @@
 // per sample. The goal is 16 bytes at most.
 // BM_Repaint: one refresh of the plot as it follows the newest values, from the samples to the
 // pixels: every line decimated for the plot's width, given to the chart, and the plot painted.
-// The goal is under 16 ms. BM_RepaintZoomed the same for an hour in the middle of the day.
+// The goal is under 16 ms. BM_RepaintParts splits it (CPU time of the refresh: decimation and
+// the chart's new lines; of the chart's queued updates; of the paint), BM_DecimateOnly is the
+// decimation of the 20 lines alone. BM_RepaintZoomed is BM_Repaint zoomed to an hour in the
+// middle of the day.
 // BM_AppendSample: one sample more (the session's trends, the window told of it). The goal is
 // under 50 µs.
 // BM_ExportCsv: every sample to a CSV file (for the record; no goal).
