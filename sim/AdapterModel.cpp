@@ -262,6 +262,7 @@ void AdapterModel::handleRequest(const RecordedRequest& request, std::uint32_t n
         case CMD_NODE_INFO:
             if (nodeAnswers && node->answersNodeInfo) {
                 std::vector<std::uint8_t> reply = addressBytes(address);
+                reply.reserve(reply.size() + node->ieee.size() + 1 + 2 * node->children.size());
                 reply.insert(reply.end(), node->ieee.begin(), node->ieee.end());
                 reply.push_back(static_cast<std::uint8_t>(node->children.size()));
                 for (const auto& child : node->children) {
@@ -457,6 +458,7 @@ void AdapterModel::queueAnnounce(std::uint32_t atMs, const ShortAddress& address
 void AdapterModel::queueAnnounce(std::uint32_t atMs, const ShortAddress& address,
                                  const IeeeAddress& ieee, std::uint8_t deviceType) {
     std::vector<std::uint8_t> payload = addressBytes(address);
+    payload.reserve(payload.size() + ieee.size() + 1);
     payload.insert(payload.end(), ieee.begin(), ieee.end());
     payload.push_back(deviceType);
     queueFrame(atMs, CMD_NODE_ANNOUNCE, payload);
