@@ -70,6 +70,9 @@ class TrendsSessionTest : public ::testing::Test {
                          });
     }
 
+    // The session goes first: its poller tells of its stop to the lists below.
+    void TearDown() override { session.reset(); }
+
     void OpenAndDiscover() {
         ASSERT_FALSE(session->openPort("COM3", 1, 0, false).has_value());
         session->startDiscovery();
