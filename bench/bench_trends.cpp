@@ -4,11 +4,13 @@
 // BM_MemoryPerSample: the heap the samples take (malloc's count before and after adding them),
 // per sample. The goal is 16 bytes at most.
 // BM_Repaint: one refresh of the plot as it follows the newest values, from the samples to the
-// pixels: every line decimated for the plot's width, given to the chart, and the plot painted.
-// The goal is under 16 ms. BM_RepaintParts splits it (CPU time of the refresh: decimation and
-// the chart's new lines; of the chart's queued updates; of the paint), BM_DecimateOnly is the
-// decimation of the 20 lines alone. BM_RepaintZoomed is BM_Repaint zoomed to an hour in the
-// middle of the day.
+// pixels, as the window does it: every line decimated for the plot's width and given to the
+// chart, then the chart's queued updates, which paint the plot once (the scene asks its view for
+// the paint at once). The paints are counted: one a refresh (counter paints_per_repaint). The
+// goal is under 16 ms. BM_RepaintParts splits it (CPU time of the refresh: decimation and the
+// chart's new lines; of the queued updates with the paint; and, apart, of one more paint alone,
+// which is not part of a refresh), BM_DecimateOnly is the decimation of
+// the 20 lines alone. BM_RepaintZoomed is BM_Repaint zoomed to an hour in the middle of the day.
 // BM_AppendSample: one sample more (the session's trends, the window told of it). The goal is
 // under 50 µs.
 // BM_ExportCsv: every sample to a CSV file (for the record; no goal).
@@ -17,6 +19,7 @@
 #include <malloc.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QGraphicsView>
 #include <QTemporaryDir>
 #include <ctime>
@@ -48,8 +51,23 @@ std::size_t HeapInUse() {
     return mallinfo2().uordblks;
 }
 
+// Counts the paint events of a widget.
+class PaintCounter final : public QObject {
+  public:
+    long paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 // A session whose trends hold the day, and its window.
 struct Fixture {
+    PaintCounter paintCounter;
+    long unpaintedRefreshes = 0;  // refreshes whose queued updates did not paint the plot
     QTemporaryDir dir;
     VirtualClock clock;
     FakePortProvider ports{clock};
@@ -80,14 +98,19 @@ struct Fixture {
         window->resize(1000, 560);
         window->show();
         QCoreApplication::processEvents();
+        plot()->installEventFilter(&paintCounter);
     }
 
     QWidget* plot() { return window->chart().findChild<QGraphicsView*>()->viewport(); }
 
+    // One refresh as the window makes it; the plot painted once.
     void repaint() {
+        const long before = paintCounter.paints;
         window->refreshNow();
-        QCoreApplication::sendPostedEvents();  // the chart's own queued updates
-        plot()->repaint();
+        QCoreApplication::sendPostedEvents();  // the chart's queued updates, and their paint
+        if (paintCounter.paints == before)
+            plot()
+                ->repaint();  // not seen so far; kept so that a refresh is never measured unpainted
     }
 };
 
@@ -114,8 +137,15 @@ void BM_Repaint(benchmark::State& state) {
     Fixture& day = Day();
     day.window->resetZoom();
     day.repaint();
+    const long paintsBefore = day.paintCounter.paints;
+    const long unpaintedBefore = day.unpaintedRefreshes;
     for (auto _ : state)
         day.repaint();
+    state.counters["unpainted_by_the_queue"] =
+        static_cast<double>(day.unpaintedRefreshes - unpaintedBefore);
+    state.counters["paints_per_repaint"] =
+        static_cast<double>(day.paintCounter.paints - paintsBefore) /
+        static_cast<double>(state.iterations());
     int points = 0;
     for (int n = 0; n < kNodes; ++n)
         points += static_cast<int>(day.window->chart().linePoints(n).size());
@@ -136,7 +166,7 @@ void BM_RepaintParts(benchmark::State& state) {
         const double t1 = ThreadCpuNs();
         QCoreApplication::sendPostedEvents();
         const double t2 = ThreadCpuNs();
-        day.plot()->repaint();
+        day.plot()->repaint();  // a second paint, not part of a refresh: what a paint alone costs
         const double t3 = ThreadCpuNs();
         a += t1 - t0;
         b += t2 - t1;
@@ -144,8 +174,8 @@ void BM_RepaintParts(benchmark::State& state) {
         ++n;
     }
     state.counters["refresh_ms"] = a / n / 1e6;
-    state.counters["posted_ms"] = b / n / 1e6;
-    state.counters["paint_ms"] = c / n / 1e6;
+    state.counters["queued_and_paint_ms"] = b / n / 1e6;
+    state.counters["paint_alone_ms"] = c / n / 1e6;
 }
 BENCHMARK(BM_RepaintParts)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
