@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "support/SimProcess.h"
 
 extern char** environ;
@@ -152,11 +153,6 @@ BENCHMARK(BM_CliVersionStart)->Iterations(50)->UseManualTime()->Unit(benchmark::
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);  // the simulator's process and waits
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // A core application: the simulator's process and the waits need its event loop.
+    return pellicor::bench::RunBenchmarks<QCoreApplication>(argc, argv);
 }

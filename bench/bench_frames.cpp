@@ -37,6 +37,7 @@
 #include <fstream>
 
 #include "app/CPellicorDlg.h"
+#include "bench/BenchMain.h"
 #include "capture/CaptureSpool.h"
 #include "capture/FrameConsoleModel.h"
 #include "capture/Pcapng.h"
@@ -311,13 +312,5 @@ BENCHMARK(BM_FloodWithConsole)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pellicor::bench::RunBenchmarks<QApplication>(argc, argv);
 }

@@ -24,10 +24,11 @@
 #include <functional>
 
 #include "app/CPellicorDlg.h"
+#include "app/ListRows.h"
 #include "app/ZigBeeNodeConfig.h"
+#include "bench/BenchMain.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
-#include "app/ListRows.h"
 #include "support/RecordingPrompts.h"
 #include "support/SimProcess.h"
 
@@ -194,13 +195,5 @@ BENCHMARK(BM_SendStall)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pellicor::bench::RunBenchmarks<QApplication>(argc, argv);
 }

@@ -22,6 +22,7 @@
 #include "app/CPellicorDlg.h"
 #include "app/MapDrawing.h"
 #include "app/NetworkMapWindow.h"
+#include "bench/BenchMain.h"
 #include "link/Clock.h"
 #include "network/HierarchyModel.h"
 #include "sim/FakeLink.h"
@@ -145,13 +146,5 @@ BENCHMARK(BM_MapDrawing200)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pellicor::bench::RunBenchmarks<QApplication>(argc, argv);
 }

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "app/CPellicorDlg.h"
+#include "bench/BenchMain.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
 #include "sim/AdapterModel.h"
@@ -277,13 +278,5 @@ BENCHMARK(BM_SimulatorFlood)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pellicor::bench::RunBenchmarks<QApplication>(argc, argv);
 }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "config/ScanJob.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
@@ -112,11 +113,5 @@ BENCHMARK(BM_ScanPorts)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pellicor::bench::RunBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -27,6 +27,7 @@
 
 #include "app/TrendChart.h"
 #include "app/TrendsWindow.h"
+#include "bench/BenchMain.h"
 #include "link/Clock.h"
 #include "session/AdapterSession.h"
 #include "session/TrendCsv.h"
@@ -225,13 +226,5 @@ BENCHMARK(BM_ExportCsv)->Unit(benchmark::kSecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pellicor::bench::RunBenchmarks<QApplication>(argc, argv);
 }

@@ -1,19 +1,15 @@
 #include "capture/CaptureSpool.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QIODevice>
 #include <QLocale>
 #include <QSaveFile>
 #include <QtEndian>
 #include <cerrno>
-#include <cstring>
 
 #include "capture/Pcapng.h"
+#include "network/UnlinkedFiles.h"
 
 namespace pellicor {
 
@@ -22,73 +18,8 @@ namespace {
 constexpr qsizetype kWriteBytes = 64 * 1024;
 constexpr qsizetype kCopyBytes = 1024 * 1024;
 
-QString ErrnoText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 QString Count(std::int64_t n) {
     return QLocale(QLocale::English).toString(static_cast<qlonglong>(n));
-}
-
-QString SizeText(std::int64_t bytes) {
-    constexpr std::int64_t kKiB = 1024;
-    if (bytes % (kKiB * kKiB * kKiB) == 0)
-        return QStringLiteral("%1 GiB").arg(bytes / (kKiB * kKiB * kKiB));
-    if (bytes % (kKiB * kKiB) == 0)
-        return QStringLiteral("%1 MiB").arg(bytes / (kKiB * kKiB));
-    return QStringLiteral("%1 bytes").arg(bytes);
-}
-
-// The temporary folder for the spool: an absolute folder that exists, or nothing and why.
-QString SpoolFolder(QString* reason) {
-    const QString named = qEnvironmentVariable("TMPDIR");
-    if (!named.isEmpty() && QDir::isRelativePath(named)) {
-        *reason = QStringLiteral("the temporary folder \"%1\" (TMPDIR) is not an absolute path")
-                      .arg(named);
-        return {};
-    }
-    const QString path = QDir::tempPath();  // empty when the folder does not exist
-    if (path.isEmpty() || QDir::isRelativePath(path) || !QFileInfo(path).isDir()) {
-        *reason = QStringLiteral("the temporary folder \"%1\" does not exist")
-                      .arg(named.isEmpty() ? QStringLiteral("/tmp") : named);
-        return {};
-    }
-    return path;
-}
-
-// A file in folder that has no name there: O_TMPFILE where the file system has it, else made
-// under a unique name and unlinked at once. The descriptor, or -1 with errno set.
-int OpenUnlinked(const QString& folder) {
-    const QByteArray dir = QFile::encodeName(folder);
-#ifdef O_TMPFILE
-    const int fd = ::open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        return fd;
-#endif
-    QByteArray name = dir + "/pellicor-capture-XXXXXX.pcapng";
-    const int named = ::mkostemps(name.data(), 7, O_CLOEXEC);
-    if (named < 0)
-        return -1;
-    ::unlink(name.constData());
-    return named;
-}
-
-bool WriteAll(int fd, const char* data, qsizetype size) {
-    while (size > 0) {
-        const ssize_t done = ::write(fd, data, static_cast<std::size_t>(size));
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (done == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += done;
-        size -= done;
-    }
-    return true;
 }
 
 // Splits gathered packets into one byte array each (each block carries its length).
@@ -106,18 +37,6 @@ std::vector<QByteArray> SplitPackets(const QByteArray& packets) {
 }
 
 }  // namespace
-
-// One file of the spool, without a name, and what it holds.
-struct CaptureSpool::Segment {
-    explicit Segment(int descriptor) : fd(descriptor) {}
-    ~Segment() { ::close(fd); }
-    Segment(const Segment&) = delete;
-    Segment& operator=(const Segment&) = delete;
-
-    int fd;
-    std::int64_t bytes = 0;
-    std::int64_t records = 0;
-};
 
 struct CaptureSpool::Snapshot::Data {
     std::vector<std::pair<std::shared_ptr<Segment>, std::int64_t>> segments;  // and their sizes
@@ -194,7 +113,7 @@ void CaptureSpool::flush() {
 
 bool CaptureSpool::Start() {
     QString reason;
-    folder_ = SpoolFolder(&reason);
+    folder_ = UnlinkedFilesFolder(&reason);
     if (folder_.isEmpty()) {
         Fail(reason);
         return false;
@@ -204,13 +123,14 @@ bool CaptureSpool::Start() {
 }
 
 bool CaptureSpool::StartSegment() {
-    const int fd = OpenUnlinked(folder_);
+    int error = 0;
+    const int fd = OpenUnlinkedFile(folder_, "pellicor-capture-XXXXXX.pcapng", true, &error);
     if (fd < 0) {
-        Fail(QStringLiteral("cannot make a file in \"%1\": %2").arg(folder_, ErrnoText(errno)));
+        Fail(QStringLiteral("cannot make a file in \"%1\": %2").arg(folder_, ErrnoText(error)));
         return false;
     }
     if (segments_.size() == 2) {
-        droppedByCap_ += segments_.front()->records;
+        droppedByCap_ += segments_.front()->items;
         segments_.erase(segments_.begin());
     }
     segments_.push_back(std::make_shared<Segment>(fd));
@@ -239,7 +159,7 @@ bool CaptureSpool::WritePending() {
         return false;
     }
     newest.bytes += pending_.size();
-    newest.records += pendingRecords_;
+    newest.items += pendingRecords_;
     pending_.clear();
     pendingRecords_ = 0;
     return true;
@@ -294,19 +214,11 @@ QString CaptureSpool::writeTo(QIODevice& out, const Snapshot& snapshot) const {
         return out.errorString();
     QByteArray buffer(kCopyBytes, Qt::Uninitialized);
     for (const auto& [segment, size] : d.segments) {
-        for (std::int64_t at = 0; at < size;) {
-            const auto want =
-                static_cast<std::size_t>(std::min<std::int64_t>(kCopyBytes, size - at));
-            const ssize_t got = ::pread(segment->fd, buffer.data(), want, at);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return QStringLiteral("cannot read the spool: %1")
-                    .arg(got < 0 ? ErrnoText(errno) : QStringLiteral("it ends early"));
-            if (out.write(buffer.constData(), got) != got)
-                return out.errorString();
-            at += got;
-        }
+        const QString error = CopyFileStart(segment->fd, size, out, buffer,
+                                            QStringLiteral("cannot read the spool: %1"),
+                                            QStringLiteral("it ends early"));
+        if (!error.isEmpty())
+            return error;
     }
     for (const QByteArray& packet : d.memory) {
         if (out.write(packet) != packet.size())

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "link/FrameRecorder.h"
+#include "network/UnlinkedFiles.h"
 
 class QIODevice;
 
@@ -75,7 +76,7 @@ class CaptureSpool {
     void setSegmentBytes(std::int64_t bytes);
 
   private:
-    struct Segment;
+    using Segment = SpoolSegment;  // one file of the spool
     bool Start();
     bool StartSegment();
     bool WritePending();

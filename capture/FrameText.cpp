@@ -58,11 +58,19 @@ class Payload {
     std::size_t have_ = 0;
 };
 
+QString AddressText(const ShortAddress& address) {
+    return QString::fromStdString(ShortAddressText(address));
+}
+
+QString AddressText(const IeeeAddress& ieee) {
+    return QString::fromStdString(IeeeAddressText(ieee));
+}
+
 QString IeeeText(const Payload& p, std::size_t at) {
     IeeeAddress ieee{};
     for (std::size_t i = 0; i < ieee.size(); ++i)
         ieee[i] = p.at(at + i);
-    return QString::fromStdString(IeeeAddressText(ieee));
+    return AddressText(ieee);
 }
 
 QString RequestSummary(std::uint8_t command, const Payload& p) {
@@ -108,9 +116,10 @@ QString ReplySummary(std::uint8_t command, const Payload& p) {
                 .arg(IeeeText(p, 0), Hex2(p.at(9)), Hex2(p.at(8)), Hex2(p.at(10)), Hex2(p.at(11)),
                      Hex2(p.at(12)), Hex2(p.at(13)), DeviceTypeText(p.at(14)));
         case CMD_NODE_INFO: {
-            const std::size_t children = p.at(10);
+            const NodeInfoReply info = DecodeNodeInfo(reader);
             return QStringLiteral("node info %1: IEEE %2, %3")
-                .arg(p.address(), IeeeText(p, 2), Plural(children, "child", "children"));
+                .arg(AddressText(info.address), AddressText(info.ieee),
+                     Plural(info.childCount, "child", "children"));
         }
         case CMD_ADDRESS_LIST: {
             const AddressListReply list = DecodeAddressList(reader);
@@ -123,8 +132,11 @@ QString ReplySummary(std::uint8_t command, const Payload& p) {
                 text += QLatin1Char(' ') + addresses.join(QLatin1Char(' '));
             return text;
         }
-        case CMD_NODE_TYPE:
-            return QStringLiteral("node type %1: %2").arg(p.address(), DeviceTypeText(p.at(2)));
+        case CMD_NODE_TYPE: {
+            const NodeTypeReply type = DecodeNodeType(reader);
+            return QStringLiteral("node type %1: %2")
+                .arg(AddressText(type.address), DeviceTypeText(type.deviceType));
+        }
         case CMD_NODE_DATA: {
             const NodeDataReply data = DecodeNodeData(reader);
             QString text = QStringLiteral("node data %1: %2")
@@ -134,26 +146,31 @@ QString ReplySummary(std::uint8_t command, const Payload& p) {
             return text;
         }
         case CMD_FILE_DATA: {
-            const std::size_t data = p.length() > 3 ? p.length() - 3 : 0;
+            const FileDataBlock block = DecodeFileData(reader);
             return QStringLiteral("file block kind %1: %2")
-                .arg(p.at(2))
-                .arg(Plural(data, "data byte", "data bytes"));
+                .arg(block.kind)
+                .arg(Plural(block.data.size(), "data byte", "data bytes"));
         }
         case CMD_SET_SERIAL: {
             QString text;
-            for (std::size_t k = 0; k < 2; ++k) {
-                const std::uint8_t c = p.at(k);
+            for (const char byte : DecodeSetSerial(reader).text) {
+                const auto c = static_cast<std::uint8_t>(byte);
                 text += c >= 0x20 && c < 0x7f ? QString(QLatin1Char(static_cast<char>(c)))
                                               : QStringLiteral("<%1>").arg(Hex2(c));
             }
             return QStringLiteral("set serial reply \"%1\"").arg(text);
         }
-        case CMD_ADC:
+        case CMD_ADC: {
+            const AdcReply adc = DecodeAdc(reader);
             return QStringLiteral("ADC reply %1 value %2%3")
-                .arg(p.address(), Hex2(p.at(2)), Hex2(p.at(3)));
-        case CMD_NODE_ANNOUNCE:
+                .arg(AddressText(adc.address), Hex2(adc.value[0]), Hex2(adc.value[1]));
+        }
+        case CMD_NODE_ANNOUNCE: {
+            const NodeAnnounce announce = DecodeNodeAnnounce(reader);
             return QStringLiteral("node announce %1: IEEE %2, %3")
-                .arg(p.address(), IeeeText(p, 2), DeviceTypeText(p.at(10)));
+                .arg(AddressText(announce.address), AddressText(announce.ieee),
+                     DeviceTypeText(announce.deviceType));
+        }
         default:
             return QStringLiteral("command %1, %2")
                 .arg(Hex2(command), Plural(p.length(), "payload byte", "payload bytes"));

@@ -54,24 +54,10 @@ int RunPorts(const Invocation& inv) {
 
 // ---- discover ----------------------------------------------------------------------------------
 
-int RunDiscover(Runtime& rt) {
-    if (const int code = rt.openPort(); code != kExitDone)
-        return code;
-    const int code = rt.discover();
-    if (code == kExitPort)
-        return code;
+namespace {
 
-    if (rt.inv.dot) {
-        PrintOut(HierarchyDot(rt.session.hierarchy()));
-        if (code == kExitInterrupted)
-            return code;
-        if (rt.session.hierarchy().nodeCount() == 0 && rt.discoveryFrames() == 0) {
-            rt.error(QStringLiteral("No reply from the adapter"));
-            return kExitNotFound;
-        }
-        return kExitDone;
-    }
-
+// The discovered nodes as a table or JSON, each with its stored settings.
+void PrintDiscovered(Runtime& rt) {
     const auto& nodes = rt.session.hierarchy().nodes();
     QJsonArray json;
     QList<QStringList> rows;
@@ -108,7 +94,21 @@ int RunDiscover(Runtime& rt) {
         PrintJson(json);
     else if (!rows.isEmpty())
         PrintOut(Table({"SHORT", "IEEE", "TYPE", "PARENT", "NAME", "BAUD", "FLOW", "MODE"}, rows));
+}
 
+}  // namespace
+
+int RunDiscover(Runtime& rt) {
+    if (const int code = rt.openPort(); code != kExitDone)
+        return code;
+    const int code = rt.discover();
+    if (code == kExitPort)
+        return code;
+
+    if (rt.inv.dot)
+        PrintOut(HierarchyDot(rt.session.hierarchy()));
+    else
+        PrintDiscovered(rt);
     if (code == kExitInterrupted)
         return code;
     if (rt.session.hierarchy().nodeCount() == 0 && rt.discoveryFrames() == 0) {

@@ -1,19 +1,13 @@
 #include "network/LogBook.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QIODevice>
 #include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <limits>
 
+#include "network/UnlinkedFiles.h"
 #include "nodes/Windows1252.h"
 
 namespace pellicor {
@@ -31,56 +25,6 @@ constexpr qsizetype kCopyBytes = 1024 * 1024;
 
 bool NeedsPicture(char16_t c) {
     return c < 0x20 || (c >= 0x7f && c <= 0x9f);
-}
-
-QString ErrnoText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// The temporary folder for the journal: an absolute folder that exists, or nothing and why.
-QString JournalFolder(QString* reason) {
-    const QString named = qEnvironmentVariable("TMPDIR");
-    if (!named.isEmpty() && QDir::isRelativePath(named)) {
-        *reason = QStringLiteral("the temporary folder \"%1\" (TMPDIR) is not an absolute path")
-                      .arg(named);
-        return {};
-    }
-    const QString path = QDir::tempPath();  // empty when the folder does not exist
-    if (path.isEmpty() || QDir::isRelativePath(path)) {
-        *reason = QStringLiteral("the temporary folder \"%1\" does not exist")
-                      .arg(named.isEmpty() ? QStringLiteral("/tmp") : named);
-        return {};
-    }
-    if (!QFileInfo(path).isDir()) {
-        *reason = QStringLiteral("the temporary folder \"%1\" is not a folder").arg(path);
-        return {};
-    }
-    return path;
-}
-
-// Writes all bytes at the descriptor's position. False with errno set when it cannot.
-bool WriteAll(int fd, const char* data, qsizetype size) {
-    while (size > 0) {
-        const ssize_t done = ::write(fd, data, static_cast<std::size_t>(size));
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += done;
-        size -= done;
-    }
-    return true;
-}
-
-// How much the journal keeps at most, for the line that says lines were dropped.
-QString SizeText(std::int64_t bytes) {
-    constexpr std::int64_t kKiB = 1024;
-    if (bytes % (kKiB * kKiB * kKiB) == 0)
-        return QStringLiteral("%1 GiB").arg(bytes / (kKiB * kKiB * kKiB));
-    if (bytes % (kKiB * kKiB) == 0)
-        return QStringLiteral("%1 MiB").arg(bytes / (kKiB * kKiB));
-    return QStringLiteral("%1 bytes").arg(bytes);
 }
 
 }  // namespace
@@ -110,28 +54,6 @@ QString LogTextOfBytes(QByteArrayView bytes) {
     return LogText(DecodeWindows1252(bytes));
 }
 
-int OpenUnlinkedFile(const QString& folder, bool useTmpFile, int* error) {
-    const QByteArray dir = QFile::encodeName(folder);
-#ifdef O_TMPFILE
-    if (useTmpFile) {
-        const int fd = ::open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd >= 0)
-            return fd;
-        // Other errors (no room, no rights) would come again below, with the name.
-    }
-#else
-    (void)useTmpFile;
-#endif
-    QByteArray name = dir + "/pellicor-log-XXXXXX.txt";
-    const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
-    if (fd < 0) {
-        *error = errno;
-        return -1;
-    }
-    ::unlink(name.constData());
-    return fd;
-}
-
 // ---- Memory and journal ----------------------------------------------------------------------
 
 // Lines in memory: their times (after the chunk's first) and their texts, each with its '\n'
@@ -140,18 +62,6 @@ struct LogBook::Chunk {
     std::int64_t baseMs = 0;
     std::vector<std::int32_t> offsetsMs;
     QByteArray text;
-};
-
-// One file of the journal, without a name; its lines and bytes written so far.
-struct LogBook::Segment {
-    explicit Segment(int descriptor) : fd(descriptor) {}
-    ~Segment() { ::close(fd); }
-    Segment(const Segment&) = delete;
-    Segment& operator=(const Segment&) = delete;
-
-    int fd;
-    std::int64_t bytes = 0;
-    std::int64_t lines = 0;
 };
 
 struct LogBook::Snapshot::Data {
@@ -261,7 +171,7 @@ void LogBook::journalLine(std::int64_t wallMs, const QByteArray& text) {
 
 bool LogBook::startJournal() {
     QString reason;
-    folder_ = JournalFolder(&reason);
+    folder_ = UnlinkedFilesFolder(&reason);
     if (folder_.isEmpty()) {
         failJournal(reason);
         return false;
@@ -273,11 +183,11 @@ bool LogBook::startJournal() {
 bool LogBook::startSegment() {
     // The older segment goes first, so its room is free for the new one.
     if (segments_.size() == 2) {
-        dropped_ += segments_.front()->lines;
+        dropped_ += segments_.front()->items;
         segments_.erase(segments_.begin());
     }
     int error = 0;
-    const int fd = OpenUnlinkedFile(folder_, true, &error);
+    const int fd = OpenUnlinkedFile(folder_, "pellicor-log-XXXXXX.txt", true, &error);
     if (fd < 0) {
         failJournal(QStringLiteral("cannot make a file in the temporary folder \"%1\": %2")
                         .arg(folder_, ErrnoText(error)));
@@ -297,7 +207,7 @@ bool LogBook::writePending() {
         return false;
     }
     newest.bytes += pending_.size();
-    newest.lines += pendingLines_;
+    newest.items += pendingLines_;
     pending_.resize(0);  // keeps its room for the next lines
     pendingLines_ = 0;
     return true;
@@ -387,21 +297,11 @@ QString LogBook::writeTo(QIODevice& out, const Snapshot& snapshot) const {
         }
         QByteArray piece(kCopyBytes, Qt::Uninitialized);
         for (const auto& [segment, bytes] : d.segments) {
-            for (std::int64_t at = 0; at < bytes;) {
-                const auto want =
-                    static_cast<std::size_t>(std::min<std::int64_t>(kCopyBytes, bytes - at));
-                const ssize_t got = ::pread(segment->fd, piece.data(), want, at);
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got <= 0) {
-                    return QStringLiteral("cannot read the log's journal: %1")
-                        .arg(got < 0 ? ErrnoText(errno)
-                                     : QStringLiteral("it is shorter than written"));
-                }
-                if (out.write(piece.constData(), got) != got)
-                    return out.errorString();
-                at += got;
-            }
+            const QString error = CopyFileStart(segment->fd, bytes, out, piece,
+                                                QStringLiteral("cannot read the log's journal: %1"),
+                                                QStringLiteral("it is shorter than written"));
+            if (!error.isEmpty())
+                return error;
         }
         return {};
     }

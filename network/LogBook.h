@@ -34,6 +34,8 @@
 #include <memory>
 #include <vector>
 
+#include "network/UnlinkedFiles.h"
+
 class QIODevice;
 
 namespace pellicor {
@@ -45,11 +47,6 @@ QString LogText(QStringView text);
 // Windows-1252 ("…" for 0x85), the five bytes the code page leaves undefined (81, 8D, 8F, 90,
 // 9D) as "<81>" and so on, controls as LogText shows them.
 QString LogTextOfBytes(QByteArrayView bytes);
-
-// Makes a file in folder that has no name there: with O_TMPFILE when useTmpFile is set and the
-// file system has it, else made under a unique name and unlinked at once. Returns the open
-// descriptor (read and write), or -1 with the reason in *error (an errno code).
-int OpenUnlinkedFile(const QString& folder, bool useTmpFile, int* error);
 
 class LogBook final : public QObject {
     Q_OBJECT
@@ -110,7 +107,7 @@ class LogBook final : public QObject {
 
   private:
     struct Chunk;
-    struct Segment;
+    using Segment = SpoolSegment;  // one file of the journal
     // Appends the time stamp of ms ("2024-05-01 12:00:00.005", local time) to out; the text of
     // the last second is formatted once and reused for the lines within it.
     struct Stamps {

@@ -6,8 +6,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <vector>
 
@@ -19,9 +17,13 @@
 #include "sim/FakeLink.h"
 #include "sim/NetworkFile.h"
 #include "support/CoreTestApp.h"
+#include "support/Tshark.h"
 
 namespace pellicor {
 namespace {
+
+using test::TsharkFrames;
+using test::TsharkPath;
 
 using B = std::vector<std::uint8_t>;
 
@@ -130,7 +132,7 @@ TEST_F(CaptureSessionTest, ATypedFrameGoesOutOneBytePerWriteAndItsReplyIsDispatc
 // tshark with packaging/pellicor.lua reads the saved capture: each frame's direction, command and
 // short address, and the expert note on a frame whose check byte is wrong.
 TEST_F(CaptureSessionTest, TsharkReadsTheCaptureWithTheShippedDissector) {
-    const QString tshark = QStandardPaths::findExecutable(QStringLiteral("tshark"));
+    const QString tshark = TsharkPath();
     if (tshark.isEmpty())
         GTEST_SKIP() << "tshark is not installed (scripts/setup installs it)";
     OpenAndDiscover();
@@ -141,15 +143,9 @@ TEST_F(CaptureSessionTest, TsharkReadsTheCaptureWithTheShippedDissector) {
     const QString path = dir.filePath("discovery.pcapng");
     ASSERT_EQ(session->capture().saveTo(path, session->capture().snapshot()), QString());
 
-    QProcess process;
-    process.start(tshark,
-                  {"-X", "lua_script:" PELLICOR_SOURCE_DIR "/packaging/pellicor.lua", "-r", path,
-                   "-T", "fields", "-E", "separator=|", "-e", "pellicor.direction", "-e",
-                   "pellicor.command", "-e", "pellicor.short", "-e", "_ws.expert.message"});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    const QStringList lines =
-        QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QString error;
+    const std::optional<QStringList> lines = TsharkFrames(tshark, path, &error);
+    ASSERT_TRUE(lines.has_value()) << error.toStdString();
     QStringList expected;
     for (const QString& line : kDiscovery) {
         const QStringList parts = line.split(' ');
@@ -158,7 +154,7 @@ TEST_F(CaptureSessionTest, TsharkReadsTheCaptureWithTheShippedDissector) {
                              parts.size() > 2 ? "0x" + parts[2] : QString());
     }
     expected << "0x10|0x4d|0x796f|Wrong check byte 00, should be b1";
-    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(*lines, expected);
 }
 
 }  // namespace

@@ -11,9 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +24,7 @@
 #include "support/QtTestApp.h"
 #include "support/RecordingPrompts.h"
 #include "support/SimProcess.h"
+#include "support/Tshark.h"
 
 namespace pellicor::test {
 namespace {
@@ -81,18 +80,12 @@ TEST(FrameConsoleE2E, DiscoveryTypedFrameAndABadCheckByteReachTheConsoleAndTheCa
     dlg.item<QPushButton>(idc::kOpenPort)->click();  // Close Port
     sim.stop();
 
-    const QString tshark = QStandardPaths::findExecutable(QStringLiteral("tshark"));
+    const QString tshark = TsharkPath();
     if (tshark.isEmpty())
         GTEST_SKIP() << "tshark is not installed (scripts/setup installs it)";
-    QProcess process;
-    process.start(tshark,
-                  {"-X", "lua_script:" PELLICOR_SOURCE_DIR "/packaging/pellicor.lua", "-r", path,
-                   "-T", "fields", "-E", "separator=|", "-e", "pellicor.direction", "-e",
-                   "pellicor.command", "-e", "pellicor.short", "-e", "_ws.expert.message"});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    const QStringList lines =
-        QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QString error;
+    const std::optional<QStringList> lines = TsharkFrames(tshark, path, &error);
+    ASSERT_TRUE(lines.has_value()) << error.toStdString();
     // The sample network: the adapter lists 1a2b 2b3c 796f; 1a2b has the children 3c4d, 5e6f.
     QStringList expected = {"0x00|0x13||", "0x10|0x13||"};
     for (const char* node : {"1a2b", "2b3c", "796f", "3c4d", "5e6f"}) {
@@ -104,7 +97,7 @@ TEST(FrameConsoleE2E, DiscoveryTypedFrameAndABadCheckByteReachTheConsoleAndTheCa
     expected << "0x00|0x4d|0x796f|"
              << "0x10|0x4d|0x796f|"
              << "0x10|0x4d|0x796f|Wrong check byte 00, should be b1";
-    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(*lines, expected);
 }
 
 }  // namespace

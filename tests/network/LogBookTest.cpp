@@ -3,6 +3,7 @@
 // texts as the log shows them.
 
 #include "network/LogBook.h"
+#include "network/UnlinkedFiles.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -173,7 +174,7 @@ TEST_F(LogBookTest, AnUnlinkedFileLeavesNothingInTheFolder) {
     for (const bool useTmpFile : {true, false}) {
         SCOPED_TRACE(useTmpFile ? "O_TMPFILE" : "named, then unlinked");
         int error = 0;
-        const int fd = OpenUnlinkedFile(base.path(), useTmpFile, &error);
+        const int fd = OpenUnlinkedFile(base.path(), "pellicor-log-XXXXXX.txt", useTmpFile, &error);
         ASSERT_GE(fd, 0) << error;
         EXPECT_EQ(
             QDir(base.path())
@@ -186,7 +187,9 @@ TEST_F(LogBookTest, AnUnlinkedFileLeavesNothingInTheFolder) {
         ::close(fd);
     }
     int error = 0;
-    EXPECT_EQ(OpenUnlinkedFile(base.filePath(QStringLiteral("missing")), true, &error), -1);
+    EXPECT_EQ(OpenUnlinkedFile(base.filePath(QStringLiteral("missing")), "pellicor-log-XXXXXX.txt",
+                               true, &error),
+              -1);
     EXPECT_EQ(error, ENOENT);
 }
 
