@@ -66,6 +66,8 @@ class Runtime final : public QObject {
 
     // The port went away (reported through error()).
     bool portLost() const { return portLost_; }
+    // The port is open again (the watch reopens it after a loss).
+    void clearPortLost() { portLost_ = false; }
     // The text the session last reported about the port.
     const QString& lastStatus() const { return lastStatus_; }
 
