@@ -560,7 +560,8 @@ QString CommandHelp(const QString& command) {
                    "       pellicor-cli watch --config FILE [NODE...]\n"
                    "Opens the port, discovers the network, then asks the nodes (default: every\n"
                    "end device found) for their ADC values every SECONDS, as the Trends window's\n"
-                   "\"Poll every\" does, until SIGINT or SIGTERM (exit 0). A node is offline after\n"
+                   "\"Poll every\" does, until SIGINT or SIGTERM (exit 0). A node is offline "
+                   "after\n"
                    "3 polls in a row without a reply and online again on any frame from it. When\n"
                    "the adapter goes away, the port is opened again every 5 s and the network\n"
                    "discovered again. Every sample, availability change and log line goes into\n"
@@ -575,7 +576,8 @@ QString CommandHelp(const QString& command) {
                    "                    Manager.ini)\n"
                    "  --keep-days N     samples older than N days are removed (default 365)\n"
                    "  --config FILE     the settings from an INI file, one key per option\n"
-                   "                    (port, baud, mode, flow, every, nodes, name, mqtt, mqtt-ca,\n"
+                   "                    (port, baud, mode, flow, every, nodes, name, mqtt, "
+                   "mqtt-ca,\n"
                    "                    mqtt-user, mqtt-password-file, history, keep-days); the\n"
                    "                    command line's options win\n") +
                line;

@@ -10,8 +10,8 @@
 // for the node's own settings; the line's are then --line-baud, --line-mode and --line-flow
 // (accepted by every command).
 
-#include <QString>
 #include <QMap>
+#include <QString>
 #include <QStringList>
 #include <optional>
 

@@ -24,10 +24,10 @@ namespace pellicor::cli {
 
 namespace {
 
-constexpr std::uint32_t kReopenMs = 5000;           // the adapter away: the next try
-constexpr int kMissesToOffline = 3;                 // polls in a row without a reply
+constexpr std::uint32_t kReopenMs = 5000;  // the adapter away: the next try
+constexpr int kMissesToOffline = 3;        // polls in a row without a reply
 constexpr std::int64_t kDayMs = 24LL * 3600 * 1000;
-constexpr int kMqttStopMs = 2000;                   // what waits for the broker at a stop
+constexpr int kMqttStopMs = 2000;  // what waits for the broker at a stop
 
 QString ShortText(const ShortAddress& a) {
     return QString::fromStdString(ShortAddressText(a));
@@ -203,9 +203,9 @@ void Watch::Discovered() {
         n.node.ieeeText = h.ieeeText;
         n.node.type = DeviceTypeWord(h.deviceType);
         n.node.name = h.name;
-        n.node.parentText =
-            h.parent >= 0 ? ShortText(found[static_cast<std::size_t>(h.parent)].shortAddress)
-                          : QString();
+        n.node.parentText = h.parent >= 0
+                                ? ShortText(found[static_cast<std::size_t>(h.parent)].shortAddress)
+                                : QString();
         if (autoNodes_ && h.deviceType == kTypeEndDevice)
             n.polled = true;
         Seen(h.shortAddress, rt_.clock.wallMs());
@@ -276,7 +276,8 @@ int Watch::run() {
         rt_.error(error);
         return kExitFile;
     }
-    connect(&history_, &HistoryStore::writeFailed, this, [this](const QString& why) { Event(why); });
+    connect(&history_, &HistoryStore::writeFailed, this,
+            [this](const QString& why) { Event(why); });
 
     if (!s_.mqttUrl.isEmpty()) {
         MqttOptions options;
@@ -383,6 +384,7 @@ int Watch::run() {
         rt_.error(error);
     history_.close();
     if (mqtt_) {
+        mqtt_->disconnect(this);  // a clean stop is no lost connection
         Publish(BridgeStateTopic(s_.bridgeName), QByteArrayLiteral("offline"));
         if (!mqtt_->stop(kMqttStopMs) && mqtt_->queued() > 0)
             Event(QStringLiteral("MQTT: %1 messages were not delivered").arg(mqtt_->queued()));

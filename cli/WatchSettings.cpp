@@ -32,7 +32,8 @@ std::optional<QMap<QString, QString>> ReadConfig(const QString& path, QString* e
             continue;
         if (line.startsWith(QLatin1Char('['))) {
             if (line.compare(QLatin1String("[watch]"), Qt::CaseInsensitive) != 0) {
-                *error = QStringLiteral("%1:%2: only a [watch] section is read").arg(path).arg(number);
+                *error =
+                    QStringLiteral("%1:%2: only a [watch] section is read").arg(path).arg(number);
                 return std::nullopt;
             }
             continue;
@@ -86,10 +87,19 @@ std::optional<WatchSettings> LoadWatchSettings(const Invocation& inv, const File
             return std::nullopt;
         }
         file = *read;
-        static const QStringList known{"port",      "baud",      "mode",     "flow",
-                                       "every",     "nodes",     "name",     "mqtt",
-                                       "mqtt-ca",   "mqtt-user", "mqtt-password-file",
-                                       "history",   "keep-days"};
+        static const QStringList known{"port",
+                                       "baud",
+                                       "mode",
+                                       "flow",
+                                       "every",
+                                       "nodes",
+                                       "name",
+                                       "mqtt",
+                                       "mqtt-ca",
+                                       "mqtt-user",
+                                       "mqtt-password-file",
+                                       "history",
+                                       "keep-days"};
         for (auto it = file.cbegin(); it != file.cend(); ++it) {
             if (!known.contains(it.key()))
                 return fail(QStringLiteral("%1: unknown key '%2'").arg(path, it.key()));
@@ -118,7 +128,8 @@ std::optional<WatchSettings> LoadWatchSettings(const Invocation& inv, const File
                             .arg(file.value(QStringLiteral("baud"))));
         line.line.baudIndex = *index;
     }
-    if (file.contains(QStringLiteral("mode")) && line.line.dataModeIndex == defaults.dataModeIndex) {
+    if (file.contains(QStringLiteral("mode")) &&
+        line.line.dataModeIndex == defaults.dataModeIndex) {
         const auto index = DataModeIndexOf(file.value(QStringLiteral("mode")));
         if (!index)
             return fail(QStringLiteral("mode: '%1' is not a data mode")
@@ -171,8 +182,8 @@ std::optional<WatchSettings> LoadWatchSettings(const Invocation& inv, const File
             return fail(QStringLiteral("Cannot read %1: %2").arg(passwordFile, f.errorString()));
         }
         // The first line, without its line break.
-        s.mqttPassword = QString::fromUtf8(f.readLine()).remove(QLatin1Char('\n')).remove(
-            QLatin1Char('\r'));
+        s.mqttPassword =
+            QString::fromUtf8(f.readLine()).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
     }
     if ((!s.mqttUser.isEmpty() || !s.mqttCaFile.isEmpty()) && s.mqttUrl.isEmpty())
         return fail(QStringLiteral("the MQTT settings need --mqtt URL"));

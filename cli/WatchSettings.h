@@ -32,12 +32,12 @@ namespace pellicor::cli {
 struct WatchSettings {
     Invocation invocation;  // the port and line settings as the other commands take them
     double everySeconds = 60;
-    QStringList nodes;      // the NODE arguments; empty: every end device found
-    QString bridgeName;     // the MQTT topics' NAME
-    QString mqttUrl;        // empty: no MQTT
+    QStringList nodes;   // the NODE arguments; empty: every end device found
+    QString bridgeName;  // the MQTT topics' NAME
+    QString mqttUrl;     // empty: no MQTT
     QString mqttCaFile;
     QString mqttUser;
-    QString mqttPassword;   // read from the password file
+    QString mqttPassword;  // read from the password file
     QString historyFile;
     int keepDays = 365;
 };

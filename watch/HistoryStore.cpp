@@ -104,8 +104,7 @@ bool HistoryStore::open(const QString& path, QString* error) {
                 return fail(why);
             }
         }
-        if (!q.exec(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion)) ||
-            !db.commit()) {
+        if (!q.exec(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion)) || !db.commit()) {
             const QString why = Reason(q.lastError());
             db.rollback();
             return fail(why);
@@ -190,7 +189,8 @@ bool HistoryStore::flush(QString* error) {
         return fail(Reason(db.lastError()));
     QSqlQuery q(db);
     if (!samples_.empty()) {
-        q.prepare(QStringLiteral("INSERT INTO samples (time_ms, short, ieee, raw) VALUES (?,?,?,?)"));
+        q.prepare(
+            QStringLiteral("INSERT INTO samples (time_ms, short, ieee, raw) VALUES (?,?,?,?)"));
         for (const HistorySample& s : samples_) {
             q.bindValue(0, QVariant::fromValue<qint64>(s.wallMs));
             q.bindValue(1, s.shortText);
@@ -272,7 +272,8 @@ QString HistoryStore::Where(const HistoryQuery& query, QVariantList* binds) {
         }
         terms << QLatin1Char('(') + either.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
-    return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+    return terms.isEmpty() ? QString()
+                           : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
 }
 
 std::vector<HistorySample> HistoryStore::samples(const HistoryQuery& query) const {

@@ -41,8 +41,9 @@ bool ParseMqttUrl(const QString& url, MqttOptions* options, QString* error) {
         return fail(QStringLiteral("no host"));
     // A password in the URL would stand in the process list and the journal.
     if (!parsed.userInfo().isEmpty())
-        return fail(QStringLiteral("give the user name and password file in --config, not in "
-                                   "the URL"));
+        return fail(
+            QStringLiteral("give the user name and password file in --config, not in "
+                           "the URL"));
     if (!parsed.path().isEmpty() && parsed.path() != QLatin1String("/"))
         return fail(QStringLiteral("a broker's URL has no path"));
     if (parsed.hasQuery() || parsed.hasFragment())
@@ -133,6 +134,7 @@ void MqttClient::TearDown() {
     }
     reader_.reset();
     writer_.reset();
+    ++generation_;  // what the old connection's callbacks queued no longer applies
     if (client_) {
         mosquitto_destroy(client_);
         client_ = nullptr;
@@ -144,6 +146,8 @@ void MqttClient::TearDown() {
 }
 
 void MqttClient::Lost(const QString& reason) {
+    if (retryTimer_)
+        return;  // this connection's loss is being handled already
     TearDown();
     if (connected_) {
         connected_ = false;
@@ -204,24 +208,37 @@ void MqttClient::OnMisc() {
 void MqttClient::OnConnectCallback(mosquitto* /*m*/, void* self, int rc) {
     auto* client = static_cast<MqttClient*>(self);
     if (rc != 0) {
-        // Torn down once the library has returned.
+        // Torn down once the library has returned, unless that connection is gone already.
         const QString reason = QString::fromUtf8(mosquitto_connack_string(rc));
+        const std::uint64_t generation = client->generation_;
         QMetaObject::invokeMethod(
-            client, [client, reason] { client->Lost(reason); }, Qt::QueuedConnection);
+            client,
+            [client, reason, generation] {
+                if (generation == client->generation_)
+                    client->Lost(reason);
+            },
+            Qt::QueuedConnection);
         return;
     }
     client->connected_ = true;
     client->retryMs_ = kFirstRetryMs;
     emit client->connectedChanged(true);
-    QMetaObject::invokeMethod(client, [client] { client->Pump(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        client, [client] { client->Pump(); }, Qt::QueuedConnection);
+    // (Pump does nothing once the connection is gone.)
 }
 
 void MqttClient::OnDisconnectCallback(mosquitto* /*m*/, void* self, int rc) {
     auto* client = static_cast<MqttClient*>(self);
     if (rc == 0)
         return;  // asked for by stop()
+    const std::uint64_t generation = client->generation_;
     QMetaObject::invokeMethod(
-        client, [client] { client->Lost(QStringLiteral("the broker closed the connection")); },
+        client,
+        [client, generation] {
+            if (generation == client->generation_)
+                client->Lost(QStringLiteral("the broker closed the connection"));
+        },
         Qt::QueuedConnection);
 }
 
@@ -280,8 +297,7 @@ bool MqttClient::stop(int timeoutMs) {
         QEventLoop loop;
         const auto quit = [&loop] { loop.quit(); };
         const QMetaObject::Connection a = connect(this, &MqttClient::drained, &loop, quit);
-        const QMetaObject::Connection b =
-            connect(this, &MqttClient::connectedChanged, &loop, quit);
+        const QMetaObject::Connection b = connect(this, &MqttClient::connectedChanged, &loop, quit);
         const Clock::TimerId bound =
             clock_.callAfter(static_cast<std::uint32_t>(std::max(0, timeoutMs)), quit);
         loop.exec();

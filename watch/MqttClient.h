@@ -31,10 +31,10 @@ namespace pellicor {
 struct MqttOptions {
     QString host;
     int port = 1883;
-    bool tls = false;   // mqtts://
-    QString caFile;     // the certificate authority that signed the broker's certificate
-    QString clientId;   // fixed, so the broker knows the client again
-    QString userName;   // empty: none
+    bool tls = false;  // mqtts://
+    QString caFile;    // the certificate authority that signed the broker's certificate
+    QString clientId;  // fixed, so the broker knows the client again
+    QString userName;  // empty: none
     QString password;
     QString willTopic;  // the last will (retained, QoS 1); empty: none
     QByteArray willPayload;
@@ -109,7 +109,7 @@ class MqttClient final : public QObject {
     std::uint32_t retryMs_ = kFirstRetryMs;
     bool running_ = false;
     bool connected_ = false;
-    bool inCallback_ = false;
+    std::uint64_t generation_ = 0;  // counts the connections torn down
     std::list<Message> queue_;
     std::unordered_map<int, std::list<Message>::iterator> inFlight_;
     std::uint64_t dropped_ = 0;

@@ -84,6 +84,8 @@ const char kUsage[] =
     "  line                        print \"line <baud> <parity> <stop bits> heard|deaf\" as the\n"
     "                              terminal is set now\n"
     "  clear                       forget the requests and files received\n"
+    "  silence SHORT               the node stops answering (as the flag silent)\n"
+    "  wake SHORT                  the node answers again\n"
     "  ping                        answer \"pong\"\n"
     "  quit                        end the program\n"
     "\n"
@@ -517,6 +519,16 @@ class Server {
                   (model_.hears() ? " heard" : " deaf"));
         } else if (verb == "clear") {
             model_.clearRecords();
+        } else if (verb == "silence" || verb == "wake") {
+            // A node that stops answering (its radio gone, its battery flat), and comes back.
+            auto address = shortArg(args);
+            if (address) {
+                SimNode* node = model_.findNode(*address);
+                if (node == nullptr)
+                    error = "no such node";
+                else
+                    node->answers = verb == "wake";
+            }
         } else {
             error = "unknown command '" + verb + "'";
         }
