@@ -174,7 +174,13 @@ std::optional<WatchSettings> LoadWatchSettings(const Invocation& inv, const File
     s.mqttUrl = value("mqtt");
     s.mqttCaFile = value("mqtt-ca");
     s.mqttUser = value("mqtt-user");
-    const QString passwordFile = value("mqtt-password-file");
+    QString passwordFile = value("mqtt-password-file");
+    // Under systemd, a password file that only root may read comes as the credential
+    // "mqtt-password" (LoadCredential=).
+    const QString credentials = qEnvironmentVariable("CREDENTIALS_DIRECTORY");
+    if (passwordFile.isEmpty() && !credentials.isEmpty() &&
+        QFile::exists(credentials + QStringLiteral("/mqtt-password")))
+        passwordFile = credentials + QStringLiteral("/mqtt-password");
     if (!passwordFile.isEmpty()) {
         QFile f(passwordFile);
         if (!f.open(QIODevice::ReadOnly)) {
