@@ -24,7 +24,7 @@ namespace pellicor::cli {
 std::optional<std::int64_t> ParseHistoryTime(const QString& text, std::int64_t nowMs) {
     // A time ago: 90s, 30m, 12h, 7d.
     static const QRegularExpression ago(QStringLiteral("\\A([0-9]{1,9})([smhd])\\z"));
-    const auto m = ago.match(text.trimmed());
+    const auto m = ago.match(text);
     if (m.hasMatch()) {
         const std::int64_t n = m.captured(1).toLongLong();
         const QChar unit = m.captured(2).front();
@@ -34,7 +34,7 @@ std::optional<std::int64_t> ParseHistoryTime(const QString& text, std::int64_t n
                                                                 : 86400000;
         return nowMs - n * perUnit;
     }
-    QDateTime at = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+    const QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!at.isValid())
         return std::nullopt;
     return at.toMSecsSinceEpoch();

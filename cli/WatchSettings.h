@@ -22,6 +22,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 
 #include "cli/Arguments.h"
@@ -47,6 +48,11 @@ struct WatchSettings {
 std::optional<WatchSettings> LoadWatchSettings(const Invocation& invocation,
                                                const FileLocations& files, QString* error,
                                                int* exit);
+
+// A time of `history --since/--until`: ISO 8601 (2027-01-04T12:00, 2027-01-04, with or without
+// an offset; local time without), or a time ago before nowMs (90s, 30m, 12h, 7d). Nothing for
+// anything else.
+std::optional<std::int64_t> ParseHistoryTime(const QString& text, std::int64_t nowMs);
 
 // The default history: history.sqlite beside Manager.ini; empty without that folder.
 QString DefaultHistoryFile(const FileLocations& files);
