@@ -1,6 +1,6 @@
-// What `pellicor-cli watch --every 60` costs while it waits: 20 end devices on the simulated
-// adapter, the history and a local mosquitto, measured over the minute after the first round
-// (which holds the next round's 20 requests, 100 ms apart).
+// What `pellicor-cli watch --every 60` costs while it waits: 20 end devices (under 5 routers) on
+// the simulated adapter, the history and a local mosquitto, measured over the minute after the
+// first round (which holds the next round's 20 requests, 100 ms apart).
 //
 // BM_WatchIdle: reported wakeups_per_s (the context switches of all the program's threads, from
 //   /proc) and cpu_percent (its user and system time over the minute). Run by hand: it takes
@@ -59,16 +59,29 @@ void BM_WatchIdle(benchmark::State& state) {
     network.open(QIODevice::WriteOnly);
     network.write(
         "adapter ieee=00124b0001000000 pan=1234 channel=11 type=0 baud=9600 mode=8,N,1\n");
-    QStringList shorts;
-    for (int i = 0; i < 20; ++i) {
-        const QString s = QStringLiteral("%1").arg(0x1000 + i, 4, 16, QLatin1Char('0'));
-        shorts << s;
-        network.write(QStringLiteral("node short=%1 ieee=00124b00010100%2 type=2 adc=0100\n")
-                          .arg(s)
-                          .arg(i, 2, 16, QLatin1Char('0'))
+    // Five routers on the adapter's list, four end devices under each.
+    QStringList routers;
+    for (int r = 0; r < 5; ++r) {
+        const QString router = QStringLiteral("%1").arg(0x2000 + r, 4, 16, QLatin1Char('0'));
+        QStringList children;
+        for (int c = 0; c < 4; ++c) {
+            const int i = r * 4 + c;
+            const QString s = QStringLiteral("%1").arg(0x1000 + i, 4, 16, QLatin1Char('0'));
+            children << s;
+            network.write(QStringLiteral("node short=%1 ieee=00124b00010100%2 type=2 adc=0100\n")
+                              .arg(s)
+                              .arg(i, 2, 16, QLatin1Char('0'))
+                              .toUtf8());
+        }
+        network.write(QStringLiteral("node short=%1 ieee=00124b00010200%2 type=1 adc=0100 "
+                                     "children=%3\n")
+                          .arg(router)
+                          .arg(r, 2, 16, QLatin1Char('0'))
+                          .arg(children.join(','))
                           .toUtf8());
+        routers << router;
     }
-    network.write(("list " + shorts.join(' ') + "\n").toUtf8());
+    network.write(("list " + routers.join(' ') + "\n").toUtf8());
     network.close();
 
     pellicor::test::Broker broker;
