@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -174,6 +175,39 @@ TEST_F(WatchE2E, PollsPublishesGoesOfflineOutlivesTheBrokerAndKeepsEverySample) 
     }
     EXPECT_EQ(published, stored) << "no sample missing at the subscriber, none that was not kept";
     EXPECT_GE(stored.size(), 20);
+}
+
+TEST_F(WatchE2E, TheAdapterAwaySaysSoOnceAndTheWatchGoesOnWhenItIsBack) {
+    const QString history = dir_.filePath(QStringLiteral("history.sqlite"));
+    const QString port = dir_.filePath(QStringLiteral("adapter"));
+    Start({"watch", "-p", port, "--every", "1", "--history", history, "796f"});
+    ASSERT_TRUE(WaitUntil([&] { return Err().contains("polling 1 every 1 s"); }, 20000))
+        << Err().toStdString();
+
+    sim_.kill();  // the adapter unplugged
+    ASSERT_TRUE(WaitUntil([&] { return Err().contains("trying again every 5 s"); }, 10000))
+        << Err().toStdString();
+    WaitUntil([] { return false; }, 6000);  // a try or two in vain
+    ASSERT_TRUE(sim_.start({"--delay", "2", "--link", port}));
+    ASSERT_TRUE(WaitUntil([&] { return Err().count("polling 1 every 1 s") == 2; }, 20000))
+        << Err().toStdString();
+    EXPECT_EQ(Err().count("trying again every 5 s"), 1) << "said once: " << Err().toStdString();
+    EXPECT_TRUE(Err().contains("the adapter is back on " + port)) << Err().toStdString();
+    // Polling goes on after the new discovery.
+    const auto replies = [&] { return sim_.requests().filter(QStringLiteral("02004d")).size(); };
+    ASSERT_TRUE(WaitUntil([&] { return replies() >= 2; }, 10000));
+
+    ::kill(static_cast<pid_t>(process_.processId()), SIGINT);
+    ASSERT_TRUE(process_.waitForFinished(20000));
+    EXPECT_EQ(process_.exitCode(), 0) << Err().toStdString();
+    QProcess reader;
+    reader.start(program_, {"history", "--history", history, "796f", "--json"});
+    ASSERT_TRUE(reader.waitForFinished(20000));
+    const QJsonArray samples = QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
+    int values = 0;
+    for (const QJsonValue& v : samples)
+        values += v.toObject().value("raw").isNull() ? 0 : 1;
+    EXPECT_GE(values, 3) << "before and after the adapter was away, in one history";
 }
 
 }  // namespace
