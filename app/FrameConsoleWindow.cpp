@@ -140,6 +140,7 @@ FrameConsoleWindow::FrameConsoleWindow(CPellicorDlg& owner)
     preview_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(preview_);
     message_ = new QLabel(this);
+    message_->setTextFormat(Qt::PlainText);  // a capture's comments and file names as they are
     message_->setWordWrap(true);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     message_->setAccessibleName(QStringLiteral("Console message"));
