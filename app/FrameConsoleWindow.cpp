@@ -137,6 +137,7 @@ FrameConsoleWindow::FrameConsoleWindow(CPellicorDlg& owner)
     typedRow->addWidget(send_);
     layout->addLayout(typedRow);
     preview_ = new QLabel(this);
+    preview_->setTextFormat(Qt::PlainText);  // it quotes what was typed
     preview_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(preview_);
     message_ = new QLabel(this);

@@ -179,6 +179,15 @@ TEST_F(PlainTextTest, OutsideTextIsShownAsItStandsEverywhere) {
              console->openCapture();
              return {Seen(console->messageLine())};
          }},
+        {"frame console: the typed frame's line quoting what was typed",
+         [&]() -> QStringList {
+             // Typed text is split at white space: the quoted part is one word of markup.
+             const QString typed = QStringLiteral("<b>4D</b><img/src='/etc/hostname'>");
+             auto* console = Open<FrameConsoleWindow>(idc::kFrames);
+             console->typedLine()->setText(typed);
+             const QString seen = Seen(console->preview());
+             return {seen.contains(typed) ? kHostile : seen};
+         }},
         {"map: a node's tooltip (drawing and outline)",
          [&]() -> QStringList {
              auto* map = Open<NetworkMapWindow>(idc::kMap);
