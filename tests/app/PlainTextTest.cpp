@@ -222,6 +222,13 @@ TEST_F(PlainTextTest, OutsideTextIsShownAsItStandsEverywhere) {
              TrendsWindow* trends = TrendsOnTheRouter();
              return {Seen(LabelShowing(*trends, trends->newestReadout()))};
          }},
+        {"trends: the pointer's line, naming the nearest value's node",
+         [&]() -> QStringList {
+             model.queueAdc(clock.nowMs() + 10, kRouter, {0x01, 0xff});
+             TrendsWindow* trends = TrendsOnTheRouter();
+             emit trends->chart().pointerMoved(clock.wallMs(), 1.0);
+             return {Seen(LabelShowing(*trends, trends->pointerReadout()))};
+         }},
         {"trends: the legend and the value axis' title",
          [&]() -> QStringList { return ChartTexts(TrendsOnTheRouter()); }, 2},
         {"main window: the Router list",
