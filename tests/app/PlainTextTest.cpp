@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGraphicsScene>
