@@ -88,6 +88,20 @@ bool IsEnterKey(const QEvent* event) {
 
 }  // namespace
 
+// The samples and log lines go into history.sqlite beside Manager.ini (made when the first one
+// comes), for the Trends window's "History…" and pellicor-cli history.
+void CPellicorDlg::OpenHistory() {
+    if (env_.files.settingsDir.isEmpty())
+        return;
+    history_ = std::make_unique<HistoryStore>(*env_.clock);
+    history_->openWhenWritten(env_.files.settingsDir + QStringLiteral("/history.sqlite"));
+    historyRecorder_ = std::make_unique<HistoryRecorder>(session_, *history_);
+    connect(history_.get(), &HistoryStore::writeFailed, this, [this](const QString& error) {
+        if (env_.prompts != nullptr)
+            env_.prompts->message(this, error);
+    });
+}
+
 CPellicorDlg::CPellicorDlg(const Environment& env, QWidget* parent)
     : TemplateDialog(102, parent), env_(env), session_(*env_.ports, *env_.clock, env_.files) {
     icon_ = LoadIconResource(kIconApplication);
@@ -103,6 +117,7 @@ CPellicorDlg::CPellicorDlg(const Environment& env, QWidget* parent)
     qApp->installEventFilter(this);
 
     ConnectSession();
+    OpenHistory();
     ConnectMessageMap();
     ConnectViews();
     OnInitDialog();
@@ -143,8 +158,7 @@ void CPellicorDlg::ConnectSession() {
         if (env_.prompts != nullptr)
             env_.prompts->message(this, text);
     });
-    connect(&session_, &AdapterSession::jobStarted, this,
-            [this](JobKind kind) { BeginJob(kind); });
+    connect(&session_, &AdapterSession::jobStarted, this, [this](JobKind kind) { BeginJob(kind); });
     connect(&session_, &AdapterSession::jobProgress, this,
             [this](const JobProgress& progress) { ShowJobProgress(progress); });
     connect(&session_, &AdapterSession::jobEnded, this,

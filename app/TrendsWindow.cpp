@@ -21,6 +21,7 @@
 #include <limits>
 
 #include "app/CPellicorDlg.h"
+#include "app/HistoryDialog.h"
 #include "app/TrendChart.h"
 #include "link/Clock.h"
 #include "nodes/FileErrors.h"
@@ -51,7 +52,21 @@ QString SecondsText(double seconds) {
 }  // namespace
 
 TrendsWindow::TrendsWindow(CPellicorDlg& owner)
-    : TrendsWindow(owner.session(), *owner.env().clock, owner.env().prompts, &owner) {}
+    : TrendsWindow(owner.session(), *owner.env().clock, owner.env().prompts, &owner) {
+    if (owner.history() != nullptr)
+        AddHistory(*owner.history());
+}
+
+void TrendsWindow::AddHistory(HistoryStore& store) {
+    auto* history = new QPushButton(QStringLiteral("&History…"));
+    history->setToolTip(QStringLiteral("The samples kept in the history file, for any range"));
+    buttons_->addWidget(history);
+    setTabOrder(savePlot_, history);
+    connect(history, &QPushButton::clicked, this, [this, &store] {
+        HistoryDialog dialog(session_, store, clock_, this);
+        dialog.exec();
+    });
+}
 
 TrendsWindow::TrendsWindow(AdapterSession& session, Clock& clock, Prompts* prompts, QWidget* parent)
     : QWidget(parent, Qt::Window), session_(session), clock_(clock), prompts_(prompts) {
@@ -138,7 +153,9 @@ void TrendsWindow::Build() {
     zoomedOnly_->setEnabled(false);
     auto* exportCsv = new QPushButton(QStringLiteral("E&xport CSV…"));
     auto* savePlot = new QPushButton(QStringLiteral("&Save Plot As…"));
+    savePlot_ = savePlot;
     auto* buttons = new QHBoxLayout;
+    buttons_ = buttons;
     buttons->addWidget(pause_);
     buttons->addWidget(zoomIn);
     buttons->addWidget(zoomOut);

@@ -26,6 +26,7 @@
 #include "session/SampleSeries.h"
 
 class QCheckBox;
+class QHBoxLayout;
 class QKeySequence;
 class QDoubleSpinBox;
 class QLabel;
@@ -36,6 +37,7 @@ namespace pellicor {
 
 class AdapterSession;
 class CPellicorDlg;
+class HistoryStore;
 class Prompts;
 class TrendChart;
 enum class PollStop;
@@ -80,6 +82,8 @@ class TrendsWindow final : public QWidget {
 
   private:
     void Build();
+    // "History…", for a window whose owner keeps a history.
+    void AddHistory(HistoryStore& store);
     void Connect();
     void AddAction(const QKeySequence& keys, void (TrendsWindow::*slot)());
     void RebuildLines();
@@ -105,6 +109,8 @@ class TrendsWindow final : public QWidget {
     QDoubleSpinBox* period_ = nullptr;
     QLabel* pollStatus_ = nullptr;
     QPushButton* pause_ = nullptr;
+    QPushButton* savePlot_ = nullptr;
+    QHBoxLayout* buttons_ = nullptr;
     QCheckBox* zoomedOnly_ = nullptr;
     QLabel* pointer_ = nullptr;
     QLabel* newest_ = nullptr;

@@ -16,6 +16,7 @@
 #include "network/HierarchyModel.h"
 #include "protocol/Commands.h"
 #include "session/AdcPoller.h"
+#include "watch/HistoryRecorder.h"
 #include "watch/HistoryStore.h"
 #include "watch/MqttClient.h"
 #include "watch/WatchTopics.h"
@@ -316,20 +317,20 @@ int Watch::run() {
 
     AdapterSession& session = rt_.session;
     AdcPoller& poller = session.poller();
+    // Samples and log lines go into the history as the window keeps them.
+    HistoryRecorder recorder(session, history_);
     connect(&session, &AdapterSession::adcValue, this,
             [this](const ShortAddress& node, std::uint16_t value, qint64 arrivedMs) {
                 Seen(node, arrivedMs);
                 Node& n = NodeFor(node);
-                history_.addSample({arrivedMs, n.node.shortText, n.node.ieeeText, value});
                 if (mqtt_ && !n.node.ieeeText.isEmpty()) {
                     const TrendScale scale = rt_.session.trends().scales().load(n.node.ieeeText);
                     Publish(AdcTopic(s_.bridgeName, n.node.ieeeText),
                             AdcPayload(arrivedMs, value, scale));
                 }
             });
-    connect(&poller, &AdcPoller::missed, this, [this](const ShortAddress& node, qint64 at) {
+    connect(&poller, &AdcPoller::missed, this, [this](const ShortAddress& node, qint64) {
         Node& n = NodeFor(node);
-        history_.addSample({at, n.node.shortText, n.node.ieeeText, std::nullopt});
         if (++n.misses >= kMissesToOffline)
             SetAvailable(n, false, rt_.clock.wallMs(),
                          QStringLiteral("%1 polls without a reply").arg(n.misses));
@@ -354,8 +355,6 @@ int Watch::run() {
             });
     connect(&session, &AdapterSession::nodeData, this,
             [this](const ShortAddress& node, const QByteArray&, qint64 at) { Seen(node, at); });
-    connect(&session, &AdapterSession::logLine, this,
-            [this](const QString& line, qint64 at) { history_.addLogLine(at, line); });
     connect(&session, &AdapterSession::portLost, this, [this] { PortAway(); });
     connect(&poller, &AdcPoller::stopped, this, [this](PollStop reason) {
         if (reason == PollStop::WriteFailed) {

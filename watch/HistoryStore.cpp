@@ -1,5 +1,6 @@
 #include "watch/HistoryStore.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -17,11 +18,11 @@ std::atomic<int> g_connections{0};
 // history.
 const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS samples (time_ms INTEGER NOT NULL, short TEXT NOT NULL, "
-    "ieee TEXT NOT NULL, raw INTEGER)",
+    "ieee TEXT, raw INTEGER)",
     "CREATE INDEX IF NOT EXISTS samples_time ON samples (time_ms)",
     "CREATE INDEX IF NOT EXISTS samples_ieee ON samples (ieee, time_ms)",
     "CREATE TABLE IF NOT EXISTS availability (time_ms INTEGER NOT NULL, short TEXT NOT NULL, "
-    "ieee TEXT NOT NULL, online INTEGER NOT NULL)",
+    "ieee TEXT, online INTEGER NOT NULL)",
     "CREATE INDEX IF NOT EXISTS availability_time ON availability (time_ms)",
     "CREATE TABLE IF NOT EXISTS log (time_ms INTEGER NOT NULL, line TEXT NOT NULL)",
     "CREATE INDEX IF NOT EXISTS log_time ON log (time_ms)",
@@ -131,7 +132,42 @@ void HistoryStore::close() {
     open_ = false;
 }
 
+void HistoryStore::openWhenWritten(const QString& path) {
+    close();
+    deferredPath_ = path;
+    deferredFailed_ = false;
+}
+
+bool HistoryStore::EnsureOpen() {
+    if (open_)
+        return true;
+    if (deferredPath_.isEmpty() || deferredFailed_)
+        return false;
+    QString error;
+    const QFileInfo info(deferredPath_);
+    if (!QDir().mkpath(info.absolutePath())) {
+        error = QStringLiteral("Cannot open the history %1: the folder cannot be made")
+                    .arg(deferredPath_);
+    } else if (open(deferredPath_, &error)) {
+        return true;
+    }
+    deferredFailed_ = true;
+    lastError_ = error;
+    emit writeFailed(error);
+    return false;
+}
+
+bool HistoryStore::ensureOpen(QString* error) {
+    deferredFailed_ = false;  // asked for: try again
+    const bool ok = EnsureOpen();
+    if (!ok && error)
+        *error = lastError_.isEmpty() ? QStringLiteral("There is no history file") : lastError_;
+    return ok;
+}
+
 void HistoryStore::addSample(const HistorySample& sample) {
+    if (!EnsureOpen())
+        return;
     samples_.push_back(sample);
     if (samples_.size() >= kBatchSamples)
         flush();
@@ -140,11 +176,15 @@ void HistoryStore::addSample(const HistorySample& sample) {
 }
 
 void HistoryStore::addAvailability(const AvailabilityChange& change) {
+    if (!EnsureOpen())
+        return;
     changes_.push_back(change);
     Schedule();
 }
 
 void HistoryStore::addLogLine(std::int64_t wallMs, const QString& line) {
+    if (!EnsureOpen())
+        return;
     lines_.emplace_back(wallMs, line);
     // Log lines come with every frame; they wait for the samples' batch but never grow without
     // bound.

@@ -60,7 +60,13 @@ class HistoryStore final : public QObject {
     // Opens (or makes) the file. False with a sentence for the user in error: the file cannot be
     // opened or made, is no history, or comes from a newer Pellicor.
     bool open(const QString& path, QString* error);
+    // Opens the file (and makes its folder) when something is first added, not now: a program
+    // that receives nothing leaves no file. A file that cannot be opened then is said once
+    // through writeFailed, and what is added is not kept.
+    void openWhenWritten(const QString& path);
     bool isOpen() const { return open_; }
+    // Opens the file of openWhenWritten now (to read it). False with the reason in error.
+    bool ensureOpen(QString* error);
     const QString& path() const { return path_; }
     void close();
 
@@ -89,6 +95,8 @@ class HistoryStore final : public QObject {
 
   private:
     void Schedule();
+    // False when the store is not open and cannot be opened now.
+    bool EnsureOpen();
     // The WHERE clause of a query, its values bound in order (never spliced into the text).
     static QString Where(const HistoryQuery& query, QVariantList* binds);
 
@@ -102,6 +110,8 @@ class HistoryStore final : public QObject {
     std::vector<std::pair<std::int64_t, QString>> lines_;
     QString lastError_;
     bool failing_ = false;
+    QString deferredPath_;  // openWhenWritten's
+    bool deferredFailed_ = false;
 };
 
 }  // namespace pellicor

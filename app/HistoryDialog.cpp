@@ -1,0 +1,147 @@
+#include "app/HistoryDialog.h"
+
+#include <QDateTimeEdit>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <map>
+
+#include "app/TrendChart.h"
+#include "link/Clock.h"
+#include "session/AdapterSession.h"
+#include "session/TrendNodes.h"
+#include "watch/HistoryStore.h"
+
+namespace pellicor {
+
+namespace {
+
+constexpr std::int64_t kDayMs = 24LL * 3600 * 1000;
+
+}  // namespace
+
+HistoryDialog::HistoryDialog(AdapterSession& session, HistoryStore& store, Clock& clock,
+                             QWidget* parent)
+    : QDialog(parent), session_(session), store_(store) {
+    setWindowTitle(QStringLiteral("History"));
+    from_ = new QDateTimeEdit;
+    to_ = new QDateTimeEdit;
+    for (QDateTimeEdit* edit : {from_, to_}) {
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    auto* fromLabel = new QLabel(QStringLiteral("&From:"));
+    fromLabel->setBuddy(from_);
+    auto* toLabel = new QLabel(QStringLiteral("&To:"));
+    toLabel->setBuddy(to_);
+    auto* show = new QPushButton(QStringLiteral("&Show"));
+    show->setDefault(true);
+    status_ = new QLabel;
+    status_->setTextFormat(Qt::PlainText);  // it quotes the file's name
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    chart_ = new TrendChart;
+    chart_->setMinimumSize(480, 240);
+    auto* close = new QDialogButtonBox(QDialogButtonBox::Close);
+
+    auto* range = new QHBoxLayout;
+    range->addWidget(fromLabel);
+    range->addWidget(from_);
+    range->addSpacing(12);
+    range->addWidget(toLabel);
+    range->addWidget(to_);
+    range->addWidget(show);
+    range->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(range);
+    layout->addWidget(chart_, 1);
+    layout->addWidget(status_);
+    layout->addWidget(close);
+
+    connect(show, &QPushButton::clicked, this, &HistoryDialog::Show);
+    connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(chart_, &TrendChart::zoomRequested, this, &HistoryDialog::showRange);
+    resize(900, 480);
+    const std::int64_t now = clock.wallMs();
+    showRange(now - kDayMs, now);
+}
+
+QString HistoryDialog::statusText() const {
+    return status_->text();
+}
+
+void HistoryDialog::Show() {
+    showRange(from_->dateTime().toMSecsSinceEpoch(), to_->dateTime().toMSecsSinceEpoch());
+}
+
+void HistoryDialog::showRange(std::int64_t fromMs, std::int64_t toMs) {
+    if (toMs < fromMs)
+        std::swap(fromMs, toMs);
+    from_->setDateTime(QDateTime::fromMSecsSinceEpoch(fromMs));
+    to_->setDateTime(QDateTime::fromMSecsSinceEpoch(toMs));
+    QString error;
+    if (!store_.ensureOpen(&error) || !store_.flush(&error)) {
+        status_->setText(error);
+        return;
+    }
+    // One line per node, by its IEEE address where known, in the order of the first sample.
+    struct Line {
+        QString label;
+        TrendScale scale;
+        QList<QPointF> points;
+    };
+    std::vector<Line> lines;
+    std::map<QString, std::size_t> lineOf;
+    const TrendNodes& trends = session_.trends();
+    double low = 0;
+    double high = 0;
+    bool any = false;
+    std::size_t samples = 0;
+    for (const HistorySample& s : store_.samples({fromMs, toMs, {}})) {
+        const QString key = s.ieeeText.isEmpty() ? s.shortText : s.ieeeText;
+        auto it = lineOf.find(key);
+        if (it == lineOf.end()) {
+            Line line;
+            line.label = key;
+            if (!s.ieeeText.isEmpty()) {
+                line.scale = trends.scales().load(s.ieeeText);
+                for (int row = 0; row < trends.count(); ++row) {
+                    if (trends.node(row).ieeeText == s.ieeeText && !trends.node(row).name.isEmpty())
+                        line.label = trends.node(row).name;
+                }
+            }
+            it = lineOf.emplace(key, lines.size()).first;
+            lines.push_back(std::move(line));
+        }
+        if (!s.raw)
+            continue;
+        Line& line = lines[it->second];
+        const double value = line.scale.apply(*s.raw);
+        line.points.append(QPointF(static_cast<double>(s.wallMs), value));
+        low = any ? std::min(low, value) : value;
+        high = any ? std::max(high, value) : value;
+        any = true;
+        ++samples;
+    }
+    chart_->removeAllLines();
+    std::vector<QList<QPointF>> points;
+    for (const Line& line : lines) {
+        chart_->addLine(line.label);
+        points.push_back(line.points);
+    }
+    if (!any || high == low) {
+        high += 1;
+        low -= any ? 1 : 0;
+    }
+    chart_->show(fromMs, toMs, low, high, points);
+    const QLocale locale;
+    status_->setText(QStringLiteral("%1 samples of %2 nodes from %3")
+                         .arg(locale.toString(static_cast<qulonglong>(samples)))
+                         .arg(lines.size())
+                         .arg(store_.path()));
+}
+
+}  // namespace pellicor
