@@ -305,7 +305,7 @@ std::vector<QList<QPointF>> TrendChart::lineRuns(int line) const {
     return runs;
 }
 
-void TrendChart::show(std::int64_t fromMs, std::int64_t toMs, double low, double high,
+void TrendChart::show(std::int64_t fromMs, std::int64_t toMs, double low, double high, bool whole,
                       const std::vector<QList<QPointF>>& lines,
                       const std::vector<std::vector<qsizetype>>& breaks) {
     // A line is laid out again whenever its points or the ranges change: emptied first, the
@@ -320,7 +320,7 @@ void TrendChart::show(std::int64_t fromMs, std::int64_t toMs, double low, double
                 series->clear();
         }
     }
-    setRange(fromMs, toMs, low, high);
+    setRange(fromMs, toMs, low, high, whole);
     static const std::vector<qsizetype> kNoBreaks;
     for (std::size_t k = 0; k < parts_->lines.size() && k < lines.size(); ++k) {
         if (!lines[k].isEmpty())
@@ -330,13 +330,14 @@ void TrendChart::show(std::int64_t fromMs, std::int64_t toMs, double low, double
     }
 }
 
-void TrendChart::setRange(std::int64_t fromMs, std::int64_t toMs, double low, double high) {
+void TrendChart::setRange(std::int64_t fromMs, std::int64_t toMs, double low, double high,
+                          bool whole) {
     fromMs_ = fromMs;
     toMs_ = std::max(toMs, fromMs + 1);
     parts_->timeAxis->setRange(static_cast<double>(fromMs_), static_cast<double>(toMs_));
     UpdateTimeTicks();
     // An axis is only touched when its range changes (each change lays the chart out again).
-    const ValueScale scale = ValueScaleFor(low, high);
+    const ValueScale scale = ValueScaleFor(low, high, whole);
     QValueAxis* axis = parts_->valueAxis;
     const QString format = QStringLiteral("%.%1f").arg(scale.decimals);
     if (axis->min() != scale.low || axis->max() != scale.high || axis->tickCount() != scale.ticks) {

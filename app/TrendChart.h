@@ -52,15 +52,16 @@ class TrendChart final : public QWidget {
     // A whole new picture: the ranges and every line's points (one list per line, in line
     // order) and breaks (one list per line, or none). Cheaper than setRange and setLinePoints
     // one by one: no line is laid out twice.
-    void show(std::int64_t fromMs, std::int64_t toMs, double low, double high,
+    void show(std::int64_t fromMs, std::int64_t toMs, double low, double high, bool whole,
               const std::vector<QList<QPointF>>& lines,
               const std::vector<std::vector<qsizetype>>& breaks = {});
 
     // ---- Axes ----
     // The time range shown (wall-clock milliseconds, local time on the axis, ticks on round
     // times) and the values' (the smallest and the largest shown: the axis widens them to round
-    // ticks).
-    void setRange(std::int64_t fromMs, std::int64_t toMs, double low, double high);
+    // ticks; whole ones when every value is whole).
+    void setRange(std::int64_t fromMs, std::int64_t toMs, double low, double high,
+                  bool whole = false);
     std::int64_t fromMs() const { return fromMs_; }
     std::int64_t toMs() const { return toMs_; }
     // The title of the value axis (the unit, when every line shown has the same).

@@ -354,6 +354,7 @@ void TrendsWindow::Refresh() {
     QString unit;
     bool oneUnit = true;
     bool anyLine = false;
+    bool whole = true;  // every value shown (raw values are)
     const int lines = std::min(trends.count(), chart_->lineCount());
     lines_.resize(static_cast<std::size_t>(lines));
     breaks_.resize(static_cast<std::size_t>(lines));
@@ -378,6 +379,7 @@ void TrendsWindow::Refresh() {
             if (s.timeMs >= from && s.timeMs <= to) {
                 low = std::min(low, value);
                 high = std::max(high, value);
+                whole = whole && value == std::floor(value);
             }
         }
         if (!anyLine)
@@ -390,7 +392,7 @@ void TrendsWindow::Refresh() {
         low = 0;
         high = 1;
     }
-    chart_->show(from, to, low, high, lines_, breaks_);
+    chart_->show(from, to, low, high, whole, lines_, breaks_);
     chart_->setValueTitle(oneUnit ? unit : QString());
     zoomedOnly_->setEnabled(zoomed());
 }

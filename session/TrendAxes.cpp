@@ -77,7 +77,7 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
-ValueScale ValueScaleFor(double low, double high, int steps) {
+ValueScale ValueScaleFor(double low, double high, bool whole, int steps) {
     if (!std::isfinite(low) || !std::isfinite(high))
         return {};
     if (high < low)
@@ -91,7 +91,9 @@ ValueScale ValueScaleFor(double low, double high, int steps) {
         if (nonNegative)
             low = std::max(low, 0.0);
     }
-    const double step = RoundStep((high - low) / std::max(steps, 1));
+    double step = RoundStep((high - low) / std::max(steps, 1));
+    if (whole)
+        step = std::max(step, 1.0);
     double roundLow = std::floor(low / step + kSlack) * step;
     double roundHigh = std::ceil(high / step - kSlack) * step;
     if (nonNegative)

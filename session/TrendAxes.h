@@ -5,9 +5,9 @@
 // The value axis runs from the data's smallest to its largest value widened to round ticks (1, 2
 // or 5 times a power of ten apart, about five steps), never below zero when no value is (raw ADC
 // values never are), and its labels show as many decimals as the step needs (none for whole
-// steps). The time axis puts its ticks on round local times (whole milliseconds, seconds, minutes,
-// hours or days as the range asks), as many as the labels leave room for, and keeps the last
-// label inside the plot's width.
+// steps, and whole values get whole steps). The time axis puts its ticks on round local times
+// (whole milliseconds, seconds, minutes, hours or days as the range asks), as many as the labels
+// leave room for, and keeps the last label inside the plot's width.
 
 #include <QString>
 #include <cstdint>
@@ -25,8 +25,9 @@ struct ValueScale {
     bool operator==(const ValueScale&) const = default;
 };
 
-// The value axis for values from low to high (equal for a flat line); about `steps` steps.
-ValueScale ValueScaleFor(double low, double high, int steps = 5);
+// The value axis for values from low to high (equal for a flat line); about `steps` steps. When
+// every value is whole (raw ADC values are), so is every tick: the step is at least 1.
+ValueScale ValueScaleFor(double low, double high, bool whole = false, int steps = 5);
 
 struct TimeScale {
     std::int64_t stepMs = 1000;

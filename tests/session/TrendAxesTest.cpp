@@ -17,6 +17,7 @@ TEST(ValueScaleFor, RoundTicksFromTheDataNeverBelowZeroForValuesThatAreNot) {
         double low;
         double high;
         ValueScale scale;
+        bool whole = false;
     };
     const Case cases[] = {
         {24, 966, {0, 1000, 200, 6, 0}},  // raw ADC values: 0 to 1000, not -500 to 1500
@@ -30,10 +31,16 @@ TEST(ValueScaleFor, RoundTicksFromTheDataNeverBelowZeroForValuesThatAreNot) {
         {0, 0, {0, 1, 0.2, 6, 1}},
         {-50, -50, {-56, -44, 2, 7, 0}},
         {966, 24, {0, 1000, 200, 6, 0}},  // either order
+        // Whole values (raw ones): whole ticks, integer labels.
+        {24, 966, {0, 1000, 200, 6, 0}, true},
+        {1, 3, {1, 3, 1, 3, 0}, true},
+        {2, 2, {1, 3, 1, 3, 0}, true},
+        {0, 0, {0, 1, 1, 2, 0}, true},
     };
     for (const Case& c : cases) {
-        const ValueScale got = ValueScaleFor(c.low, c.high);
-        const std::string what = std::to_string(c.low) + ".." + std::to_string(c.high);
+        const ValueScale got = ValueScaleFor(c.low, c.high, c.whole);
+        const std::string what =
+            std::to_string(c.low) + ".." + std::to_string(c.high) + (c.whole ? " whole" : "");
         EXPECT_NEAR(got.low, c.scale.low, 1e-9) << what;
         EXPECT_NEAR(got.high, c.scale.high, 1e-9) << what;
         EXPECT_NEAR(got.step, c.scale.step, 1e-12) << what;
