@@ -229,14 +229,24 @@ void TrendsWindow::Connect() {
         ScheduleRefresh();
     });
     connect(&trends, &QAbstractItemModel::modelReset, this, [this] {
+        silentRows_.clear();
         RebuildLines();
         FitColumns();
         ShowNewest();
         ScheduleRefresh();
     });
     connect(&trends, &TrendNodes::sampleAdded, this, [this](int row) {
-        if (session_.trends().node(row).ticked)
+        const TrendNode& node = session_.trends().node(row);
+        if (node.ticked)
             ScheduleRefresh();
+        // "no reply since …" is wider than a value: the columns are fitted when it comes or goes.
+        if (node.samples.silentSince().has_value() != silentRows_.contains(row)) {
+            if (silentRows_.contains(row))
+                silentRows_.remove(row);
+            else
+                silentRows_.insert(row);
+            FitColumns();
+        }
         if (row == SelectedRow())
             ShowNewest();
         if (session_.poller().running())

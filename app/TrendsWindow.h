@@ -18,6 +18,7 @@
 
 #include <QList>
 #include <QPointF>
+#include <QSet>
 #include <QWidget>
 #include <cstdint>
 #include <optional>
@@ -114,7 +115,8 @@ class TrendsWindow final : public QWidget {
     std::optional<std::int64_t> spanMs_;  // the width shown when zoomed
     std::int64_t viewFrom_ = 0;           // the range shown while paused
     std::int64_t viewTo_ = 0;
-    QString stopText_;  // why polling last stopped
+    QString stopText_;      // why polling last stopped
+    QSet<int> silentRows_;  // the rows shown as silent
 
     // At most one refresh every 50 ms, on the session's clock.
     bool refreshDue_ = false;

@@ -212,10 +212,11 @@ BENCHMARK(BM_RepaintZoomed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_RepaintWithGaps(benchmark::State& state) {
     const std::int64_t everyS = state.range(0) * 60;
-    static std::map<std::int64_t, std::unique_ptr<Fixture>> days;
-    auto& fixture = days[everyS];
-    if (!fixture)
-        fixture = std::make_unique<Fixture>(everyS);
+    // Kept to the end, as Day() is (a window outlives no QApplication).
+    static std::map<std::int64_t, Fixture*> days;
+    Fixture*& fixture = days[everyS];
+    if (fixture == nullptr)
+        fixture = new Fixture(everyS);
     Fixture& day = *fixture;
     day.window->resetZoom();
     day.repaint();
