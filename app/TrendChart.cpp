@@ -26,6 +26,12 @@ namespace pellicor {
 
 namespace {
 
+// Qt Charts shows the legend's labels and the axes' titles as rich text: node names and units,
+// which come from the settings files, are escaped so that they show as they are.
+QString ChartText(const QString& text) {
+    return text.toHtmlEscaped();
+}
+
 // A drag narrower than this is a click, not a rubber band.
 constexpr int kLeastBandPixels = 4;
 // One step of the wheel shows this share of the range (in) or its inverse (out).
@@ -42,6 +48,7 @@ struct TrendChart::Parts {
     QCategoryAxis* timeAxis = nullptr;
     QValueAxis* valueAxis = nullptr;
     std::vector<QLineSeries*> lines;
+    std::vector<QString> labels;  // each line's label as given (the legend shows it escaped)
     // Each line's further runs (after a gap), kept for reuse; how many the line uses now.
     std::vector<std::vector<QLineSeries*>> runs;
     std::vector<std::size_t> runsUsed;
@@ -179,7 +186,7 @@ TrendChart::~TrendChart() = default;
 
 int TrendChart::addLine(const QString& label) {
     auto* series = new QLineSeries;
-    series->setName(label);
+    series->setName(ChartText(label));
     parts_->chart->addSeries(series);
     series->attachAxis(parts_->timeAxis);
     series->attachAxis(parts_->valueAxis);
@@ -188,6 +195,7 @@ int TrendChart::addLine(const QString& label) {
     pen.setWidth(1);
     series->setPen(pen);
     parts_->lines.push_back(series);
+    parts_->labels.push_back(label);
     parts_->runs.emplace_back();
     parts_->runsUsed.push_back(0);
     return static_cast<int>(parts_->lines.size()) - 1;
@@ -214,6 +222,7 @@ QLineSeries* TrendChart::RunSeries(int line, std::size_t run) {
 void TrendChart::removeAllLines() {
     parts_->chart->removeAllSeries();  // deletes them
     parts_->lines.clear();
+    parts_->labels.clear();
     parts_->runs.clear();
     parts_->runsUsed.clear();
 }
@@ -223,12 +232,14 @@ int TrendChart::lineCount() const {
 }
 
 void TrendChart::setLineLabel(int line, const QString& label) {
-    if (line >= 0 && line < lineCount())
-        parts_->lines[static_cast<std::size_t>(line)]->setName(label);
+    if (line < 0 || line >= lineCount())
+        return;
+    parts_->lines[static_cast<std::size_t>(line)]->setName(ChartText(label));
+    parts_->labels[static_cast<std::size_t>(line)] = label;
 }
 
 QString TrendChart::lineLabel(int line) const {
-    return line >= 0 && line < lineCount() ? parts_->lines[static_cast<std::size_t>(line)]->name()
+    return line >= 0 && line < lineCount() ? parts_->labels[static_cast<std::size_t>(line)]
                                            : QString();
 }
 
@@ -369,12 +380,8 @@ void TrendChart::UpdateTimeTicks() {
 }
 
 void TrendChart::setValueTitle(const QString& title) {
-    if (parts_->valueAxis->titleText() != title)
-        parts_->valueAxis->setTitleText(title);
-}
-
-QString TrendChart::valueTitle() const {
-    return parts_->valueAxis->titleText();
+    if (parts_->valueAxis->titleText() != ChartText(title))
+        parts_->valueAxis->setTitleText(ChartText(title));
 }
 
 double TrendChart::valueLow() const {

@@ -66,7 +66,6 @@ class TrendChart final : public QWidget {
     std::int64_t toMs() const { return toMs_; }
     // The title of the value axis (the unit, when every line shown has the same).
     void setValueTitle(const QString& title);
-    QString valueTitle() const;
     // The axes as they stand: the value axis' range and tick count, its labels' decimals; the
     // time axis' ticks and labels.
     double valueLow() const;
