@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cmath>
 
 #include "protocol/Tables.h"
 
@@ -82,12 +84,31 @@ QString ModeList() {
     return modes.join(QLatin1Char(' '));
 }
 
-std::optional<double> PositiveNumber(const QString& text) {
+// The longest --for and --every: the clock counts milliseconds in 32 bits (about 49.7 days).
+constexpr double kMostSeconds = 4294967;
+
+// A number of seconds above 0 and at most kMostSeconds; otherwise the reason. "inf" and "nan"
+// are no numbers of seconds.
+std::optional<double> Seconds(const QString& option, const QString& text, QString* error) {
     bool ok = false;
     const double value = text.toDouble(&ok);
-    if (!ok || !(value > 0) || value > 1e7)
+    if (!ok || !std::isfinite(value) || !(value > 0)) {
+        *error = QStringLiteral("--%1: '%2' is not a number of seconds above 0").arg(option, text);
         return std::nullopt;
+    }
+    if (value > kMostSeconds) {
+        *error = QStringLiteral("--%1: '%2' is more than the most, 4294967 seconds (49 days)")
+                     .arg(option, text);
+        return std::nullopt;
+    }
     return value;
+}
+
+// Exactly the whole text: "$" alone would also match before a final line break.
+bool Matches(const char* pattern, const QString& text) {
+    return QRegularExpression(QRegularExpression::anchoredPattern(QLatin1String(pattern)))
+        .match(text)
+        .hasMatch();
 }
 
 }  // namespace
@@ -241,27 +262,30 @@ ParsedArguments ParseArguments(const QStringList& words) {
         } else if (option == QLatin1String("from")) {
             inv.fromFile = value;
         } else if (option == QLatin1String("ieee")) {
-            static const QRegularExpression ieee(QStringLiteral("^[0-9A-Fa-f]{16}$"));
-            if (!ieee.match(value).hasMatch())
+            if (!Matches("[0-9A-Fa-f]{16}", value))
                 return fail(QStringLiteral("--ieee: '%1' is not sixteen hex digits").arg(value));
             inv.ieee = value.toLower();
         } else if (option == QLatin1String("every")) {
-            inv.everySeconds = PositiveNumber(value);
+            QString why;
+            inv.everySeconds = Seconds(option, value, &why);
             if (!inv.everySeconds)
-                return fail(
-                    QStringLiteral("--every: '%1' is not a number of seconds above 0").arg(value));
+                return fail(why);
         } else if (option == QLatin1String("count")) {
             bool ok = false;
-            const int n = value.toInt(&ok);
-            if (!ok || n < 1)
+            const qlonglong n = value.toLongLong(&ok);
+            const bool digits = Matches("\\+?[0-9]+", value);
+            if ((!ok && !digits) || (ok && n < 1))
                 return fail(
                     QStringLiteral("--count: '%1' is not a whole number above 0").arg(value));
-            inv.count = n;
-        } else if (option == QLatin1String("for")) {
-            inv.forSeconds = PositiveNumber(value);
-            if (!inv.forSeconds)
+            if (!ok || n > INT_MAX)
                 return fail(
-                    QStringLiteral("--for: '%1' is not a number of seconds above 0").arg(value));
+                    QStringLiteral("--count: '%1' is more than the most, 2147483647").arg(value));
+            inv.count = static_cast<int>(n);
+        } else if (option == QLatin1String("for")) {
+            QString why;
+            inv.forSeconds = Seconds(option, value, &why);
+            if (!inv.forSeconds)
+                return fail(why);
         } else if (option == QLatin1String("capture")) {
             if (value.isEmpty())
                 return fail(QStringLiteral("--capture: no file named"));
@@ -273,8 +297,7 @@ ParsedArguments ParseArguments(const QStringList& words) {
         } else if (option == QLatin1String("csv")) {
             inv.csv = true;
         } else if (option == QLatin1String("pan")) {
-            static const QRegularExpression pan(QStringLiteral("^[0-9A-Fa-f]{4}$"));
-            if (!pan.match(value).hasMatch())
+            if (!Matches("[0-9A-Fa-f]{4}", value))
                 return fail(QStringLiteral("--pan: '%1' is not four hex digits").arg(value));
             inv.pan = value;
         } else if (option == QLatin1String("channel")) {
