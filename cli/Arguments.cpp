@@ -471,7 +471,9 @@ QString CommandHelp(const QString& command) {
                    "\n"
                    "  --for SECONDS     listen this long, then end\n"
                    "  --capture FILE    save every record on the line to FILE when listening\n"
-                   "                    ends, as the frame console's pcapng captures\n") +
+                   "                    ends (also on SIGTERM, SIGHUP, SIGQUIT or a closed\n"
+                   "                    pipe), as the frame console's pcapng captures; a FILE\n"
+                   "                    that cannot be written ends the command at once\n") +
                line;
     if (command == QLatin1String("send"))
         return QStringLiteral(
@@ -479,7 +481,8 @@ QString CommandHelp(const QString& command) {
                    "Sends FILE to the end device NODE as the window's Send does: command 0x56,\n"
                    "50 ms, then the file in 50-byte chunks 377 ms apart (about 132 bytes a\n"
                    "second). Ctrl+C stops after the chunk being written and reports the bytes\n"
-                   "sent.\n"
+                   "sent. FILE - is the standard input; it, a pipe or a FIFO is read to its end\n"
+                   "(at most 16 MiB) before anything is written.\n"
                    "\n") +
                line;
     if (command == QLatin1String("set-node"))
@@ -490,7 +493,8 @@ QString CommandHelp(const QString& command) {
             "Does what the device editor's OK does: sends the node its new serial settings\n"
             "(command 0x4A) and keeps name and settings in Manager.ini under its IEEE address.\n"
             "A setting not given keeps its stored value (9600, 0 and 8,N,1 for a node with none;\n"
-            "then --name is needed).\n"
+            "then --name is needed). A stored value that is missing or none of the table's is\n"
+            "not guessed: give that setting (exit 2, nothing is sent).\n"
             "\n"
             "  --name NAME        the node's name\n"
             "  --baud RATE        the node's baud rate\n"
@@ -513,7 +517,8 @@ QString CommandHelp(const QString& command) {
                    "Usage: pellicor-cli identify -p PORT [OPTIONS]\n"
                    "Asks the adapter for its identity as the configuration dialog's Testing Port\n"
                    "does (one request, one second of listening) and prints its IEEE address,\n"
-                   "type, PAN ID and channel. No answer: \"No device detected\", exit 1.\n"
+                   "type, PAN ID and channel. No answer: \"No device detected\", exit 1 (with\n"
+                   "--json, null).\n"
                    "\n") +
                line;
     if (command == QLatin1String("scan"))
@@ -537,7 +542,8 @@ QString CommandHelp(const QString& command) {
                    "                              --new-baud RATE --new-mode MODE [--new-flow]\n"
                    "Writes a PAN ID, a radio channel and serial settings to the adapter as the\n"
                    "configuration dialog's Set All does. The adapter is reached at --baud and\n"
-                   "--mode (where it answers now) and takes the new settings afterwards.\n"
+                   "--mode (where it answers now) and takes the new settings afterwards. Ctrl+C\n"
+                   "lets the three writes finish (365 ms), then exits 130.\n"
                    "\n"
                    "  --pan HEX         the PAN ID, four hex digits\n"
                    "  --channel C       the radio channel, 11 to 26\n"
