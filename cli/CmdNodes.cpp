@@ -15,6 +15,10 @@
 #include <deque>
 #include <variant>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "cli/Commands.h"
 #include "cli/Csv.h"
 #include "cli/Runtime.h"
@@ -23,9 +27,6 @@
 #include "nodes/FileSendJob.h"
 #include "protocol/Tables.h"
 #include "session/TrendCsv.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace pellicor::cli {
 
@@ -382,9 +383,14 @@ int RunSend(Runtime& rt) {
     const QString shownPath = standardInput ? given : path;
     const QString name =
         standardInput ? QStringLiteral("standard input") : QFileInfo(path).fileName();
+    // stat() and not QFileInfo: "<(cat file)" is /dev/fd/63, a link whose target ("pipe:[…]")
+    // names no file, yet it opens.
+    struct stat info {};
+    const bool special =
+        standardInput || (::stat(QFile::encodeName(path).constData(), &info) == 0 &&
+                          !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode));
     QTemporaryDir spoolDir;
-    if (standardInput ||
-        (QFileInfo::exists(path) && !QFileInfo(path).isFile() && !QFileInfo(path).isDir())) {
+    if (special) {
         if (!spoolDir.isValid()) {
             rt.error(FileErrorText("write", spoolDir.path(), spoolDir.errorString()));
             return kExitFile;

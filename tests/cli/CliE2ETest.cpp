@@ -784,6 +784,21 @@ TEST_F(CliE2E, SignalsAndPipesEndTheWorkAndKeepWhatItHolds) {
         EXPECT_EQ(sim_->requests(), QStringList{"02005602796f42"});
         EXPECT_EQ(CompletedFile(*sim_), content);
     }
+    {
+        SCOPED_TRACE("send from a pipe: <(...)");
+        sim_->command("clear");
+        WriteFile(PathIn("piped.bin"), Patterned(60));
+        QProcess process;
+        process.setWorkingDirectory(Dir());
+        process.start(QStringLiteral("bash"),
+                      {"-c", "./pellicor-cli send -p ./adapter 796f <(cat piped.bin)"});
+        EXPECT_TRUE(process.waitForStarted(10000));
+        EXPECT_EQ(finished(process), 0) << process.readAllStandardError().toStdString();
+        EXPECT_TRUE(QString::fromUtf8(process.readAllStandardOutput())
+                        .endsWith(QLatin1String(" to 796f: 60 of 60 bytes\n")));
+        EXPECT_EQ(sim_->requests(), QStringList{"02005602796f42"});
+        EXPECT_EQ(CompletedFile(*sim_), Patterned(60));
+    }
     sim_->stop();
 }
 
