@@ -463,6 +463,12 @@ TEST_F(CliE2E, EveryCommandWritesWhatTheWindowWritesAndReportsItForPeopleAndScri
          .exit = 2,
          .err = "no stored data mode for this node: give --mode\n",
          .manager = "[00124b0001020304]\n1=Pump 1\n2=19200\n3=1\n4=-1\n"},
+        {.name = "set-node --from: a row without a baud for a node without a valid stored rate",
+         .args = {"set-node", "-p", "./adapter", "--from", "nobaud.csv"},
+         .exit = 2,
+         .requests = kDiscovery,
+         .err = "nobaud.csv:1: no stored baud rate for this node: fill its baud column\n",
+         .manager = "[00124b0001020304]\n1=Pump 1\n3=1\n4=2\n"},
         {.name = "set-node: what is missing is given, the rest as stored",
          .args = {"set-node", "-p", "./adapter", "796f", "--ieee", "00124b0001020304", "--baud",
                   "4800", "--mode", "8,n,2"},
@@ -622,6 +628,7 @@ TEST_F(CliE2E, EveryCommandWritesWhatTheWindowWritesAndReportsItForPeopleAndScri
     WriteFile(PathIn("small.bin"), small);
     WriteFile(PathIn("big.bin"), big);
     WriteFile(PathIn("nodes.csv"), csv.toUtf8());
+    WriteFile(PathIn("nobaud.csv"), "00124b0001020304,,,1,\n");
     WriteFile(PathIn("Trends.ini"), "[00124b0001020304]\nscale=0.5\noffset=100\nunit=kPa\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
