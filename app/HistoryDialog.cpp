@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "app/TrendChart.h"
@@ -92,6 +93,8 @@ void HistoryDialog::showRange(std::int64_t fromMs, std::int64_t toMs) {
         QString label;
         TrendScale scale;
         QList<QPointF> points;
+        std::vector<qsizetype> breaks;  // where a run begins after a request without a reply
+        bool gap = false;
     };
     std::vector<Line> lines;
     std::map<QString, std::size_t> lineOf;
@@ -99,6 +102,7 @@ void HistoryDialog::showRange(std::int64_t fromMs, std::int64_t toMs) {
     double low = 0;
     double high = 0;
     bool any = false;
+    bool whole = true;  // every value a whole number: whole ticks
     std::size_t samples = 0;
     for (const HistorySample& s : store_.samples({fromMs, toMs, {}})) {
         const QString key = s.ieeeText.isEmpty() ? s.shortText : s.ieeeText;
@@ -116,10 +120,16 @@ void HistoryDialog::showRange(std::int64_t fromMs, std::int64_t toMs) {
             it = lineOf.emplace(key, lines.size()).first;
             lines.push_back(std::move(line));
         }
-        if (!s.raw)
-            continue;
         Line& line = lines[it->second];
+        if (!s.raw) {
+            line.gap = !line.points.isEmpty();  // a node that did not answer leaves a gap
+            continue;
+        }
+        if (line.gap)
+            line.breaks.push_back(line.points.size());
+        line.gap = false;
         const double value = line.scale.apply(*s.raw);
+        whole = whole && value == std::floor(value);
         line.points.append(QPointF(static_cast<double>(s.wallMs), value));
         low = any ? std::min(low, value) : value;
         high = any ? std::max(high, value) : value;
@@ -128,15 +138,17 @@ void HistoryDialog::showRange(std::int64_t fromMs, std::int64_t toMs) {
     }
     chart_->removeAllLines();
     std::vector<QList<QPointF>> points;
+    std::vector<std::vector<qsizetype>> breaks;
     for (const Line& line : lines) {
         chart_->addLine(line.label);
         points.push_back(line.points);
+        breaks.push_back(line.breaks);
     }
     if (!any || high == low) {
         high += 1;
         low -= any ? 1 : 0;
     }
-    chart_->show(fromMs, toMs, low, high, points);
+    chart_->show(fromMs, toMs, low, high, whole, points, breaks);
     const QLocale locale;
     status_->setText(QStringLiteral("%1 samples of %2 nodes from %3")
                          .arg(locale.toString(static_cast<qulonglong>(samples)))

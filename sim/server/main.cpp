@@ -73,6 +73,8 @@ const char kUsage[] =
     "                              now, when none is given)\n"
     "  flood SHORT COUNT           send COUNT ADC frames 0x4D at once, values counting up from\n"
     "                              0000\n"
+    "  silent SHORT [on|off]       the node answers nothing from now on (on, the default),\n"
+    "                              or again (off)\n"
     "  serial [CC]                 send a set-serial reply 0x4A with two characters (default OK)\n"
     "  file KIND [HEX]             send a file block 0x46 of that kind with the data\n"
     "  frame CMD [HEX]             send any frame from the adapter\n"
@@ -84,8 +86,6 @@ const char kUsage[] =
     "  line                        print \"line <baud> <parity> <stop bits> heard|deaf\" as the\n"
     "                              terminal is set now\n"
     "  clear                       forget the requests and files received\n"
-    "  silence SHORT               the node stops answering (as the flag silent)\n"
-    "  wake SHORT                  the node answers again\n"
     "  ping                        answer \"pong\"\n"
     "  quit                        end the program\n"
     "\n"
@@ -468,6 +468,20 @@ class Server {
                         {static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
                 }
             }
+        } else if (verb == "silent") {
+            auto address = shortArg(args);
+            std::string state;
+            args >> state;
+            SimNode* node = address ? model_.findNode(*address) : nullptr;
+            if (address && node == nullptr) {
+                error = "no such node";
+            } else if (node != nullptr && (state.empty() || state == "on")) {
+                node->answers = false;
+            } else if (node != nullptr && state == "off") {
+                node->answers = true;
+            } else if (node != nullptr) {
+                error = "silent SHORT [on|off]";
+            }
         } else if (verb == "serial") {
             std::string chars;
             args >> chars;
@@ -519,16 +533,6 @@ class Server {
                   (model_.hears() ? " heard" : " deaf"));
         } else if (verb == "clear") {
             model_.clearRecords();
-        } else if (verb == "silence" || verb == "wake") {
-            // A node that stops answering (its radio gone, its battery flat), and comes back.
-            auto address = shortArg(args);
-            if (address) {
-                SimNode* node = model_.findNode(*address);
-                if (node == nullptr)
-                    error = "no such node";
-                else
-                    node->answers = verb == "wake";
-            }
         } else {
             error = "unknown command '" + verb + "'";
         }

@@ -117,7 +117,7 @@ TEST_F(WatchE2E, PollsPublishesGoesOfflineOutlivesTheBrokerAndKeepsEverySample) 
     }
 
     // The node stops answering: offline after 3 polls without a reply.
-    ASSERT_TRUE(sim_.command(QStringLiteral("silence 796f")).isEmpty());
+    ASSERT_TRUE(sim_.command(QStringLiteral("silent 796f")).isEmpty());
     const QString availability = QStringLiteral("pellicor/e2e/%1/availability").arg(pump);
     ASSERT_TRUE(WaitUntil([&] { return sub.last(availability) == "offline"; }, 10000))
         << Err().toStdString();
