@@ -65,9 +65,25 @@ HistoryDialog::HistoryDialog(AdapterSession& session, HistoryStore& store, Clock
     connect(show, &QPushButton::clicked, this, &HistoryDialog::Show);
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(chart_, &TrendChart::zoomRequested, this, &HistoryDialog::showRange);
+    // The time axis' ticks depend on the plot's width: drawn again when it changes.
+    // (Queued: the chart lays its plot out after the view's resize.)
+    connect(
+        chart_, &TrendChart::plotResized, this,
+        [this] { chart_->setRange(chart_->fromMs(), chart_->toMs(), low_, high_, whole_); },
+        Qt::QueuedConnection);
     resize(900, 480);
+    // What the last day holds, from its first sample to its last.
     const std::int64_t now = clock.wallMs();
-    showRange(now - kDayMs, now);
+    std::int64_t from = now - kDayMs;
+    std::int64_t to = now;
+    QString error;
+    if (store_.ensureOpen(&error) && store_.flush(&error)) {
+        if (const auto span = store_.timeSpan({from, to, {}})) {
+            from = span->first;
+            to = std::max(span->second, span->first + 1000);
+        }
+    }
+    showRange(from, to);
 }
 
 QString HistoryDialog::statusText() const {
@@ -149,11 +165,23 @@ void HistoryDialog::showRange(std::int64_t fromMs, std::int64_t toMs) {
         low -= any ? 1 : 0;
     }
     chart_->show(fromMs, toMs, low, high, whole, points, breaks);
+    low_ = low;
+    high_ = high;
+    whole_ = whole;
+    // The unit as the value axis' title when every line has the same.
+    QString unit = lines.empty() ? QString() : lines.front().scale.unit;
+    for (const Line& line : lines) {
+        if (line.scale.unit != unit)
+            unit.clear();
+    }
+    chart_->setValueTitle(unit);
     const QLocale locale;
-    status_->setText(QStringLiteral("%1 samples of %2 nodes from %3")
-                         .arg(locale.toString(static_cast<qulonglong>(samples)))
+    status_->setText(QStringLiteral("%1 %2 of %3 %4 from %5")
+                         .arg(locale.toString(static_cast<qulonglong>(samples)),
+                              samples == 1 ? QStringLiteral("sample") : QStringLiteral("samples"))
                          .arg(lines.size())
-                         .arg(store_.path()));
+                         .arg(lines.size() == 1 ? QStringLiteral("node") : QStringLiteral("nodes"),
+                              store_.path()));
 }
 
 }  // namespace pellicor

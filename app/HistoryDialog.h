@@ -39,6 +39,9 @@ class HistoryDialog final : public QDialog {
     QDateTimeEdit* to_ = nullptr;
     QLabel* status_ = nullptr;
     TrendChart* chart_ = nullptr;
+    double low_ = 0;  // the value range shown
+    double high_ = 1;
+    bool whole_ = true;
 };
 
 }  // namespace pellicor

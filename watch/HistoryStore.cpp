@@ -343,6 +343,21 @@ std::vector<HistorySample> HistoryStore::samples(const HistoryQuery& query) cons
     return out;
 }
 
+std::optional<std::pair<std::int64_t, std::int64_t>> HistoryStore::timeSpan(
+    const HistoryQuery& query) const {
+    if (!open_)
+        return std::nullopt;
+    QVariantList binds;
+    const QString where = Where(query, &binds);
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.prepare(QStringLiteral("SELECT min(time_ms), max(time_ms) FROM samples") + where);
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds[i]);
+    if (!q.exec() || !q.next() || q.value(0).isNull())
+        return std::nullopt;
+    return std::pair{q.value(0).toLongLong(), q.value(1).toLongLong()};
+}
+
 std::vector<AvailabilityChange> HistoryStore::availability(const HistoryQuery& query) const {
     std::vector<AvailabilityChange> out;
     if (!open_)

@@ -82,6 +82,8 @@ class HistoryStore final : public QObject {
     int pruneBefore(std::int64_t beforeMs);
 
     std::vector<HistorySample> samples(const HistoryQuery& query) const;
+    // The times of the first and the last sample the query gives; nothing when it gives none.
+    std::optional<std::pair<std::int64_t, std::int64_t>> timeSpan(const HistoryQuery& query) const;
     std::vector<AvailabilityChange> availability(const HistoryQuery& query) const;
     std::int64_t logLineCount() const;
 

@@ -113,6 +113,7 @@ TEST(HistoryE2E, TheWindowsSamplesOutliveARestartAndHistoryShowsThem) {
             }
         }
         if (const QString dir = qEnvironmentVariable("PELLICOR_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            WaitUntil([] { return false; }, 200);  // laid out, with its time axis
             EXPECT_TRUE(dialog->grab().save(dir + QStringLiteral("/history.png")));
         }
         dialog->reject();
