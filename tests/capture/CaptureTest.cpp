@@ -19,6 +19,8 @@
 #include "capture/Pcapng.h"
 #include "capture/TypedFrame.h"
 #include "link/Clock.h"
+#include "link/FrameReceiver.h"
+#include "link/FrameRecorder.h"
 #include "support/CoreTestApp.h"
 
 namespace pellicor {
@@ -355,6 +357,41 @@ TEST_F(SpoolFixture, WithoutATemporaryFolderTheMostRecentRecordsAreKeptInMemory)
     spool.append(Numbered(1));
     EXPECT_TRUE(spool.error().isEmpty());
     EXPECT_EQ(Saved(spool, &info), std::vector<FrameRecord>{Numbered(1)});
+}
+
+// A device that streams 17 MB on the port without a 20 ms pause (a line held in break): the run
+// is saved as records of at most 64 KiB, and Open Capture's reader gives them all back (a single
+// 17 MB packet it refused, as larger than a capture of this program holds).
+TEST_F(SpoolFixture, ASeventeenMegabyteRunIsSavedAsRecordsThatReadBack) {
+    VirtualClock clock;
+    clock.setWallMs(1'700'000'000'000);
+    FrameRecorder recorder(clock);
+    CaptureSpool spool;
+    recorder.setSink([&](const FrameRecord& r) { spool.append(r); });
+    constexpr std::size_t kRun = 17'000'000;
+    for (std::size_t i = 0; i < kRun; ++i) {
+        recorder.received(static_cast<std::uint8_t>('a' + i % 26), FrameReceiver::Took::Skipped);
+        if (i % 1000 == 999)
+            clock.advance(1);  // 1,000 bytes a millisecond
+    }
+    recorder.receiverRestarted();
+    EXPECT_TRUE(spool.error().isEmpty());
+
+    CaptureInfo info;
+    const auto records = Saved(spool, &info);
+    ASSERT_EQ(records.size(), 260u);  // 259 x 65,536 bytes and 26,176
+    std::size_t at = 0;
+    for (const FrameRecord& r : records) {
+        EXPECT_EQ(r.kind, RecordKind::NotAFrame);
+        EXPECT_EQ(r.direction, kFrom);
+        EXPECT_EQ(r.bytes.size(), &r == &records.back() ? 26'176u : 65'536u);
+        // Each record's time is its first byte's.
+        EXPECT_EQ(r.timeMs, 1'700'000'000'000 + static_cast<std::int64_t>(at / 1000));
+        for (std::size_t k = 0; k < r.bytes.size(); k += 4099)
+            ASSERT_EQ(r.bytes[k], 'a' + (at + k) % 26);
+        at += r.bytes.size();
+    }
+    EXPECT_EQ(at, kRun);
 }
 
 // A save writes what was there when its snapshot was taken.
