@@ -71,6 +71,16 @@ TEST(FrameText, CommandNodeAndSummaryOfRecords) {
         {Rec(kFrom, {0x02, 0x10, 0x4D, 0x02, 0x79, 0x6F, 0x00}), "CMD_ADC", "796f",
          "ADC reply 796f value 0000 (payload 2 of 4 bytes); bad check byte 00, should be 49"},
         {Rec(kFrom, {0x02, 0x10, 0x99, 0x00, 0x89}), "", "", "command 99, 0 payload bytes"},
+        // A length byte that disagrees with the frame's size: its last byte is still the check
+        // byte, judged wrong even where it is the XOR.
+        {Rec(kFrom, {0x02, 0x10, 0x4D, 0x02, 0x79, 0x6F, 0x01, 0xFF, 0xB7}), "CMD_ADC", "796f",
+         "ADC reply 796f value 0000 (payload 2 of 4 bytes); length byte 2, 4 payload bytes; check "
+         "byte b7 judged wrong"},
+        {Rec(kFrom, {0x02, 0x10, 0x4D, 0x02, 0x79, 0x6F, 0x01, 0xFF, 0x00}), "CMD_ADC", "796f",
+         "ADC reply 796f value 0000 (payload 2 of 4 bytes); length byte 2, 4 payload bytes; bad "
+         "check byte 00, should be b7"},
+        {Rec(kFrom, {0x02, 0x10, 0x4D, 0x04, 0x79, 0x6F, 0x4F}), "CMD_ADC", "796f",
+         "ADC reply 796f value 0000; length byte 4, 2 payload bytes; check byte 4f judged wrong"},
         {Rec(kFrom, {0xAA, 0x02, 0x05}, RecordKind::NotAFrame), "", "", "not a frame: 3 bytes"},
         {Rec(kTo, {0x48, 0x69}, RecordKind::RawData), "", "", "raw data: 2 bytes"},
         {Rec(kTo, {0x02, 0x00, 0x4D}, RecordKind::CutShort), "CMD_ADC", "",
