@@ -139,12 +139,11 @@ CPellicorDlg::~CPellicorDlg() {
 void CPellicorDlg::ConnectSession() {
     connect(&session_, &AdapterSession::status, this,
             [this](const QString& text, const QString& hint) { SetStatusText(text, hint); });
-    connect(&session_, &AdapterSession::message, this, [this](const QString& text) {
+    connect(&session_, &AdapterSession::message, this, [this](const SessionError& error) {
         if (env_.prompts != nullptr)
-            env_.prompts->message(this, text);
+            env_.prompts->message(this, error.text);
     });
-    connect(&session_, &AdapterSession::jobStarted, this,
-            [this](JobKind kind) { BeginJob(kind); });
+    connect(&session_, &AdapterSession::jobStarted, this, [this](JobKind kind) { BeginJob(kind); });
     connect(&session_, &AdapterSession::jobProgress, this,
             [this](const JobProgress& progress) { ShowJobProgress(progress); });
     connect(&session_, &AdapterSession::jobEnded, this,

@@ -252,33 +252,31 @@ void AdapterSession::startDiscovery() {
         nodeTable_.entries[static_cast<std::size_t>(i)].deviceType = kTypeCleared;
         nodeTable_.entries[static_cast<std::size_t>(i)].childCount = 0;
     }
-    StartJob(
-        JobKind::Discovery,
-        std::make_unique<DiscoveryJob>(DiscoveryContext{
-            .link = port_,
-            .clock = clock_,
-            .table = nodeTable_,
-            .addressList = addressList_,
-            .lastFrame = lastFrame_,
-            .deliver = [this](const Frame& frame) { dispatchFrame(frame); },
-            .message =
-                [this](const std::string& text) { emit message(QString::fromStdString(text)); },
-            // The rows are filled from the event loop. A port closed before then (by the
-            // user, or gone) drops it.
-            .nodesReady =
-                [this] {
-                    const std::uint64_t session = receiverSession_;
-                    QMetaObject::invokeMethod(
-                        this,
-                        [this, session] {
-                            if (session == receiverSession_)
-                                addDiscoveredRows();
-                        },
-                        Qt::QueuedConnection);
-                },
-            .progress = [this](const JobProgress& progress) { emit jobProgress(progress); },
-            .recorder = &recorder_,
-        }));
+    StartJob(JobKind::Discovery,
+             std::make_unique<DiscoveryJob>(DiscoveryContext{
+                 .link = port_,
+                 .clock = clock_,
+                 .table = nodeTable_,
+                 .addressList = addressList_,
+                 .lastFrame = lastFrame_,
+                 .deliver = [this](const Frame& frame) { dispatchFrame(frame); },
+                 .message = [this](const SessionError& error) { emit message(error); },
+                 // The rows are filled from the event loop. A port closed before then (by the
+                 // user, or gone) drops it.
+                 .nodesReady =
+                     [this] {
+                         const std::uint64_t session = receiverSession_;
+                         QMetaObject::invokeMethod(
+                             this,
+                             [this, session] {
+                                 if (session == receiverSession_)
+                                     addDiscoveredRows();
+                             },
+                             Qt::QueuedConnection);
+                     },
+                 .progress = [this](const JobProgress& progress) { emit jobProgress(progress); },
+                 .recorder = &recorder_,
+             }));
 }
 
 void AdapterSession::startSend(std::optional<ShortAddress> destination, const QString& filePath) {
@@ -290,7 +288,7 @@ void AdapterSession::startSend(std::optional<ShortAddress> destination, const QS
                  .clock = clock_,
                  .destination = destination,
                  .filePath = filePath,
-                 .message = [this](const QString& text) { emit message(text); },
+                 .message = [this](const SessionError& error) { emit message(error); },
                  .progress = [this](const JobProgress& progress) { emit jobProgress(progress); },
                  .recorder = &recorder_,
              }));
@@ -362,12 +360,12 @@ bool AdapterSession::applyNodeSettings(NodeList list, int formerRow, const QStri
                                            static_cast<std::uint8_t>(change.dataModeIndex & 0xFF));
     const bool written = WriteBytewise(port_, request, &recorder_);
     if (!written)
-        emit message(QStringLiteral("writefile error"));
+        emit message(WriteFileError());
     // The settings are never lost without a word: a save that failed names the file and why.
     const NodeSettingsStore store(files_.settingsDir);
     QString error;
     if (!store.SaveNodeSettings(name, baudText, flowText, ieeeText, change.dataModeIndex, &error)) {
-        emit message(FileErrorText("write", store.filePath(), error));
+        emit message({ErrorKind::FileError, FileErrorText("write", store.filePath(), error)});
     } else {
         hierarchy_.storedChanged(ieeeText);
         DescribeTrendNodes();
@@ -648,7 +646,7 @@ void AdapterSession::saveFileBlock(const std::vector<std::uint8_t>& copy) {
     if (!saved)
         return;
     if (const auto* error = std::get_if<BlockError>(&*saved)) {
-        emit message(error->text);
+        emit message({ErrorKind::FileError, error->text});
         return;
     }
     const auto& block = std::get<SavedBlock>(*saved);

@@ -4,9 +4,9 @@
 // hierarchy that discovery found and the running job; it opens and closes the port, runs one job
 // at a time (discovery, file send), sends the requests, dispatches every received frame, and
 // tells what happened through its signals. It never shows a message box, sets a cursor or reads
-// a widget: errors are values or the `message` signal, emitted synchronously, so a window that
-// shows a modal box there keeps the order and timing of the line (a send waits at "File transfer
-// error" as it always did).
+// a widget: errors are values or the `message` signal (a SessionError: its kind for deciding, its
+// text for showing), emitted synchronously, so a window that shows a modal box there keeps the
+// order and timing of the line (a send waits at "File transfer error" as it always did).
 //
 // Receiving: while the port is open and no discovery runs, the port's arrival handler drains the
 // port into the frame receiver, and every complete frame joins a queue with its arrival time; one
@@ -42,6 +42,7 @@
 #include "link/FrameRecorder.h"
 #include "link/Job.h"
 #include "link/SerialPort.h"
+#include "link/SessionError.h"
 #include "network/HierarchyModel.h"
 #include "network/LogBook.h"
 #include "network/NodeListModel.h"
@@ -201,8 +202,10 @@ class AdapterSession final : public QObject {
   signals:
     // The status line's text (and its second line), as the port reports it.
     void status(const QString& text, const QString& hint);
-    // A message for a box (synchronous: the caller waits until it returns).
-    void message(const QString& text);
+    // An error for a box: the window shows its text, the command line maps its kind to an exit
+    // code (synchronous: the caller waits until it returns). A lost port is not one: it is
+    // reported by the status and portLost.
+    void message(const pellicor::SessionError& error);
     void jobStarted(pellicor::JobKind kind);
     void jobProgress(const pellicor::JobProgress& progress);
     // After the job has ended; the next one may start from here.
