@@ -101,15 +101,11 @@ int RunIdentify(Runtime& rt) {
     rt.progress.clear();
     if (!reading)
         return kExitInterrupted;
-    if (reading->portLost) {
-        rt.error(QString::fromStdString(PortGoneText(rt.inv.port.toStdString())));
-        return kExitPort;
+    if (const auto error = reading->error()) {
+        rt.error(error->text);
+        return ExitCodeFor(error->kind);
     }
     const auto identity = Decode(reply);
-    if (!identity) {
-        rt.error(QStringLiteral("No device detected"));
-        return kExitNotFound;
-    }
     if (rt.inv.json) {
         QJsonObject object{{"port", rt.inv.port}};
         const QJsonObject fields = IdentityJson(*identity);
