@@ -127,11 +127,11 @@ void ZigBeeNodeConfig::ShowIdentity() {
         return;
     }
     deviceDetected_ = true;
-    ieee->setText(QString::fromStdString(identity->ieeeText));
-    type->setText(QString::fromStdString(identity->typeText));
-    pan->setText(QString::fromStdString(identity->panIdText));
-    if (identity->channelIndex)
-        item<QComboBox>(cfgid::kChannel)->setCurrentIndex(*identity->channelIndex);
+    ieee->setText(QString::fromStdString(identity->ieeeText()));
+    type->setText(QString::fromStdString(identity->typeText()));
+    pan->setText(QString::fromStdString(identity->panIdText()));
+    if (const auto channel = identity->channelIndex())
+        item<QComboBox>(cfgid::kChannel)->setCurrentIndex(*channel);
     setAll->setEnabled(true);
     SetStatus(QString());
 }
