@@ -130,8 +130,7 @@ CPellicorDlg::~CPellicorDlg() {
     qApp->removeEventFilter(this);
     closing_ = true;
     CancelJob();
-    session_.stopReceiver();
-    session_.port().ClosePort();
+    session_.releasePort();
 }
 
 // What the session tells: status texts, messages (shown at once, so the session waits, as the
@@ -294,11 +293,9 @@ void CPellicorDlg::FinishOpenPort() {
 // The Close Port half of Open Port.
 void CPellicorDlg::ClosePortSteps() {
     item<QPushButton>(idc::kOpenPort)->setText(QStringLiteral("Open Port"));
-    OnRefresh();
-    SetStatusText(QString());
-    session_.nodeTable().nodeCount = 0;
-    session_.nodeTable().fillIndex = 0;
     portOpenFlag_ = 0;
+    session_.closePort();  // Refresh (the rows and the log go, the port closes, 50 ms), the table
+    SetStatusText(QString());
     EnableItem(idc::kConfiguration, true);
     EnableItem(idc::kDigital, false);
     EnableItem(idc::kAdc, false);
@@ -405,8 +402,7 @@ void CPellicorDlg::reject() {
         return;
     }
     // Escape (and the end of the dialog in general): the port is closed on the way out.
-    session_.stopReceiver();
-    session_.port().ClosePort();
+    session_.releasePort();
     TemplateDialog::reject();
 }
 
@@ -415,10 +411,8 @@ void CPellicorDlg::reject() {
 void CPellicorDlg::closeEvent(QCloseEvent* event) {
     closing_ = true;
     CancelJob();
-    if (session_.isOpen()) {
-        session_.stopReceiver();
-        session_.port().ClosePort();
-    }
+    if (session_.isOpen())
+        session_.releasePort();
     env_.clock->sleepMs(kClosePauseMs);
     TemplateDialog::closeEvent(event);  // ends the modal run
 }

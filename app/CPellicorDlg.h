@@ -155,7 +155,7 @@ class CPellicorDlg : public TemplateDialog {
 
     const Environment& env() const { return env_; }
     AdapterSession& session() { return session_; }
-    SerialPort& port() { return session_.port(); }
+    const SerialPort& port() const { return session_.port(); }
     LastFrame& lastFrame() { return session_.lastFrame(); }
     NodeTable& nodeTable() { return session_.nodeTable(); }
     AddressList& addressList() { return session_.addressList(); }

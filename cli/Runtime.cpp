@@ -55,10 +55,8 @@ int Runtime::openPort(bool dropWaitingInput) {
     // What waits on the line is no answer to this program: a late reply to the previous one's
     // request (the set-serial "OK" of a set-node run just before) would be taken by the
     // discovery's first wait as the address list. Reading it writes nothing.
-    if (dropWaitingInput) {
-        while (session.port().readByte(0)) {
-        }
-    }
+    if (dropWaitingInput)
+        session.discardPendingInput();
     return kExitDone;
 }
 

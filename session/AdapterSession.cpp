@@ -94,8 +94,7 @@ AdapterSession::~AdapterSession() {
     poller_.stop();
     if (job_ && job_->running())
         job_->cancel();
-    stopReceiver();
-    port_.ClosePort();
+    releasePort();
 }
 
 // ---- The port ----------------------------------------------------------------------------------
@@ -142,6 +141,16 @@ void AdapterSession::closePort() {
     refresh();
     nodeTable_.nodeCount = 0;
     nodeTable_.fillIndex = 0;
+}
+
+void AdapterSession::releasePort() {
+    stopReceiver();
+    port_.ClosePort();
+}
+
+void AdapterSession::discardPendingInput() {
+    while (port_.readByte(0)) {
+    }
 }
 
 void AdapterSession::startReceiver() {

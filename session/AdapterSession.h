@@ -106,6 +106,9 @@ class AdapterSession final : public QObject {
     void refresh();
     // Close Port: Refresh, then the table is reset (count and fill index 0).
     void closePort();
+    // The port closed as the window goes (and as the session ends): the receiver stops and the
+    // port closes, nothing else; no pause, and the rows, the log and the table stay.
+    void releasePort();
     // Starts and stops the event-driven receiver (see above).
     void startReceiver();
     void stopReceiver();
@@ -157,7 +160,10 @@ class AdapterSession final : public QObject {
     AdcPoller& poller() { return poller_; }
 
     // ---- State ----
-    SerialPort& port() { return port_; }
+    const SerialPort& port() const { return port_; }
+    // Reads and drops what already waits on the open port (writes nothing): a command that waits
+    // for answers takes none of an earlier program's.
+    void discardPendingInput();
     Clock& clock() { return clock_; }
     const FileLocations& files() const { return files_; }
     LastFrame& lastFrame() { return lastFrame_; }
