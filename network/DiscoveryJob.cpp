@@ -33,6 +33,8 @@ void DiscoveryJob::Report(const QString& line) {
 
 void DiscoveryJob::WriteFailed() {
     if (!ctx_.link.isOpen()) {
+        if (ctx_.portGone)
+            ctx_.portGone();
         runner_.portLost();
         return;
     }

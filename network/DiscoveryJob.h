@@ -18,8 +18,7 @@
 // and ends without nodesReady. Cancelled, it ends with nodesReady for the nodes whose type and
 // details both came (a node interrupted between the two is left out). With the port lost it ends
 // at once, without nodesReady and without a message: also when the loss shows first as a write
-// that fails on a port that has closed (the lost handler then comes from the event loop, with the
-// one report of the loss).
+// that fails on a port that has closed (portGone then has the owner report the loss at once).
 
 #include <cstdint>
 #include <functional>
@@ -53,6 +52,9 @@ struct DiscoveryContext {
     std::function<void(const JobProgress&)> progress;
     // Gets every request written and every byte read (none: nothing is recorded).
     FrameRecorder* recorder = nullptr;
+    // A request was not taken because the port has gone (it closed in the write): the owner
+    // reports the loss now, as its lost handler would, and the job then ends PortLost.
+    std::function<void()> portGone = {};
 };
 
 class DiscoveryJob final : public Job {
@@ -74,7 +76,7 @@ class DiscoveryJob final : public Job {
     QCoro::Task<bool> WaitOnce();
     void Report(const QString& line);
     // A request was not taken: "writefile error" while the port is there; a port that has closed
-    // meanwhile is gone, and the job stops as its lost handler would stop it.
+    // meanwhile is gone (portGone), and the job stops as its lost handler would stop it.
     void WriteFailed();
 
     DiscoveryContext ctx_;

@@ -226,6 +226,15 @@ void AdapterSession::OnPortLost() {
     emit portLost();
 }
 
+void AdapterSession::OnPortGoneInWrite() {
+    // The device has noted its loss and would report it from the event loop; a window that closes
+    // the port on the job's end would drop that report. It is made here, once, as the lost
+    // handler makes it: closing the port first drops the device's own.
+    port_.ClosePort();
+    emit status(QString::fromStdString(PortGoneText(port_.portName())), QString());
+    OnPortLost();
+}
+
 // ---- Jobs --------------------------------------------------------------------------------------
 
 bool AdapterSession::jobRunning() const {
@@ -285,6 +294,7 @@ void AdapterSession::startDiscovery() {
                      },
                  .progress = [this](const JobProgress& progress) { emit jobProgress(progress); },
                  .recorder = &recorder_,
+                 .portGone = [this] { OnPortGoneInWrite(); },
              }));
 }
 

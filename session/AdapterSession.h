@@ -248,6 +248,8 @@ class AdapterSession final : public QObject {
     void PostFrame(const Frame& frame);
     void HandlePostedFrames(std::uint64_t session);
     void OnPortLost();
+    // A job's write failed because the port has gone: the loss is reported at once.
+    void OnPortGoneInWrite();
     std::optional<HierarchyModel::Stored> StoredFor(const QString& ieeeText) const;
     QString NameFor(const QString& ieeeText) const;
     // The trends' rows take the IEEE addresses and names their nodes' list rows show (or the
