@@ -210,8 +210,7 @@ TEST_F(AdapterSessionTest, NodeSettingsGoToTheNodeTheRowAndManagerIni) {
     const std::size_t before = ports.openDevice("COM3")->writes().size();
     EXPECT_TRUE(session->applyNodeSettings(
         NodeList::Routers, 0, "00124b0001020304", "796f",
-        NodeSettingsChange{
-            .name = "Pump\r\nSouth", .baudIndex = 4, .flow = true, .dataModeIndex = 2}));
+        NodeSettings{.name = "Pump\r\nSouth", .baudIndex = 4, .flow = true, .dataModeIndex = 2}));
     // 0x4A to 796f: baud code 4 (57600), flow 1, data mode 2; one byte per write.
     EXPECT_EQ(WrittenSince(before),
               (ByteList{0x02, 0x00, 0x4A, 0x05, 0x79, 0x6F, 0x04, 0x01, 0x02, 0x5E}));
@@ -233,7 +232,7 @@ TEST_F(AdapterSessionTest, ErrorsCarryTheirKindWithTheirText) {
         ErrorKind kind;
         QString text;  // the whole text, or its start when it ends in the system's reason
     };
-    const NodeSettingsChange change{.name = "Pump", .baudIndex = 1};
+    const NodeSettings change{.name = "Pump", .baudIndex = 1, .flow = false, .dataModeIndex = 0};
     const QString path = QDir(dir.path()).filePath("report.txt");
     const auto send = [&](const QString& file) {
         session->startSend(Addr(0x796f), file);
