@@ -160,7 +160,7 @@ class CPellicorDlg : public TemplateDialog {
     // The history the window keeps its samples in (history.sqlite beside Manager.ini); null
     // without a folder for Manager.ini.
     HistoryStore* history() { return history_.get(); }
-    SerialPort& port() { return session_.port(); }
+    const SerialPort& port() const { return session_.port(); }
     LastFrame& lastFrame() { return session_.lastFrame(); }
     NodeTable& nodeTable() { return session_.nodeTable(); }
     AddressList& addressList() { return session_.addressList(); }

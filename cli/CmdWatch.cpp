@@ -178,8 +178,7 @@ void Watch::TryOpen() {
     if (away_)
         Event(QStringLiteral("the adapter is back on %1").arg(inv.port));
     away_ = false;
-    while (rt_.session.port().readByte(0)) {
-    }
+    rt_.session.discardPendingInput();
     rt_.clearPortLost();
     const int code = rt_.discover();
     if (stopping_ || code == kExitInterrupted) {

@@ -20,6 +20,10 @@
 
 namespace pellicor::cli {
 
+// The exit code of an error the core reports: kExitPort for a port that went away or a write it
+// did not take, kExitNotFound for no reply, kExitFile for a file.
+int ExitCodeFor(ErrorKind kind);
+
 // The node a command works on.
 struct Target {
     ShortAddress shortAddress{};
