@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -128,6 +129,7 @@ void BM_FloodThroughSession(benchmark::State& state) {
             ++turns;
         });
         QCoreApplication::processEvents();
+        malloc_trim(0);  // what an earlier run freed does not count as this one's
         const double rssBefore = ResidentMb();
 
         // The line brings 4,096 bytes a millisecond of the virtual clock, far more than a serial
@@ -283,6 +285,7 @@ void BM_FloodIntoWindow(benchmark::State& state) {
             longestGapNs = std::max(longestGapNs, now - lastTickNs);
             lastTickNs = now;
         });
+        malloc_trim(0);
         const double rssBefore = ResidentMb();
         std::atomic<qint64> lastByteNs{-1};
         since.start();

@@ -560,16 +560,14 @@ void AdapterSession::OnNodeAnnounce(const std::vector<std::uint8_t>& copy) {
     // announced IEEE address (the text is most significant byte first, the frame least); the
     // topmost such row takes the new short address.
     const QString shortText = QString::fromStdString(ShortAddressText(node.address));
+    const QString ieeeText = QString::fromStdString(IeeeAddressText(node.ieee));
     QString formerShortText;
-    QString ieeeText;
     const int row = list->findIeee(node.ieee);
     if (row >= 0) {
-        ieeeText = QString::fromStdString(IeeeAddressText(node.ieee));
         formerShortText = list->cell(row, column::kShortAddress);
         list->setCell(row, column::kShortAddress, shortText);
         loadNodeRow(*list, row, list->cell(row, column::kMacAddress));
     } else {
-        ieeeText = QString::fromStdString(IeeeAddressText(node.ieee));
         AddNodeRow(*list, shortText, ieeeText);
     }
     hierarchy_.announce(node.address, node.ieee, node.deviceType, ieeeText);
