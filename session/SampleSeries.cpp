@@ -6,6 +6,8 @@ namespace pellicor {
 
 namespace {
 
+// The bytes of a block's arrays: per sample a time and a value, per run of 64 samples (the
+// series' kRun) a first time, a lowest and a highest value.
 std::size_t StorageBytes(std::size_t capacity) {
     const std::size_t runs = capacity / 64;
     return capacity * (sizeof(std::int64_t) + sizeof(std::uint16_t)) +
