@@ -35,6 +35,7 @@
 #include "network/HierarchyModel.h"
 #include "nodes/FileErrors.h"
 #include "session/AdapterSession.h"
+#include "ui/PlainText.h"
 #include "ui/Prompts.h"
 
 namespace pellicor {
@@ -262,6 +263,7 @@ void NetworkMapWindow::BuildControls() {
     layout->addWidget(split, 1);
 
     status_ = new QLabel(this);
+    status_->setTextFormat(Qt::PlainText);  // file names as they are
     status_->setAccessibleName(QStringLiteral("Map status"));
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(status_);
@@ -473,7 +475,7 @@ QString NetworkMapWindow::toolTipFor(int node) const {
                      .arg(shown.reportedChildren)
                      .arg(kStoredChildren);
     }
-    return lines.join(QLatin1Char('\n'));
+    return PlainToolTip(lines.join(QLatin1Char('\n')));
 }
 
 bool NetworkMapWindow::eventFilter(QObject* watched, QEvent* event) {

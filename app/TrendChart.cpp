@@ -23,6 +23,12 @@ namespace pellicor {
 
 namespace {
 
+// Qt Charts shows the legend's labels and the axes' titles as rich text: node names and units,
+// which come from the settings files, are escaped so that they show as they are.
+QString ChartText(const QString& text) {
+    return text.toHtmlEscaped();
+}
+
 // A drag narrower than this is a click, not a rubber band.
 constexpr int kLeastBandPixels = 4;
 // One step of the wheel shows this share of the range (in) or its inverse (out).
@@ -64,6 +70,7 @@ struct TrendChart::Parts {
     QDateTimeAxis* timeAxis = nullptr;
     QValueAxis* valueAxis = nullptr;
     std::vector<QLineSeries*> lines;
+    std::vector<QString> labels;  // each line's label as given (the legend shows it escaped)
 };
 
 // The chart's view: a rubber band over the plot's full height, the wheel and the pointer, each
@@ -197,7 +204,7 @@ TrendChart::~TrendChart() = default;
 
 int TrendChart::addLine(const QString& label) {
     auto* series = new QLineSeries;
-    series->setName(label);
+    series->setName(ChartText(label));
     parts_->chart->addSeries(series);
     series->attachAxis(parts_->timeAxis);
     series->attachAxis(parts_->valueAxis);
@@ -206,12 +213,14 @@ int TrendChart::addLine(const QString& label) {
     pen.setWidth(1);
     series->setPen(pen);
     parts_->lines.push_back(series);
+    parts_->labels.push_back(label);
     return static_cast<int>(parts_->lines.size()) - 1;
 }
 
 void TrendChart::removeAllLines() {
     parts_->chart->removeAllSeries();  // deletes them
     parts_->lines.clear();
+    parts_->labels.clear();
 }
 
 int TrendChart::lineCount() const {
@@ -219,12 +228,14 @@ int TrendChart::lineCount() const {
 }
 
 void TrendChart::setLineLabel(int line, const QString& label) {
-    if (line >= 0 && line < lineCount())
-        parts_->lines[static_cast<std::size_t>(line)]->setName(label);
+    if (line < 0 || line >= lineCount())
+        return;
+    parts_->lines[static_cast<std::size_t>(line)]->setName(ChartText(label));
+    parts_->labels[static_cast<std::size_t>(line)] = label;
 }
 
 QString TrendChart::lineLabel(int line) const {
-    return line >= 0 && line < lineCount() ? parts_->lines[static_cast<std::size_t>(line)]->name()
+    return line >= 0 && line < lineCount() ? parts_->labels[static_cast<std::size_t>(line)]
                                            : QString();
 }
 
@@ -302,7 +313,7 @@ void TrendChart::UpdateTimeFormat() {
 }
 
 void TrendChart::setValueTitle(const QString& title) {
-    parts_->valueAxis->setTitleText(title);
+    parts_->valueAxis->setTitleText(ChartText(title));
 }
 
 int TrendChart::plotColumns() const {

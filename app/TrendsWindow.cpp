@@ -115,6 +115,7 @@ void TrendsWindow::Build() {
     period_->setSuffix(QStringLiteral(" s"));
     period_->setAccessibleName(QStringLiteral("Poll every (seconds)"));
     pollStatus_ = new QLabel;
+    pollStatus_->setTextFormat(Qt::PlainText);  // port errors as the system gives them
     pollStatus_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* pollRow = new QHBoxLayout;
     pollRow->addWidget(pollBox_);
@@ -148,8 +149,10 @@ void TrendsWindow::Build() {
     buttons->addWidget(savePlot);
 
     pointer_ = new QLabel;
+    pointer_->setTextFormat(Qt::PlainText);  // node names and units as they are stored
     pointer_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     newest_ = new QLabel;
+    newest_->setTextFormat(Qt::PlainText);
     newest_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* layout = new QVBoxLayout(this);
