@@ -92,6 +92,10 @@ AdapterSession::AdapterSession(PortProvider& ports, Clock& clock, FileLocations 
     port_.setStatusHandler(
         [this](const std::string& text) { emit status(QString::fromStdString(text), QString()); });
     port_.setLostHandler([this] { OnPortLost(); });
+    // A polled node that did not answer leaves a gap in its trend.
+    connect(&poller_, &AdcPoller::missed, this, [this](const ShortAddress& node, qint64 requestMs) {
+        trends_.addMiss(node, requestMs);
+    });
     hierarchy_.setStoredLookup([this](const QString& ieeeText) { return StoredFor(ieeeText); });
     recorder_.setSink([this](const FrameRecord& record) {
         spool_.append(record);

@@ -1,5 +1,6 @@
 #include "session/TrendNodes.h"
 
+#include <QDateTime>
 #include <algorithm>
 #include <array>
 
@@ -30,6 +31,11 @@ QString TrendValueText(double value, const QString& unit) {
     return unit.isEmpty() ? number : number + QLatin1Char(' ') + unit;
 }
 
+QString TrendNoReplyText(std::int64_t sinceMs) {
+    return QStringLiteral("no reply since %1")
+        .arg(QDateTime::fromMSecsSinceEpoch(sinceMs).toString(QStringLiteral("HH:mm:ss")));
+}
+
 TrendNodes::TrendNodes(QString settingsFolder, QObject* parent)
     : QAbstractTableModel(parent), scales_(std::move(settingsFolder)) {}
 
@@ -53,6 +59,14 @@ QVariant TrendNodes::data(const QModelIndex& index, int role) const {
         index.column() <= trendcolumn::kOffset) {
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     }
+    if (role == trendrole::kSilentSince) {
+        const auto since = n.samples.silentSince();
+        return since ? QVariant::fromValue<qint64>(*since) : QVariant();
+    }
+    if (role == Qt::AccessibleDescriptionRole && index.column() == trendcolumn::kNewest &&
+        n.samples.silentSince()) {
+        return QStringLiteral("Error: the node does not answer");
+    }
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     switch (index.column()) {
@@ -63,6 +77,8 @@ QVariant TrendNodes::data(const QModelIndex& index, int role) const {
         case trendcolumn::kSamples:
             return QString::number(n.samples.size());
         case trendcolumn::kNewest:
+            if (const auto since = n.samples.silentSince())
+                return TrendNoReplyText(*since);
             return n.samples.empty() ? QString()
                                      : TrendValueText(n.scaled(n.samples.back().raw), n.scale.unit);
         case trendcolumn::kScale:
@@ -198,6 +214,15 @@ int TrendNodes::addSample(const ShortAddress& address, std::int64_t timeMs, std:
                      {Qt::DisplayRole});
     emit sampleAdded(row);
     return row;
+}
+
+void TrendNodes::addMiss(const ShortAddress& address, std::int64_t timeMs) {
+    const int row = find(address);
+    if (row < 0)
+        return;
+    nodes_[static_cast<std::size_t>(row)]->samples.appendGap(timeMs);
+    emit dataChanged(index(row, trendcolumn::kNewest), index(row, trendcolumn::kNewest));
+    emit sampleAdded(row);
 }
 
 void TrendNodes::clear() {
