@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "nodes/FileErrors.h"
 
@@ -108,7 +109,7 @@ bool TrendNodes::setData(const QModelIndex& index, const QVariant& value, int ro
     } else {
         bool ok = false;
         const double number = value.toString().trimmed().toDouble(&ok);
-        if (!ok) {
+        if (!ok || !std::isfinite(number)) {  // "inf" and "nan" scale nothing
             emit problem(QStringLiteral("\"%1\" is not a number").arg(value.toString()));
             return false;
         }
