@@ -109,8 +109,9 @@ CPellicorDlg::CPellicorDlg(const Environment& env, QWidget* parent)
     portOpenFlag_ = 0;
     destination_ = 0;
 
-    messageLog_ = std::make_unique<MessageLog>(item<QPlainTextEdit>(idc::kLog), session_.log(),
-                                               *env_.clock, env_.prompts);
+    messageLog_ = std::make_unique<MessageLog>(
+        item<QPlainTextEdit>(idc::kLog), session_.log(), [this] { return session_.logSnapshot(); },
+        *env_.clock, env_.prompts);
 
     // Enter is swallowed for every control of this window (PreTranslateMessage): the filter
     // sits on the application, so it sees key presses before whichever child has the focus.
@@ -178,9 +179,6 @@ bool CPellicorDlg::OnInitDialog() {
     // Big and small icon: the icon carries 16, 32 and 48 pixel images.
     setWindowIcon(icon_);
 
-    session_.addressList().count = 0;
-    session_.lastFrame().clear();
-
     auto* ports = item<QComboBox>(idc::kComPort);
     AllowTypedPortPath(ports);
     for (const std::string& name : session_.listPorts()) {
@@ -189,9 +187,6 @@ bool CPellicorDlg::OnInitDialog() {
     ports->setCurrentIndex(-1);
     // An adapter plugged in later shows up when the list is next opened.
     ReadPortsOnDropDown(ports, [this] { return session_.listPorts(); });
-
-    session_.nodeTable().nodeCount = 0;
-    session_.nodeTable().fillIndex = 0;
 
     FillBaudRateBox(item<QComboBox>(idc::kBaudRate));
     FillDataModeBox(item<QComboBox>(idc::kDataMode));
@@ -230,7 +225,6 @@ void CPellicorDlg::ConnectMessageMap() {
     };
     onClick(idc::kSend, &CPellicorDlg::OnSend);
     onClick(idc::kRefresh, &CPellicorDlg::OnRefresh);
-    onClick(idc::kRssi, &CPellicorDlg::OnRSSI);
     onClick(idc::kDigital, &CPellicorDlg::OnDigital);
     onToggle(idc::kEndDevice, &CPellicorDlg::OnEndDeviceCheck);
     onClick(idc::kOpenPort, &CPellicorDlg::OnOpenPort);

@@ -91,12 +91,9 @@ class CPellicorDlg : public TemplateDialog {
     // Runs the discovery as a job on the open port; Open Port's last steps follow when it ends.
     void DiscoverNetwork();
 
-    // ---- Frame dispatch and message log ----
-    // Dispatches a frame as a received one (the session does it; its events reach the window).
-    void OnFrameReceived(const Frame& frame);
-    // Adds the line to the log (see MessageLog for when the view shows it: at once, except
-    // while the receiver hands over a turn of frames).
-    void AppendLog(const QString& line);
+    // ---- Message log ----
+    // The log's view (see MessageLog for when it shows a line: at once, except while the
+    // receiver hands over a turn of frames).
     MessageLog& messageLog() { return *messageLog_; }
 
     // ---- Node list views ----
@@ -114,9 +111,6 @@ class CPellicorDlg : public TemplateDialog {
     void OpenNodeRow(NodeList list, int row);
     QTreeView* listView(NodeList list) const;
 
-    // ---- Node settings store ----
-    int LoadNodeRow(std::uint8_t deviceType, int row, const QString& ieeeText);
-
     // ---- Device information editor ----
     void OnEditWindowCall();
 
@@ -125,12 +119,10 @@ class CPellicorDlg : public TemplateDialog {
     void OnADC();
     void OnEndDeviceCheck();
     void OnAddShortAddress();
-    void OnRSSI();
 
     // ---- File transfer ----
     void OnBrowse();
     void OnSend();
-    int SaveFileBlock(const std::vector<std::uint8_t>& copy);
 
     // ---- The views: windows of their own beside the main window (app/Views.cpp) ----
     // Shows the view that the button opens (made on first use, then kept with its place and
@@ -151,7 +143,6 @@ class CPellicorDlg : public TemplateDialog {
     // ---- State, reachable for the handlers of every subsystem and for tests ----
     QTreeView* routerList() const;
     QTreeView* endDeviceList() const;
-    QTreeView* listForDeviceType(std::uint8_t deviceType) const;  // 2: End Device list
     // The list's selection mark: the row last selected, -1 when none.
     static int SelectionMark(QTreeView* list);
 
@@ -161,9 +152,6 @@ class CPellicorDlg : public TemplateDialog {
     // without a folder for Manager.ini.
     HistoryStore* history() { return history_.get(); }
     const SerialPort& port() const { return session_.port(); }
-    LastFrame& lastFrame() { return session_.lastFrame(); }
-    NodeTable& nodeTable() { return session_.nodeTable(); }
-    AddressList& addressList() { return session_.addressList(); }
     int destination() const { return destination_; }
     int editSource() const { return editSource_; }
 

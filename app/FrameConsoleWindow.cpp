@@ -304,7 +304,7 @@ void FrameConsoleWindow::copyAsHex() {
 
 void FrameConsoleWindow::saveCaptureAs() {
     // What is there when the dialog opens is what the file gets.
-    const CaptureSpool::Snapshot snapshot = session_.capture().snapshot();
+    const CaptureSpool::Snapshot snapshot = session_.captureSnapshot();
     if (prompts_ == nullptr)
         return;
     const QString suggested =

@@ -64,9 +64,4 @@ void CPellicorDlg::OnSendEnded(JobEnd end) {
     }
 }
 
-int CPellicorDlg::SaveFileBlock(const std::vector<std::uint8_t>& copy) {
-    session_.saveFileBlock(copy);
-    return 0;
-}
-
 }  // namespace pellicor

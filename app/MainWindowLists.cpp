@@ -12,10 +12,6 @@ QTreeView* CPellicorDlg::endDeviceList() const {
     return item<QTreeView>(idc::kEndDeviceList);
 }
 
-QTreeView* CPellicorDlg::listForDeviceType(std::uint8_t deviceType) const {
-    return deviceType == kTypeEndDevice ? endDeviceList() : routerList();
-}
-
 int CPellicorDlg::SelectionMark(QTreeView* list) {
     if (list == nullptr || !list->currentIndex().isValid())
         return -1;

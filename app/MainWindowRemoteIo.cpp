@@ -67,6 +67,4 @@ void CPellicorDlg::OnAddShortAddress() {
     }
 }
 
-void CPellicorDlg::OnRSSI() {}
-
 }  // namespace pellicor

@@ -2,7 +2,6 @@
 
 #include "app/ZigBeeNodeConfig.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
@@ -12,7 +11,6 @@
 
 #include "config/IdentityReader.h"
 #include "config/ScanJob.h"
-#include "link/PortDevice.h"
 #include "protocol/Tables.h"
 #include "ui/JobPanel.h"
 #include "ui/PortBoxes.h"
@@ -130,11 +128,6 @@ void ZigBeeNodeConfig::OnFillLists() {
         }
         channels->setCurrentIndex(-1);
     }
-}
-
-void ZigBeeNodeConfig::ConfigureDialogPort(PortDevice& port, int baudIndex, int dataModeIndex) {
-    const auto* flow = item<QCheckBox>(cfgid::kFlowControl);
-    port.configure(LineSettingsFor(baudIndex, dataModeIndex, flow != nullptr && flow->isChecked()));
 }
 
 QString ZigBeeNodeConfig::statusText() const {

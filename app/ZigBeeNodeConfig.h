@@ -22,7 +22,6 @@ namespace pellicor {
 
 class IdentityReader;
 class JobPanel;
-class PortDevice;
 class ScanJob;
 enum class JobEnd;
 
@@ -67,9 +66,6 @@ class ZigBeeNodeConfig : public TemplateDialog {
     // WM_CONFIG_FILL_LISTS: the port list (as the provider gives it, nothing selected), the baud
     // rates ("9600" selected), the data modes ("8,N,1" selected) and the 16 channels (none).
     void OnFillLists();
-
-    // Configures an open port of the dialog at the two table indices; RTS follows "FlowControl".
-    void ConfigureDialogPort(PortDevice& port, int baudIndex, int dataModeIndex);
 
     void OnTestingPort();
     // Starts the scan as a job: the dialog stays usable, shows how far it has got and offers

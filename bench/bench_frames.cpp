@@ -216,7 +216,7 @@ BENCHMARK(BM_MemoryAfterMillionRecords)->Iterations(1)->Unit(benchmark::kMillise
 double Flood(test::SimProcess& sim, CPellicorDlg& dlg, bool consoleOpen, bool* complete) {
     AdapterSession& session = dlg.session();
     session.clearCapture();
-    dlg.messageLog().clear();
+    session.clearLog();
     if (consoleOpen)
         dlg.ShowView(idc::kFrames);
     else if (QWidget* console = dlg.view(idc::kFrames))
@@ -241,7 +241,7 @@ double Flood(test::SimProcess& sim, CPellicorDlg& dlg, bool consoleOpen, bool* c
     // Every frame is in the capture, in order, with a right check byte.
     QBuffer out;
     out.open(QIODevice::ReadWrite);
-    session.capture().writeTo(out, session.capture().snapshot());
+    session.capture().writeTo(out, session.captureSnapshot());
     out.seek(0);
     int n = 0;
     bool inOrder = true;

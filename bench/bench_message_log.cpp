@@ -103,8 +103,8 @@ QByteArray AdcText(int n) {
 
 // Saves the log's lines to path (from its journal) and reads them back line by line: every line
 // carries the next value, none is missing.
-bool JournalHasEveryLine(LogBook& book, const QString& path, int lines) {
-    if (!book.saveTo(path).isEmpty())
+bool JournalHasEveryLine(AdapterSession& session, const QString& path, int lines) {
+    if (!session.log().saveTo(path, session.logSnapshot()).isEmpty())
         return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -207,7 +207,7 @@ void BM_DispatchMillionLines(benchmark::State& state) {
             doc->firstBlock().text() == QString::fromLatin1(AdcText(kLines - kViewLines));
         if (!viewRight) {
             state.SkipWithError("the view does not hold the most recent 100,000 lines");
-        } else if (!JournalHasEveryLine(dlg.messageLog().book(),
+        } else if (!JournalHasEveryLine(dlg.session(),
                                         exeDir.filePath(QStringLiteral("journal.txt")), kLines)) {
             state.SkipWithError("the journal lost lines");
         } else if (heap1m > 1.10 * heap100k) {
@@ -261,7 +261,7 @@ void BM_SimulatorFlood(benchmark::State& state) {
         state.counters["frames_per_s"] = arrived ? kFloodFrames / seconds : 0;
         if (!arrived) {
             state.SkipWithError("the last frame did not reach the view");
-        } else if (!JournalHasEveryLine(dlg.messageLog().book(),
+        } else if (!JournalHasEveryLine(dlg.session(),
                                         exeDir.filePath(QStringLiteral("journal.txt")),
                                         kFloodFrames)) {
             state.SkipWithError("frames were lost");

@@ -223,8 +223,8 @@ int RunListen(Runtime& rt) {
 
     // Every record of the line since the port opened, in the frame console's capture format.
     if (!rt.inv.captureFile.isEmpty()) {
-        CaptureSpool& capture = rt.session.capture();
-        const QString error = capture.saveTo(rt.inv.captureFile, capture.snapshot());
+        const QString error =
+            rt.session.capture().saveTo(rt.inv.captureFile, rt.session.captureSnapshot());
         if (!error.isEmpty()) {
             rt.error(QStringLiteral("Cannot save the capture to \"%1\": %2")
                          .arg(QDir::toNativeSeparators(rt.inv.captureFile), error));

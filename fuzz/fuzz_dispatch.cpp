@@ -5,8 +5,8 @@
 // the received file.
 //
 // One application and one window (offscreen) serve the whole run; its port stays open on a
-// simulated adapter with no nodes. Between inputs the lists, the log, the node table and the
-// received file are emptied, as Close Port and Open Port would leave them.
+// simulated adapter with no nodes. Between inputs the window closes and opens its port (the lists,
+// the log and the node table empty) and the received file goes.
 //
 // Checked after each input: each list holds exactly the rows its announcements make (no IEEE
 // address twice, every text as the row's node and stored settings give it); the view and the
@@ -96,15 +96,16 @@ struct Window {
         Require(dlg->portOpen());
     }
 
+    // Close Port and Open Port: the lists, the hierarchy, the log, the trends and the node table
+    // empty, and the discovery (which finds no nodes) empties the address list.
     void reset() {
-        dlg->session().routers().clear();
-        dlg->session().endDevices().clear();
-        dlg->session().hierarchy().clear();
-        dlg->session().trends().clear();
-        dlg->messageLog().clear();
+        dlg->OnOpenPort();
+        Require(!dlg->portOpen());
+        dlg->OnOpenPort();
+        Require(ports.advanceUntil([this] { return !dlg->jobRunning(); }, 60000));
+        QCoreApplication::sendPostedEvents();
+        Require(dlg->portOpen());
         dlg->session().clearCapture();  // the frame console's records and capture
-        dlg->nodeTable() = NodeTable{};
-        dlg->addressList() = AddressList{};
         QFile::remove(receivedFile);
         prompts.messages.clear();
     }
@@ -185,11 +186,11 @@ void CheckList(QTreeView* list, const std::vector<Expected::Row>& rows) {
 }
 
 // The lines of the journal, as a save writes them.
-qsizetype JournalLines(LogBook& book) {
-    Require(book.journalError().isEmpty());
+qsizetype JournalLines(AdapterSession& session) {
+    Require(session.log().journalError().isEmpty());
     QBuffer journal;
     Require(journal.open(QIODevice::WriteOnly));
-    Require(book.writeTo(journal, book.snapshot()).isEmpty());
+    Require(session.log().writeTo(journal, session.logSnapshot()).isEmpty());
     return journal.data().count('\n');
 }
 
@@ -231,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // One line per logged frame: the view starts with an empty line, the journal has none.
     const QTextDocument* view = w.dlg->item<QPlainTextEdit>(idc::kLog)->document();
     Require(view->blockCount() == (expected.logged == 0 ? 1 : expected.logged + 1));
-    Require(JournalLines(w.dlg->messageLog().book()) == expected.logged);
+    Require(JournalLines(w.dlg->session()) == expected.logged);
 
     QFile received(w.receivedFile);
     if (expected.file) {

@@ -670,14 +670,14 @@ void AdapterSession::dispatchFrame(const Frame& frame) {
             break;
         }
         case CMD_FILE_DATA:
-            saveFileBlock(copy);
+            SaveFileBlock(copy);
             break;
         default:
             break;
     }
 }
 
-void AdapterSession::saveFileBlock(const std::vector<std::uint8_t>& copy) {
+void AdapterSession::SaveFileBlock(const std::vector<std::uint8_t>& copy) {
     const auto saved = pellicor::SaveFileBlock(files_.dataDir, receivedFileName_,
                                                DecodeFileData(PayloadReader(copy)));
     if (!saved)

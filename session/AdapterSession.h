@@ -149,8 +149,10 @@ class AdapterSession final : public QObject {
     void setReceivedFileName(const QString& name) { receivedFileName_ = name; }
 
     // ---- Recording ----
-    FrameRecorder& recorder() { return recorder_; }
-    CaptureSpool& capture() { return spool_; }
+    // The capture, read-only (its counts, and writing a snapshot of it out).
+    const CaptureSpool& capture() const { return spool_; }
+    // What the capture holds now, for saving (the packets gathered so far are written first).
+    CaptureSpool::Snapshot captureSnapshot() { return spool_.snapshot(); }
     FrameConsoleModel& frames() { return frames_; }
     // Forgets every record (the capture and the console's table); a new capture starts.
     void clearCapture();
@@ -165,9 +167,10 @@ class AdapterSession final : public QObject {
     void discardPendingInput();
     Clock& clock() { return clock_; }
     const FileLocations& files() const { return files_; }
-    LastFrame& lastFrame() { return lastFrame_; }
-    NodeTable& nodeTable() { return nodeTable_; }
-    AddressList& addressList() { return addressList_; }
+    // The network's state as the replies left it, read-only: received frames change it.
+    const LastFrame& lastFrame() const { return lastFrame_; }
+    const NodeTable& nodeTable() const { return nodeTable_; }
+    const AddressList& addressList() const { return addressList_; }
     NodeListModel& rows(NodeList list) {
         return list == NodeList::EndDevices ? endDevices_ : routers_;
     }
@@ -189,8 +192,14 @@ class AdapterSession final : public QObject {
     // node-data, ADC or announcement frame) last arrived since the port was opened, in wall-clock
     // milliseconds; none when no such frame has come.
     std::optional<qint64> lastFrameFrom(const ShortAddress& address) const;
-    // The message log's lines of this opening: the most recent in memory, all in the journal.
-    LogBook& log() { return log_; }
+    // The message log's lines of this opening, read-only: the most recent in memory, all in the
+    // journal.
+    const LogBook& log() const { return log_; }
+    // What the log holds now, for saving (the lines still pending are written to the journal
+    // first).
+    LogBook::Snapshot logSnapshot() { return log_.snapshot(); }
+    // Forgets the log's lines; a new journal starts.
+    void clearLog() { log_.clear(); }
     // The short address in a row's text (characters 0-1 and 2-3 by the hex-pair rule).
     ShortAddress shortAddressOfRow(NodeList list, int row) const;
 
@@ -201,8 +210,6 @@ class AdapterSession final : public QObject {
     void addDiscoveredRows();
     // Puts the stored name and serial settings of the node into a row; 0 when none are stored.
     int loadNodeRow(NodeListModel& list, int row, const QString& ieeeText);
-    // A file block (command 0x46) as a received frame's working copy gives it.
-    void saveFileBlock(const std::vector<std::uint8_t>& copy);
 
   signals:
     // The status line's text (and its second line), as the port reports it.
@@ -241,6 +248,8 @@ class AdapterSession final : public QObject {
   private:
     void StartJob(JobKind kind, std::unique_ptr<Job> job);
     void OnNodeAnnounce(const std::vector<std::uint8_t>& copy);
+    // A file block (command 0x46) as a received frame's working copy gives it.
+    void SaveFileBlock(const std::vector<std::uint8_t>& copy);
     // A new row at the top of the list with the node's texts (shared with the trends and the
     // hierarchy, so a node costs one copy of each).
     int AddNodeRow(NodeListModel& list, const QString& shortText, const QString& ieeeText);

@@ -16,16 +16,11 @@
 
 namespace pellicor {
 
-MessageLog::MessageLog(QPlainTextEdit* view, std::unique_ptr<LogBook> book, Clock& clock,
+MessageLog::MessageLog(QPlainTextEdit* view, const LogBook& book, Snapshot snapshot, Clock& clock,
                        Prompts* prompts)
-    : MessageLog(view, *book, clock, prompts) {
-    ownBook_ = std::move(book);
-}
-
-MessageLog::MessageLog(QPlainTextEdit* view, LogBook& book, Clock& clock, Prompts* prompts)
-    : view_(view), book_(&book), clock_(clock), prompts_(prompts) {
-    connect(book_, &LogBook::lineAdded, this, &MessageLog::take);
-    connect(book_, &LogBook::cleared, this, &MessageLog::clearView);
+    : view_(view), book_(book), snapshot_(std::move(snapshot)), clock_(clock), prompts_(prompts) {
+    connect(&book_, &LogBook::lineAdded, this, &MessageLog::take);
+    connect(&book_, &LogBook::cleared, this, &MessageLog::clearView);
 
     // The log is read-only: an undo history would only grow with it.
     view_->setUndoRedoEnabled(false);
@@ -53,12 +48,6 @@ MessageLog::MessageLog(QPlainTextEdit* view, LogBook& book, Clock& clock, Prompt
 
 MessageLog::~MessageLog() = default;
 
-void MessageLog::append(const QString& line) {
-    book_->append(line, arrivalMs_ ? *arrivalMs_ : clock_.wallMs());
-    if (batchDepth_ == 0)
-        book_->flush();
-}
-
 void MessageLog::take(const QString& text) {
     // The line's text follows a line break in the view.
     pendingView_ += QLatin1Char('\n');
@@ -68,7 +57,6 @@ void MessageLog::take(const QString& text) {
 }
 
 void MessageLog::flush() {
-    book_->flush();
     showPending();
 }
 
@@ -104,10 +92,6 @@ void MessageLog::showPending() {
     scrolling_ = false;
 }
 
-void MessageLog::clear() {
-    book_->clear();  // the view empties when the book says so
-}
-
 void MessageLog::clearView() {
     pendingView_.clear();
     scrolling_ = true;
@@ -125,7 +109,7 @@ void MessageLog::saveAs() {
         return;
     // What the log holds now is what is saved, whatever happens while the dialog is open (lines
     // come in, the port goes away and the log empties).
-    const LogBook::Snapshot lines = book_->snapshot();
+    const LogBook::Snapshot lines = snapshot_();
     const QString suggested =
         QDateTime::fromMSecsSinceEpoch(clock_.wallMs())
             .toString(QStringLiteral("'pellicor-log-'yyyy-MM-dd'-'HHmmss'.txt'"));
@@ -134,7 +118,7 @@ void MessageLog::saveAs() {
         {QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*)")});
     if (path.isEmpty())
         return;
-    const QString reason = book_->saveTo(path, lines);
+    const QString reason = book_.saveTo(path, lines);
     if (!reason.isEmpty()) {
         prompts_->message(view_->window(), QStringLiteral("Cannot save the log to \"%1\": %2")
                                                .arg(QDir::toNativeSeparators(path), reason));
@@ -142,7 +126,7 @@ void MessageLog::saveAs() {
 }
 
 bool MessageLog::saveTo(const QString& path, QString* reason) {
-    *reason = book_->saveTo(path);
+    *reason = book_.saveTo(path, snapshot_());
     return reason->isEmpty();
 }
 

@@ -17,9 +17,7 @@
 
 #include <QObject>
 #include <QString>
-#include <cstdint>
-#include <memory>
-#include <optional>
+#include <functional>
 
 #include "network/LogBook.h"
 
@@ -37,19 +35,19 @@ class MessageLog final : public QObject {
   public:
     static constexpr int kDefaultCapLines = 100'000;
 
-    // Shows book in the view and takes over the view's context menu and its Ctrl+S. Without
-    // prompts there is no file to save to.
-    MessageLog(QPlainTextEdit* view, std::unique_ptr<LogBook> book, Clock& clock, Prompts* prompts);
-    // The same for a book that another owns (the session's) and that outlives the view.
-    MessageLog(QPlainTextEdit* view, LogBook& book, Clock& clock, Prompts* prompts);
+    // What the book holds now, for saving (its owner writes the lines still pending first).
+    using Snapshot = std::function<LogBook::Snapshot()>;
+
+    // Shows book (another's, the session's, which outlives the view and alone adds, writes and
+    // clears its lines) in the view and takes over the view's context menu and its Ctrl+S.
+    // Without prompts there is no file to save to.
+    MessageLog(QPlainTextEdit* view, const LogBook& book, Snapshot snapshot, Clock& clock,
+               Prompts* prompts);
     ~MessageLog() override;
     MessageLog(const MessageLog&) = delete;
     MessageLog& operator=(const MessageLog&) = delete;
 
-    // One log line as the dispatch builds it ("\r\n" and the line's text) to the book, at the
-    // arrival time set (the clock's time when none is).
-    void append(const QString& line);
-    // Has the book write its journal and shows the lines waiting for the end of a Batch now.
+    // Shows the lines waiting for the end of a Batch now.
     void flush();
 
     // Lines appended while a Batch lives show when the outermost one ends.
@@ -67,13 +65,6 @@ class MessageLog final : public QObject {
         MessageLog& log_;
     };
 
-    // The arrival time (Clock::wallMs) of the lines appended from now on; nullopt: the time of
-    // each append.
-    void setArrivalMs(std::optional<std::int64_t> wallMs) { arrivalMs_ = wallMs; }
-
-    // Close Port and Refresh: a new opening of the book (a new journal); the view empties.
-    void clear();
-
     // "Save Log As…": asks for a file through Prompts and has the book write there what it held
     // when the dialog opened; a failure is reported in a message box with the file's name and
     // the reason.
@@ -87,7 +78,7 @@ class MessageLog final : public QObject {
 
     int capLines() const { return capLines_; }
     void setCapLines(int lines);
-    LogBook& book() { return *book_; }
+    const LogBook& book() const { return book_; }
     // Whether the view follows new lines (it is at its end).
     bool following() const { return following_; }
 
@@ -97,14 +88,13 @@ class MessageLog final : public QObject {
     void showPending();
 
     QPlainTextEdit* view_;
-    std::unique_ptr<LogBook> ownBook_;  // the book when the view owns it
-    LogBook* book_;
+    const LogBook& book_;
+    Snapshot snapshot_;
     Clock& clock_;
     Prompts* prompts_;
     QAction* saveAction_;
     int capLines_ = kDefaultCapLines;
     int batchDepth_ = 0;
-    std::optional<std::int64_t> arrivalMs_;
 
     QString pendingView_;  // lines waiting for the end of the batch, as the view takes them
 

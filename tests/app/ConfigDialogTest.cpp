@@ -51,21 +51,6 @@ TEST_F(ConfigDialogTest, StartsEmptyAndFillsItsListsFromTheEventLoop) {
     EXPECT_EQ(combo(cfgid::kChannel)->currentIndex(), -1);
 }
 
-TEST_F(ConfigDialogTest, ConfiguresItsPortFromTheTablesAndTheFlowControlBox) {
-    Open();
-    FakeLink link(clock, nullptr);
-    ASSERT_TRUE(link.open("COM1"));
-
-    dialog->ConfigureDialogPort(link, 3, 2);
-    EXPECT_EQ(link.line(), (LineState{38400, Parity::Even, StopBits::One}));
-    EXPECT_FALSE(link.rtsOn()) << "a clear box leaves RTS as it was";
-
-    dialog->item<QCheckBox>(cfgid::kFlowControl)->setChecked(true);
-    dialog->ConfigureDialogPort(link, 5, 5);
-    EXPECT_EQ(link.line(), (LineState{115200, Parity::Odd, StopBits::Two}));
-    EXPECT_TRUE(link.rtsOn());
-}
-
 // Sends one key press to a widget as the keyboard would.
 void Press(QWidget* target, int key, const QString& text = {},
            Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

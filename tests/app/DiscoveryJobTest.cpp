@@ -176,7 +176,7 @@ TEST_F(DiscoveryJobTest, ProgressSaysWhichNodeIsAskedOutOfHowMany) {
 // the next Open Port on the adapter, back again, lists every node once with its own address.
 TEST_F(DiscoveryJobTest, PortLostEndsTheJobAtOnceAndTheNextOpenPortStartsClean) {
     OpenPortUntil(300);
-    ASSERT_EQ(dlg->nodeTable().nodeCount, 2);  // a001 and a002's type
+    ASSERT_EQ(dlg->session().nodeTable().nodeCount, 2);  // a001 and a002's type
     model.dropLine(clock.nowMs() + 1);
     ports.advance(1);
 
@@ -189,8 +189,8 @@ TEST_F(DiscoveryJobTest, PortLostEndsTheJobAtOnceAndTheNextOpenPortStartsClean) 
     EXPECT_TRUE(dlg->item<QWidget>(idc::kOpenPort)->isEnabled());
     EXPECT_TRUE(dlg->item<QWidget>(idc::kConfiguration)->isEnabled());
     EXPECT_FALSE(dlg->item<QWidget>(idc::kDigital)->isEnabled());
-    EXPECT_EQ(dlg->nodeTable().nodeCount, 0);
-    EXPECT_EQ(dlg->nodeTable().fillIndex, 0);
+    EXPECT_EQ(dlg->session().nodeTable().nodeCount, 0);
+    EXPECT_EQ(dlg->session().nodeTable().fillIndex, 0);
     ports.advance(10000);
     QCoreApplication::processEvents();
     EXPECT_EQ(RowCount(dlg->routerList()) + RowCount(dlg->endDeviceList()), 0);
@@ -201,7 +201,7 @@ TEST_F(DiscoveryJobTest, PortLostEndsTheJobAtOnceAndTheNextOpenPortStartsClean) 
     RunJob();
     EXPECT_EQ(Rows(dlg->routerList()), QStringList{kA001});
     EXPECT_EQ(Rows(dlg->endDeviceList()), (QStringList{kC001Second, kA002}));
-    EXPECT_EQ(dlg->nodeTable().nodeCount, 3);
+    EXPECT_EQ(dlg->session().nodeTable().nodeCount, 3);
     EXPECT_TRUE(prompts.messages.isEmpty());
 }
 

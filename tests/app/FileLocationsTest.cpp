@@ -198,23 +198,22 @@ TEST_F(UserFoldersTest, SettingsAndReceivedFilesGoToTheirFoldersMadeOnFirstUse) 
     QTreeView* list = dlg->endDeviceList();
     Select(list, AddRow(list, "Pump 1", "9600", "0", "796f", "00124b0001020304"));
     EXPECT_FALSE(QDir(files.settingsDir).exists());
-    EXPECT_EQ(dlg->LoadNodeRow(kTypeEndDevice, 0, "00124b0001020304"), 0);
+    EXPECT_EQ(dlg->session().loadNodeRow(dlg->session().endDevices(), 0, "00124b0001020304"), 0);
     EXPECT_FALSE(QDir(files.settingsDir).exists()) << "a lookup makes nothing";
 
     WhenModalOpen<CEdit_DeviceInfo_Dialog>([](CEdit_DeviceInfo_Dialog& editor) { editor.OnOK(); });
     dlg->OnEndDeviceListActivate();
     EXPECT_EQ(Read(files.settingsFile()), "[00124b0001020304]\n1=Pump 1\n2=9600\n3=0\n4=0\n");
-    EXPECT_EQ(dlg->LoadNodeRow(kTypeEndDevice, 0, "00124b0001020304"), 1);
+    EXPECT_EQ(dlg->session().loadNodeRow(dlg->session().endDevices(), 0, "00124b0001020304"), 1);
 
     // An append finds no file (and makes no folder); a new file makes the data folder.
     std::vector<std::uint8_t> block{
         kDirectionFromAdapter, CMD_FILE_DATA, 5, 0xAA, 0xBB, 2, 'H', 'i'};
-    block.resize(250, 0);
-    dlg->SaveFileBlock(block);
+    dlg->session().dispatchFrame(Frame{block});
     EXPECT_EQ(prompts.messages.size(), 1);
     EXPECT_FALSE(QDir(files.dataDir).exists());
     block[5] = 1;
-    dlg->SaveFileBlock(block);
+    dlg->session().dispatchFrame(Frame{block});
     EXPECT_EQ(Read(files.receivedFile()), "Hi");
     EXPECT_EQ(prompts.messages.size(), 1);
 
@@ -251,14 +250,13 @@ TEST_F(NodeOpsTest, WithoutAHomeTheWindowSaysSoOnceAndSavesNothing) {
     dlg->OnEndDeviceListActivate();
     std::vector<std::uint8_t> block{
         kDirectionFromAdapter, CMD_FILE_DATA, 5, 0xAA, 0xBB, 1, 'H', 'i'};
-    block.resize(250, 0);
-    dlg->SaveFileBlock(block);
+    dlg->session().dispatchFrame(Frame{block});
     QCoreApplication::processEvents();
     EXPECT_EQ(prompts.messages,
               (QStringList{"Cannot write file \"Manager.ini\": there is no folder to keep it in",
                            "Cannot create file \"FileRecive.txt\": there is no folder to keep it "
                            "in"}));
-    EXPECT_EQ(dlg->LoadNodeRow(kTypeEndDevice, 0, "00124b0001020304"), 0);
+    EXPECT_EQ(dlg->session().loadNodeRow(dlg->session().endDevices(), 0, "00124b0001020304"), 0);
     EXPECT_EQ(QDir(working.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList());
     EXPECT_FALSE(QFile::exists("/Manager.ini"));

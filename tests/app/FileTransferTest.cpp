@@ -158,17 +158,17 @@ TEST_F(FileTransferTest, BrowseFillsThePathOnlyWhenAFileIsChosen) {
 
 class ReceivedBlocksTest : public NodeOpsTest {
   protected:
-    // Hands the window a 0x46 block as the dispatcher does: its zero-padded working copy.
+    // Hands the session a received 0x46 block of the kind.
     void Block(std::uint8_t kind, const std::string& data) {
-        std::vector<std::uint8_t> copy{kDirectionFromAdapter,
-                                       CMD_FILE_DATA,
-                                       static_cast<std::uint8_t>(3 + data.size()),
-                                       0xAA,
-                                       0xBB,
-                                       kind};
-        copy.insert(copy.end(), data.begin(), data.end());
-        copy.resize(250, 0);
-        EXPECT_EQ(dlg->SaveFileBlock(copy), 0);
+        Frame frame;
+        frame.bytes = {kDirectionFromAdapter,
+                       CMD_FILE_DATA,
+                       static_cast<std::uint8_t>(3 + data.size()),
+                       0xAA,
+                       0xBB,
+                       kind};
+        frame.bytes.insert(frame.bytes.end(), data.begin(), data.end());
+        dlg->session().dispatchFrame(frame);
     }
     QByteArray Received() const {
         QFile file(ExePath("FileRecive.txt"));

@@ -63,16 +63,16 @@ TEST_F(MainWindowTest, LogIsTheConcatenationOfItsEntries) {
 
 TEST_F(MainWindowTest, DiscoveryRepliesReachTheTableAndTheAddressList) {
     Receive(CMD_ADDRESS_LIST, {0x02, 0x79, 0x6f, 0x00, 0x0a});
-    ASSERT_EQ(dlg->addressList().count, 2);
-    EXPECT_EQ(dlg->addressList().addresses[1], (ShortAddress{0x00, 0x0a}));
+    ASSERT_EQ(dlg->session().addressList().count, 2);
+    EXPECT_EQ(dlg->session().addressList().addresses[1], (ShortAddress{0x00, 0x0a}));
 
     Receive(CMD_NODE_TYPE, {0x79, 0x6f, kTypeEndDevice});
-    ASSERT_EQ(dlg->nodeTable().nodeCount, 1);
-    EXPECT_EQ(dlg->nodeTable().entries[0].deviceType, kTypeEndDevice);
+    ASSERT_EQ(dlg->session().nodeTable().nodeCount, 1);
+    EXPECT_EQ(dlg->session().nodeTable().entries[0].deviceType, kTypeEndDevice);
 
     Receive(CMD_NODE_INFO,
             {0x79, 0x6f, 0x04, 0x03, 0x02, 0x01, 0x00, 0x4b, 0x12, 0x00, 0x01, 0x33, 0x44});
-    const NodeEntry& entry = dlg->nodeTable().entries[0];
+    const NodeEntry& entry = dlg->session().nodeTable().entries[0];
     EXPECT_EQ(entry.ieee, (IeeeAddress{0x04, 0x03, 0x02, 0x01, 0x00, 0x4b, 0x12, 0x00}));
     EXPECT_EQ(entry.childCount, 1);
     EXPECT_EQ(entry.children[0], (ShortAddress{0x33, 0x44}));
@@ -87,17 +87,17 @@ TEST_F(MainWindowTest, FrameWithAnUnknownCommandChangesNothingButLastFrame) {
     Receive(CMD_ADC, {0x79, 0x6f, 0x01, 0xff});
     const QStringList routers = Rows(dlg->routerList());
     const QString log = LogText();
-    const int nodeCount = dlg->nodeTable().nodeCount;
+    const int nodeCount = dlg->session().nodeTable().nodeCount;
 
     Receive(0x99, {0x02, 0x79, 0x6f, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x02});
 
     EXPECT_EQ(Rows(dlg->routerList()), routers);
     EXPECT_EQ(RowCount(dlg->endDeviceList()), 0);
     EXPECT_EQ(LogText(), log);
-    EXPECT_EQ(dlg->nodeTable().nodeCount, nodeCount);
-    EXPECT_EQ(dlg->addressList().count, 0);
+    EXPECT_EQ(dlg->session().nodeTable().nodeCount, nodeCount);
+    EXPECT_EQ(dlg->session().addressList().count, 0);
     EXPECT_TRUE(prompts.messages.isEmpty());
-    EXPECT_EQ(dlg->lastFrame().frame().command(), 0x99);
+    EXPECT_EQ(dlg->session().lastFrame().frame().command(), 0x99);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The main window's discovery: it runs on the window's own port, clock and table, dispatches the
-// replies through OnFrameReceived, reports a failed write through the prompts and fills the lists
-// only once control is back in the event loop (nodes ready is a queued call).
+// replies through the session's dispatcher, reports a failed write through the prompts and fills
+// the lists only once control is back in the event loop (nodes ready is a queued call).
 
 #include <gtest/gtest.h>
 
@@ -31,9 +31,10 @@ TEST_F(MainWindowDiscoveryTest, RepliesFillTheTableAndTheListsFollowFromTheEvent
     dlg->DiscoverNetwork();
     ASSERT_TRUE(ports.advanceUntil([&] { return !dlg->jobRunning(); }, 3600000));
 
-    EXPECT_EQ(dlg->addressList().count, 1);
-    ASSERT_EQ(dlg->nodeTable().nodeCount, 1);
-    EXPECT_EQ(dlg->nodeTable().entries[0].ieee, (IeeeAddress{4, 3, 2, 1, 0, 0x4b, 0x12, 0}));
+    EXPECT_EQ(dlg->session().addressList().count, 1);
+    ASSERT_EQ(dlg->session().nodeTable().nodeCount, 1);
+    EXPECT_EQ(dlg->session().nodeTable().entries[0].ieee,
+              (IeeeAddress{4, 3, 2, 1, 0, 0x4b, 0x12, 0}));
     EXPECT_EQ(RowCount(dlg->endDeviceList()), 0);  // posted, not run yet
 
     QCoreApplication::processEvents();

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/CPellicorDlg.h"
+#include "app/ListRows.h"
 #include "link/Clock.h"
 #include "link/PortDevice.h"
-#include "app/ListRows.h"
 #include "support/ListText.h"
 #include "support/QtTestApp.h"
 #include "support/RecordingPrompts.h"
@@ -67,7 +67,7 @@ class MainWindowTest : public ::testing::Test {
         Frame frame;
         frame.bytes = {kDirectionFromAdapter, command, static_cast<std::uint8_t>(payload.size())};
         frame.bytes.insert(frame.bytes.end(), payload.begin(), payload.end());
-        dlg->OnFrameReceived(frame);
+        dlg->session().dispatchFrame(frame);
     }
 
     // An announcement 0xF9: short address, IEEE address least significant byte first, type.

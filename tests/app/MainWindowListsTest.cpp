@@ -15,13 +15,18 @@ const IeeeAddress kIeeeB{0x04, 0x03, 0x02, 0x01, 0x00, 0x4b, 0x12, 0x00};  // 00
 const IeeeAddress kIeeeC{0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80};  // 8070605040302010
 const IeeeAddress kIeeeD{0xff, 0xee, 0xdd, 0xcc, 0xbb, 0xaa, 0x99, 0x88};  // 8899aabbccddeeff
 
-NodeEntry Entry(ShortAddress address, std::uint8_t type, IeeeAddress ieee) {
-    NodeEntry e;
-    e.shortAddress = address;
-    e.deviceType = type;
-    e.ieee = ieee;
-    return e;
-}
+class NodeListsTest : public MainWindowTest {
+  protected:
+    // A node's entry as discovery's replies make it: its type (0x15), then its IEEE address
+    // without children (0x11).
+    void Discovered(ShortAddress address, std::uint8_t type, IeeeAddress ieee) {
+        Receive(CMD_NODE_TYPE, {address[0], address[1], type});
+        std::vector<std::uint8_t> info{address[0], address[1]};
+        info.insert(info.end(), ieee.begin(), ieee.end());
+        info.push_back(0);
+        Receive(CMD_NODE_INFO, info);
+    }
+};
 
 TEST_F(MainWindowTest, BothListsHaveTheFiveColumnsSizedForTheirTexts) {
     const QStringList headers{"Device Name", "Baud rate", "Flow control", "Short address",
@@ -47,20 +52,26 @@ TEST_F(MainWindowTest, BothListsHaveTheFiveColumnsSizedForTheirTexts) {
     }
 }
 
-TEST_F(MainWindowTest, NodesReadyListsRoutersAndEndDevicesInTableOrderWithStoredSettings) {
+TEST_F(NodeListsTest, NodesReadyListsRoutersAndEndDevicesInTableOrderWithStoredSettings) {
     // kIeeeA has stored settings; kIeeeD has a section whose name is empty, which counts as none.
     WriteManagerIni(
         "[00a1b2c3d4e5f607]\r\n1=Pump 1\r\n2=19200\r\n3=1\r\n4=2\r\n"
         "[8899aabbccddeeff]\r\n1=\r\n2=4800\r\n3=1\r\n");
-    NodeTable& table = dlg->nodeTable();
-    table.entries[0] = Entry({0x11, 0x11}, kTypeRouter, kIeeeC);
-    table.entries[1] = Entry({0x79, 0x6f}, kTypeEndDevice, kIeeeB);
-    table.entries[2] = Entry({0x00, 0x0a}, kTypeRouter, kIeeeA);
-    table.entries[3] = Entry({0x22, 0x22}, kTypeCleared, kIeeeD);
-    table.entries[4] = Entry({0x33, 0x33}, kTypeCoordinator, kIeeeD);
-    table.entries[5] = Entry({0x44, 0x44}, kTypeRouter, kIeeeD);
-    table.entries[6] = Entry({0x55, 0x55}, 7, kIeeeD);
-    table.nodeCount = 6;  // entry 6 lies beyond the count
+    // Entry 6 lies beyond the count: left from a run that Close Port ended.
+    for (int run = 0; run < 2; ++run) {
+        Discovered({0x11, 0x11}, kTypeRouter, kIeeeC);
+        Discovered({0x79, 0x6f}, kTypeEndDevice, kIeeeB);
+        Discovered({0x00, 0x0a}, kTypeRouter, kIeeeA);
+        Discovered({0x22, 0x22}, kTypeCleared, kIeeeD);
+        Discovered({0x33, 0x33}, kTypeCoordinator, kIeeeD);
+        Discovered({0x44, 0x44}, kTypeRouter, kIeeeD);
+        if (run == 0) {
+            Discovered({0x55, 0x55}, 7, kIeeeD);
+            dlg->session().closePort();
+        }
+    }
+    ASSERT_EQ(dlg->session().nodeTable().nodeCount, 6);
+    ASSERT_EQ(dlg->session().nodeTable().entries[6].deviceType, 7);
 
     dlg->OnNodesReady();
 
@@ -70,10 +81,8 @@ TEST_F(MainWindowTest, NodesReadyListsRoutersAndEndDevicesInTableOrderWithStored
     EXPECT_EQ(Rows(dlg->endDeviceList()), (QStringList{"Node 1|9600|0|796f|00124b0001020304"}));
 }
 
-TEST_F(MainWindowTest, NodesReadyAddsToRowsAlreadyListed) {
-    NodeTable& table = dlg->nodeTable();
-    table.entries[0] = Entry({0x00, 0x01}, kTypeEndDevice, kIeeeB);
-    table.nodeCount = 1;
+TEST_F(NodeListsTest, NodesReadyAddsToRowsAlreadyListed) {
+    Discovered({0x00, 0x01}, kTypeEndDevice, kIeeeB);
     dlg->OnNodesReady();
     dlg->OnNodesReady();
     EXPECT_EQ(Rows(dlg->endDeviceList()), (QStringList{"Node 2|9600|0|0001|00124b0001020304",
@@ -100,7 +109,7 @@ TEST_F(MainWindowTest, AnnouncedNodeGoesOnTopOfTheListOfItsType) {
                                              "Node 1|9600|0|1234|8070605040302010"}));
         EXPECT_EQ(RowCount(other), 0);
     }
-    EXPECT_EQ(dlg->nodeTable().nodeCount, 0);  // announcements change only the lists
+    EXPECT_EQ(dlg->session().nodeTable().nodeCount, 0);  // announcements change only the lists
 }
 
 TEST_F(MainWindowTest, AnnouncedNodeWithStoredSettingsShowsThem) {

@@ -141,9 +141,9 @@ TEST_F(MainWindowShellTest, StartsWithThePortListRatesModesAndEnableStates) {
     EXPECT_EQ(dlg.StatusText(), "");
     EXPECT_FALSE(dlg.portOpen());
     EXPECT_EQ(dlg.destination(), 0);
-    EXPECT_EQ(dlg.lastFrame().length, 0);
-    EXPECT_EQ(dlg.addressList().count, 0);
-    EXPECT_EQ(dlg.nodeTable().nodeCount, 0);
+    EXPECT_EQ(dlg.session().lastFrame().length, 0);
+    EXPECT_EQ(dlg.session().addressList().count, 0);
+    EXPECT_EQ(dlg.session().nodeTable().nodeCount, 0);
     EXPECT_FALSE(dlg.port().isOpen());
 }
 
@@ -206,11 +206,23 @@ TEST_F(MainWindowShellTest, OpenPortFailuresLeaveTheWindowClosedAndSayWhatToDo) 
 TEST_F(MainWindowShellTest, OpenPortDiscoversStartsTheReceiverAndEnablesTheRequests) {
     ports_.addPort("COM3", &model_);
     CPellicorDlg& dlg = Window();
-    // Entries left over from an earlier run: the first eight are cleared before discovery.
-    for (NodeEntry& entry : dlg.nodeTable().entries) {
-        entry.deviceType = kTypeRouter;
-        entry.childCount = 4;
+    // Entries left over from an earlier run (nine routers of four children each, the run ended
+    // by Close Port): the first eight are cleared before discovery.
+    for (std::uint8_t n = 0; n < 9; ++n) {
+        auto reply = [](std::uint8_t command, std::vector<std::uint8_t> payload) {
+            Frame frame;
+            frame.bytes = {kDirectionFromAdapter, command,
+                           static_cast<std::uint8_t>(payload.size())};
+            frame.bytes.insert(frame.bytes.end(), payload.begin(), payload.end());
+            return frame;
+        };
+        dlg.session().dispatchFrame(reply(CMD_NODE_TYPE, {0x01, n, kTypeRouter}));
+        dlg.session().dispatchFrame(reply(
+            CMD_NODE_INFO,
+            {0x01, n, 1, 2, 3, 4, 5, 6, 7, n, 4, 0x02, 0x01, 0x02, 0x02, 0x02, 0x03, 0x02, 0x04}));
     }
+    dlg.session().closePort();
+    ASSERT_EQ(dlg.session().nodeTable().entries[8].childCount, 4);
     model_.network().topLevel.clear();  // an adapter with no nodes: discovery refills nothing
     model_.setSerial({4, 3});           // it answers at 57600 8,E,2
     SelectPort("COM3");
@@ -239,11 +251,12 @@ TEST_F(MainWindowShellTest, OpenPortDiscoversStartsTheReceiverAndEnablesTheReque
     EXPECT_TRUE(device->rtsOn());
     EXPECT_FALSE(model_.requestsWith(CMD_ADDRESS_LIST).empty());
     for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(dlg.nodeTable().entries[static_cast<std::size_t>(i)].deviceType, kTypeCleared);
-        EXPECT_EQ(dlg.nodeTable().entries[static_cast<std::size_t>(i)].childCount, 0);
+        EXPECT_EQ(dlg.session().nodeTable().entries[static_cast<std::size_t>(i)].deviceType,
+                  kTypeCleared);
+        EXPECT_EQ(dlg.session().nodeTable().entries[static_cast<std::size_t>(i)].childCount, 0);
     }
-    EXPECT_EQ(dlg.nodeTable().entries[8].deviceType, kTypeRouter);
-    EXPECT_EQ(dlg.nodeTable().entries[8].childCount, 4);
+    EXPECT_EQ(dlg.session().nodeTable().entries[8].deviceType, kTypeRouter);
+    EXPECT_EQ(dlg.session().nodeTable().entries[8].childCount, 4);
 }
 
 // Every frame reaches the handler from the event loop (a queued call takes the frames received
@@ -270,7 +283,7 @@ TEST_F(MainWindowShellTest, FramesArriveAsQueuedCallsInOrder) {
     EXPECT_LT(a, b);
     EXPECT_LT(b, c);
     EXPECT_EQ(log.count("Len:"), before.count("Len:") + 3);
-    EXPECT_EQ(dlg_->lastFrame().frame().bytes,
+    EXPECT_EQ(dlg_->session().lastFrame().frame().bytes,
               (std::vector<std::uint8_t>{0x10, CMD_NODE_DATA, 4, 0x22, 0x22, 1, 0xc3}));
 
     // Bytes that were already waiting when the receiver started are taken too.
@@ -303,11 +316,12 @@ TEST_F(MainWindowShellTest, ClosePortEmptiesListsLogAndStatusAndKeepsThePortList
     EXPECT_EQ(Caption(), "Open Port");
     EXPECT_EQ(RowCount(dlg.routerList()), 0);
     EXPECT_EQ(RowCount(dlg.endDeviceList()), 0);
-    EXPECT_EQ(dlg.routerList()->model()->columnCount(), dlg.endDeviceList()->model()->columnCount());
+    EXPECT_EQ(dlg.routerList()->model()->columnCount(),
+              dlg.endDeviceList()->model()->columnCount());
     EXPECT_EQ(Log(), "");
     EXPECT_EQ(dlg.StatusText(), "");
-    EXPECT_EQ(dlg.nodeTable().nodeCount, 0);
-    EXPECT_EQ(dlg.nodeTable().fillIndex, 0);
+    EXPECT_EQ(dlg.session().nodeTable().nodeCount, 0);
+    EXPECT_EQ(dlg.session().nodeTable().fillIndex, 0);
     EXPECT_TRUE(Enabled(idc::kConfiguration));
     EXPECT_FALSE(Enabled(idc::kDigital));
     EXPECT_FALSE(Enabled(idc::kAdc));

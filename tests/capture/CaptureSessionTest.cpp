@@ -147,12 +147,12 @@ TEST_F(CaptureSessionTest, TsharkReadsTheCaptureWithTheShippedDissector) {
     model.queueRaw(clock.nowMs() + 10, {0x02, 0x10, 0x4D, 0x04, 0x79, 0x6F, 0x01, 0xFF, 0x00});
     ports.advance(50);
     QCoreApplication::sendPostedEvents(session.get(), QEvent::MetaCall);
-    // Length byte 2, four payload bytes.
-    session->recorder().wrote(B{0x02, 0x00, 0x4D, 0x02, 0x79, 0x6F, 0x01, 0xFF, 0x00},
-                              RecordKind::Frame);
+    // Length byte 2, four payload bytes, typed in the frame console.
+    ASSERT_EQ(session->sendTypedFrame(B{0x02, 0x00, 0x4D, 0x02, 0x79, 0x6F, 0x01, 0xFF, 0x00}),
+              TypedSend::Sent);
 
     const QString path = dir.filePath("discovery.pcapng");
-    ASSERT_EQ(session->capture().saveTo(path, session->capture().snapshot()), QString());
+    ASSERT_EQ(session->capture().saveTo(path, session->captureSnapshot()), QString());
 
     QString error;
     const std::optional<QStringList> lines = TsharkFrames(tshark, path, &error);
