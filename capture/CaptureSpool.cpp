@@ -9,7 +9,7 @@
 #include <cerrno>
 
 #include "capture/Pcapng.h"
-#include "network/UnlinkedFiles.h"
+#include "files/UnlinkedFiles.h"
 
 namespace pellicor {
 

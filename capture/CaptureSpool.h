@@ -22,8 +22,8 @@
 #include <memory>
 #include <vector>
 
+#include "files/UnlinkedFiles.h"
 #include "link/FrameRecorder.h"
-#include "network/UnlinkedFiles.h"
 
 class QIODevice;
 

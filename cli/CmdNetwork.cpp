@@ -12,8 +12,8 @@
 #include "cli/Commands.h"
 #include "cli/Runtime.h"
 #include "cli/StoredSettings.h"
+#include "log/LogBook.h"
 #include "network/HierarchyDot.h"
-#include "network/LogBook.h"
 
 namespace pellicor::cli {
 

@@ -9,7 +9,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "network/LogBook.h"
+#include "log/LogBook.h"
 
 namespace pellicor::cli {
 

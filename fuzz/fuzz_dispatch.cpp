@@ -37,7 +37,7 @@
 #include "app/Environment.h"
 #include "app/ListRows.h"
 #include "link/Clock.h"
-#include "network/LogBook.h"
+#include "log/LogBook.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
 #include "tests/support/RecordingPrompts.h"

@@ -1,6 +1,6 @@
 #include "network/LogLines.h"
 
-#include "network/LogBook.h"
+#include "log/LogBook.h"
 
 namespace pellicor {
 

@@ -19,7 +19,7 @@
 #include <QString>
 #include <functional>
 
-#include "network/LogBook.h"
+#include "log/LogBook.h"
 
 class QAction;
 class QMenu;

@@ -2,8 +2,8 @@
 // cap, a save of what was there at a given moment, the journal's files without a name, and the
 // texts as the log shows them.
 
-#include "network/LogBook.h"
-#include "network/UnlinkedFiles.h"
+#include "files/UnlinkedFiles.h"
+#include "log/LogBook.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "network/LogBook.h"
+#include "log/LogBook.h"
 
 #include <QDateTime>
 #include <QIODevice>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <limits>
 
-#include "network/UnlinkedFiles.h"
+#include "files/UnlinkedFiles.h"
 #include "nodes/Windows1252.h"
 
 namespace pellicor {

@@ -34,7 +34,7 @@
 #include <memory>
 #include <vector>
 
-#include "network/UnlinkedFiles.h"
+#include "files/UnlinkedFiles.h"
 
 class QIODevice;
 

@@ -1,4 +1,4 @@
-#include "network/UnlinkedFiles.h"
+#include "files/UnlinkedFiles.h"
 
 #include <fcntl.h>
 #include <unistd.h>
