@@ -14,7 +14,7 @@
 #include "app/TrendChart.h"
 #include "link/Clock.h"
 #include "session/AdapterSession.h"
-#include "session/TrendNodes.h"
+#include "trends/TrendNodes.h"
 #include "watch/HistoryStore.h"
 
 namespace pellicor {

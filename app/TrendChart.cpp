@@ -20,7 +20,7 @@
 #include <cmath>
 #include <vector>
 
-#include "session/TrendAxes.h"
+#include "trends/TrendAxes.h"
 
 namespace pellicor {
 

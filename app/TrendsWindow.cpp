@@ -27,8 +27,8 @@
 #include "link/Clock.h"
 #include "nodes/FileErrors.h"
 #include "session/AdapterSession.h"
-#include "session/TrendCsv.h"
-#include "session/TrendNodes.h"
+#include "trends/TrendCsv.h"
+#include "trends/TrendNodes.h"
 #include "ui/Prompts.h"
 
 namespace pellicor {

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "link/Clock.h"
-#include "session/SampleSeries.h"
+#include "trends/SampleSeries.h"
 
 class QCheckBox;
 class QHBoxLayout;

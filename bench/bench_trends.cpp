@@ -34,8 +34,8 @@
 #include "bench/BenchMain.h"
 #include "link/Clock.h"
 #include "session/AdapterSession.h"
-#include "session/TrendCsv.h"
 #include "sim/FakeLink.h"
+#include "trends/TrendCsv.h"
 
 namespace {
 

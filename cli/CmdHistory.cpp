@@ -15,8 +15,8 @@
 #include "cli/StoredSettings.h"
 #include "cli/WatchSettings.h"
 #include "link/Clock.h"
-#include "session/TrendCsv.h"
-#include "session/TrendScales.h"
+#include "trends/TrendCsv.h"
+#include "trends/TrendScales.h"
 #include "watch/HistoryStore.h"
 
 namespace pellicor::cli {

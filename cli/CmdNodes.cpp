@@ -26,7 +26,7 @@
 #include "nodes/FileErrors.h"
 #include "nodes/FileSendJob.h"
 #include "protocol/Tables.h"
-#include "session/TrendCsv.h"
+#include "trends/TrendCsv.h"
 
 namespace pellicor::cli {
 

@@ -15,7 +15,7 @@
 #include "cli/WatchSettings.h"
 #include "network/HierarchyModel.h"
 #include "protocol/Commands.h"
-#include "session/AdcPoller.h"
+#include "trends/AdcPoller.h"
 #include "watch/HistoryRecorder.h"
 #include "watch/HistoryStore.h"
 #include "watch/MqttClient.h"

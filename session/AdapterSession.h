@@ -55,8 +55,8 @@
 #include "nodes/FileLocations.h"
 #include "nodes/NodeSettingsStore.h"
 #include "protocol/Commands.h"
-#include "session/AdcPoller.h"
-#include "session/TrendNodes.h"
+#include "trends/AdcPoller.h"
+#include "trends/TrendNodes.h"
 
 namespace pellicor {
 

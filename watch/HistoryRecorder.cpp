@@ -1,8 +1,8 @@
 #include "watch/HistoryRecorder.h"
 
 #include "session/AdapterSession.h"
-#include "session/AdcPoller.h"
-#include "session/TrendNodes.h"
+#include "trends/AdcPoller.h"
+#include "trends/TrendNodes.h"
 #include "watch/HistoryStore.h"
 
 namespace pellicor {

@@ -5,7 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "session/TrendCsv.h"
+#include "trends/TrendCsv.h"
 
 namespace pellicor {
 

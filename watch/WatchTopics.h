@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "session/TrendScales.h"
+#include "trends/TrendScales.h"
 
 namespace pellicor {
 

@@ -1,4 +1,4 @@
-#include "session/TrendScales.h"
+#include "trends/TrendScales.h"
 
 #include <QDir>
 #include <cmath>

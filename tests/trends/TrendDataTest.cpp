@@ -11,10 +11,10 @@
 #include <ctime>
 #include <random>
 
-#include "session/SampleSeries.h"
-#include "session/TrendCsv.h"
-#include "session/TrendNodes.h"
 #include "support/CoreTestApp.h"
+#include "trends/SampleSeries.h"
+#include "trends/TrendCsv.h"
+#include "trends/TrendNodes.h"
 
 namespace pellicor {
 namespace {

@@ -1,4 +1,4 @@
-#include "session/TrendCsv.h"
+#include "trends/TrendCsv.h"
 
 #include <QDateTime>
 #include <QSaveFile>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "nodes/FileErrors.h"
-#include "session/TrendNodes.h"
+#include "trends/TrendNodes.h"
 
 namespace pellicor {
 

@@ -1,4 +1,4 @@
-#include "session/AdcPoller.h"
+#include "trends/AdcPoller.h"
 
 #include <algorithm>
 

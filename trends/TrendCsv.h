@@ -16,7 +16,7 @@
 #include <optional>
 #include <utility>
 
-#include "session/TrendScales.h"
+#include "trends/TrendScales.h"
 
 namespace pellicor {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "session/TrendAxes.h"
+#include "trends/TrendAxes.h"
 
 namespace pellicor {
 namespace {

@@ -1,4 +1,4 @@
-#include "session/TrendAxes.h"
+#include "trends/TrendAxes.h"
 
 #include <QDateTime>
 #include <algorithm>

@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "protocol/Commands.h"
-#include "session/SampleSeries.h"
-#include "session/TrendScales.h"
+#include "trends/SampleSeries.h"
+#include "trends/TrendScales.h"
 
 namespace pellicor {
 

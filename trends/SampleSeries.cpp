@@ -1,4 +1,4 @@
-#include "session/SampleSeries.h"
+#include "trends/SampleSeries.h"
 
 #include <algorithm>
 

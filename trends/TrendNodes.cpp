@@ -1,4 +1,4 @@
-#include "session/TrendNodes.h"
+#include "trends/TrendNodes.h"
 
 #include <QDateTime>
 #include <algorithm>
