@@ -27,9 +27,6 @@ namespace {
 constexpr std::uint32_t kRefreshPauseMs = 50;
 constexpr std::uint32_t kAddShortAddressPauseMs = 100;
 
-// The first eight node table entries are cleared before every discovery.
-constexpr int kClearedEntries = 8;
-
 // Received frames handled in one turn of the event loop at most, and the time a turn may take
 // (on the monotonic clock, whatever the session's clock says); more wait for the next turn, so a
 // flood leaves the window time to paint and answer.
@@ -57,23 +54,6 @@ ShortAddress ShortAddressFromRowText(const QString& text) {
     return ShortAddressFromText(text.toLatin1().toStdString());
 }
 
-// The node a received frame comes from or speaks of: the short address in payload bytes 0-1 of
-// the replies that carry one (node info, node type, node data, ADC value, announcement).
-std::optional<ShortAddress> ReplyShortAddress(const PayloadReader& reader) {
-    switch (reader.command()) {
-        case CMD_NODE_INFO:
-        case CMD_NODE_TYPE:
-        case CMD_NODE_DATA:
-        case CMD_ADC:
-        case CMD_NODE_ANNOUNCE:
-            if (reader.length() < 2)
-                return std::nullopt;
-            return ShortAddress{reader.payload(0), reader.payload(1)};
-        default:
-            return std::nullopt;
-    }
-}
-
 }  // namespace
 
 AdapterSession::AdapterSession(PortProvider& ports, Clock& clock, FileLocations files,
@@ -96,7 +76,8 @@ AdapterSession::AdapterSession(PortProvider& ports, Clock& clock, FileLocations 
     connect(&poller_, &AdcPoller::missed, this, [this](const ShortAddress& node, qint64 requestMs) {
         trends_.addMiss(node, requestMs);
     });
-    hierarchy_.setStoredLookup([this](const QString& ieeeText) { return StoredFor(ieeeText); });
+    network_.hierarchy().setStoredLookup(
+        [this](const QString& ieeeText) { return StoredFor(ieeeText); });
     recorder_.setSink([this](const FrameRecord& record) {
         spool_.append(record);
         frames_.append(record);
@@ -140,21 +121,18 @@ std::optional<OpenFailure> AdapterSession::openPort(const std::string& name, int
 
 void AdapterSession::refresh() {
     poller_.stop(PollStop::PortClosed);
-    nodeTable_.nodeCount = 0;
     stopReceiver();
     port_.ClosePort();
     endDevices_.clear();
     routers_.clear();
-    hierarchy_.clear();
+    network_.refresh();
     log_.clear();
-    lastFrameFrom_.clear();
     clock_.sleepMs(kRefreshPauseMs);
 }
 
 void AdapterSession::closePort() {
     refresh();
-    nodeTable_.nodeCount = 0;
-    nodeTable_.fillIndex = 0;
+    network_.reset();
 }
 
 void AdapterSession::releasePort() {
@@ -284,16 +262,13 @@ void AdapterSession::StartJob(JobKind kind, std::unique_ptr<Job> job) {
 void AdapterSession::startDiscovery() {
     if (jobRunning())
         return;
-    for (int i = 0; i < kClearedEntries; ++i) {
-        nodeTable_.entries[static_cast<std::size_t>(i)].deviceType = kTypeCleared;
-        nodeTable_.entries[static_cast<std::size_t>(i)].childCount = 0;
-    }
+    network_.prepareDiscovery();
     StartJob(JobKind::Discovery,
              std::make_unique<DiscoveryJob>(DiscoveryContext{
                  .link = port_,
                  .clock = clock_,
-                 .table = nodeTable_,
-                 .addressList = addressList_,
+                 .table = network_.table(),
+                 .addressList = network_.addressList(),
                  .lastFrame = lastFrame_,
                  .deliver = [this](const Frame& frame) { dispatchFrame(frame); },
                  .message = [this](const SessionError& error) { emit message(error); },
@@ -407,7 +382,7 @@ bool AdapterSession::applyNodeSettings(NodeList list, int formerRow, const QStri
     if (!store.Save(ieeeText, stored, &error)) {
         emit message({ErrorKind::FileError, FileErrorText("write", store.filePath(), error)});
     } else {
-        hierarchy_.storedChanged(ieeeText);
+        network_.hierarchy().storedChanged(ieeeText);
         DescribeTrendNodes();
         emit nodeSettingsStored(ieeeText, name);
     }
@@ -437,15 +412,11 @@ std::optional<HierarchyModel::Stored> AdapterSession::StoredFor(const QString& i
 }
 
 std::optional<qint64> AdapterSession::lastFrameFrom(const ShortAddress& address) const {
-    const auto found =
-        lastFrameFrom_.find(static_cast<std::uint16_t>((address[0] << 8) | address[1]));
-    if (found == lastFrameFrom_.end())
-        return std::nullopt;
-    return found.value();
+    return network_.lastHeard(address);
 }
 
 std::optional<NodeRow> AdapterSession::rowOfNode(int node) const {
-    const auto& nodes = hierarchy_.nodes();
+    const auto& nodes = network_.hierarchy().nodes();
     if (node < 0 || node >= static_cast<int>(nodes.size()) ||
         !nodes[static_cast<std::size_t>(node)].present)
         return std::nullopt;
@@ -469,12 +440,13 @@ int AdapterSession::nodeOfRow(NodeList list, int row) const {
     const NodeListModel& rows = list == NodeList::EndDevices ? endDevices_ : routers_;
     if (row < 0 || row >= rows.rows())
         return -1;
-    const int byIeee = hierarchy_.findIeee(rows.cell(row, column::kMacAddress));
+    const HierarchyModel& hierarchy = network_.hierarchy();
+    const int byIeee = hierarchy.findIeee(rows.cell(row, column::kMacAddress));
     if (byIeee >= 0)
         return byIeee;
     // A node whose IEEE address never came is known by its short address.
-    const int byShort = hierarchy_.findShort(shortAddressOfRow(list, row));
-    if (byShort >= 0 && hierarchy_.nodes()[static_cast<std::size_t>(byShort)].ieeeText.isEmpty())
+    const int byShort = hierarchy.findShort(shortAddressOfRow(list, row));
+    if (byShort >= 0 && hierarchy.nodes()[static_cast<std::size_t>(byShort)].ieeeText.isEmpty())
         return byShort;
     return -1;
 }
@@ -496,9 +468,10 @@ void AdapterSession::DescribeTrendNode(int row) {
             return;
         }
     }
-    const int tableCount = std::clamp<int>(nodeTable_.nodeCount, 0, kNodeTableCapacity);
+    const NodeTable& table = network_.table();
+    const int tableCount = std::clamp<int>(table.nodeCount, 0, kNodeTableCapacity);
     for (int k = 0; k < tableCount; ++k) {
-        const NodeEntry& entry = nodeTable_.entries[static_cast<std::size_t>(k)];
+        const NodeEntry& entry = table.entries[static_cast<std::size_t>(k)];
         if (entry.shortAddress == node.address && entry.detailsKnown) {
             const QString ieeeText = QString::fromStdString(IeeeAddressText(entry.ieee));
             trends_.setIdentity(row, ieeeText, NameFor(ieeeText));
@@ -538,18 +511,19 @@ int AdapterSession::AddNodeRow(NodeListModel& list, const QString& shortText,
 }
 
 void AdapterSession::addDiscoveredRows() {
-    const int count = std::clamp<int>(nodeTable_.nodeCount, 0, kNodeTableCapacity);
+    const NodeTable& table = network_.table();
+    const int count = std::clamp<int>(table.nodeCount, 0, kNodeTableCapacity);
     for (int k = 0; k < count; ++k) {
-        const NodeEntry& entry = nodeTable_.entries[static_cast<std::size_t>(k)];
+        const NodeEntry& entry = table.entries[static_cast<std::size_t>(k)];
         if (NodeListModel* list = rowsForDeviceType(entry.deviceType))
             AddNodeRow(*list, QString::fromStdString(ShortAddressText(entry.shortAddress)),
                        QString::fromStdString(IeeeAddressText(entry.ieee)));
     }
     // The hierarchy has followed the replies; a node left out of a cancelled discovery leaves.
-    hierarchy_.update(nodeTable_, addressList_);
+    network_.updateHierarchy();
     // The trends list the discovered nodes in the order discovery found them.
     for (int k = 0; k < count; ++k) {
-        const NodeEntry& entry = nodeTable_.entries[static_cast<std::size_t>(k)];
+        const NodeEntry& entry = table.entries[static_cast<std::size_t>(k)];
         if (rowsForDeviceType(entry.deviceType) != nullptr)
             trends_.ensure(entry.shortAddress);
     }
@@ -581,7 +555,7 @@ void AdapterSession::OnNodeAnnounce(const std::vector<std::uint8_t>& copy) {
     } else {
         AddNodeRow(*list, shortText, ieeeText);
     }
-    hierarchy_.announce(node.address, node.ieee, node.deviceType, ieeeText);
+    network_.hierarchy().announce(node.address, node.ieee, node.deviceType, ieeeText);
     // The trend rows this can change: the node's, and the one of the short address it left.
     DescribeTrendNode(trends_.ensure(node.address, shortText));
     if (!formerShortText.isEmpty() && formerShortText != shortText)
@@ -610,24 +584,15 @@ void AdapterSession::dispatchFrame(const Frame& frame) {
     std::copy_n(lastFrame_.bytes.begin(), valid, copy.begin());
 
     const PayloadReader reader(copy);
-    if (const auto from = ReplyShortAddress(reader))
-        lastFrameFrom_[static_cast<std::uint16_t>(((*from)[0] << 8) | (*from)[1])] = arrived;
+    network_.heard(reader, arrived);
     emit frameReceived(frame, arrived);
     OnNodeAnnounce(copy);
 
     switch (reader.command()) {
         case CMD_ADDRESS_LIST:
-            StoreAddressList(addressList_,
-                             PayloadReader(std::span<const std::uint8_t>(copy.data(), valid)));
-            hierarchy_.update(nodeTable_, addressList_);
-            break;
         case CMD_NODE_TYPE:
-            AppendNodeType(nodeTable_, reader);
-            hierarchy_.update(nodeTable_, addressList_);
-            break;
         case CMD_NODE_INFO:
-            FillNodeInfo(nodeTable_, reader);
-            hierarchy_.update(nodeTable_, addressList_);
+            network_.takeReply(copy, valid);
             break;
         case CMD_ADC: {
             const AdcReply reply = DecodeAdc(reader);

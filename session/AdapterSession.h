@@ -28,7 +28,6 @@
 // schedule; it pauses while a job runs and stops at Close Port (and Refresh), when the port is
 // lost, or when a write fails.
 
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -50,6 +49,7 @@
 #include "link/SessionError.h"
 #include "log/LogBook.h"
 #include "network/HierarchyModel.h"
+#include "network/NetworkState.h"
 #include "network/NodeListModel.h"
 #include "network/NodeTable.h"
 #include "nodes/FileLocations.h"
@@ -169,8 +169,8 @@ class AdapterSession final : public QObject {
     const FileLocations& files() const { return files_; }
     // The network's state as the replies left it, read-only: received frames change it.
     const LastFrame& lastFrame() const { return lastFrame_; }
-    const NodeTable& nodeTable() const { return nodeTable_; }
-    const AddressList& addressList() const { return addressList_; }
+    const NodeTable& nodeTable() const { return network_.table(); }
+    const AddressList& addressList() const { return network_.addressList(); }
     NodeListModel& rows(NodeList list) {
         return list == NodeList::EndDevices ? endDevices_ : routers_;
     }
@@ -180,8 +180,8 @@ class AdapterSession final : public QObject {
     NodeListModel* rowsForDeviceType(std::uint8_t deviceType);
     // The hierarchy, live: it fills while discovery runs, takes announcements and stored names,
     // and is emptied by Refresh and Close Port as the rows are.
-    HierarchyModel& hierarchy() { return hierarchy_; }
-    const HierarchyModel& hierarchy() const { return hierarchy_; }
+    HierarchyModel& hierarchy() { return network_.hierarchy(); }
+    const HierarchyModel& hierarchy() const { return network_.hierarchy(); }
     // The row of a hierarchy node: the row that carries its IEEE address (its short address
     // while that is unknown), in the list of its device type first, then in the other; none when
     // no row lists it (yet).
@@ -276,14 +276,11 @@ class AdapterSession final : public QObject {
     SerialPort port_;
     LastFrame lastFrame_;
     FrameReceiver receiver_{FrameReceiver::Form::Thread};
-    NodeTable nodeTable_;
-    AddressList addressList_;
+    NetworkState network_;  // the node table, address list, hierarchy, when nodes were heard
     NodeListModel routers_;
     NodeListModel endDevices_;
-    HierarchyModel hierarchy_;
     LogBook log_;
-    bool inBatch_ = false;                        // a turn of received frames is being dispatched
-    QHash<std::uint16_t, qint64> lastFrameFrom_;  // by short address
+    bool inBatch_ = false;  // a turn of received frames is being dispatched
     TrendNodes trends_;
     bool trendCapLogged_ = false;  // the log said the trends took no more reply-only nodes
     AdcPoller poller_;
