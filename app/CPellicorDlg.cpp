@@ -103,7 +103,10 @@ void CPellicorDlg::OpenHistory() {
 }
 
 CPellicorDlg::CPellicorDlg(const Environment& env, QWidget* parent)
-    : TemplateDialog(102, parent), env_(env), session_(*env_.ports, *env_.clock, env_.files) {
+    : TemplateDialog(102, parent),
+      env_(env),
+      session_(*env_.ports, *env_.clock, env_.files),
+      selection_(session_.hierarchy(), session_.routers(), session_.endDevices()) {
     icon_ = LoadIconResource(kIconApplication);
     setWindowIcon(icon_);
     portOpenFlag_ = 0;
@@ -121,6 +124,7 @@ CPellicorDlg::CPellicorDlg(const Environment& env, QWidget* parent)
     ConnectMessageMap();
     ConnectViews();
     OnInitDialog();
+    ConnectSelection();
 
     // Without a folder for Manager.ini or FileRecive.txt the user hears it once, when the window
     // has come up; every save that then cannot be made says so again.

@@ -36,6 +36,7 @@
 #include "network/HierarchyModel.h"
 #include "nodes/FileErrors.h"
 #include "session/AdapterSession.h"
+#include "ui/NodeSelection.h"
 #include "ui/PlainText.h"
 #include "ui/Prompts.h"
 
@@ -58,6 +59,11 @@ int NodeOfIndex(const QModelIndex& index) {
     if (!index.isValid())
         return MapDrawing::kNoNode;
     return index.data(HierarchyModel::IsAdapterRole).toBool() ? -1 : HierarchyModel::nodeOf(index);
+}
+
+// The selection's node as the drawing numbers it.
+int ShownNode(int selected) {
+    return selected == NodeSelection::kNone ? MapDrawing::kNoNode : selected;
 }
 
 QString NodeName(const HierarchyModel& hierarchy, int node) {
@@ -173,15 +179,19 @@ class MapView final : public QGraphicsView {
 };
 
 NetworkMapWindow::NetworkMapWindow(CPellicorDlg& owner)
-    : owner_(owner), session_(owner.session()), selected_(MapDrawing::kNoNode) {
+    : owner_(owner),
+      session_(owner.session()),
+      nodeSelection_(owner.nodeSelection()),
+      selected_(MapDrawing::kNoNode) {
     setWindowTitle(QStringLiteral("Network Map"));
     setAccessibleName(QStringLiteral("Network Map"));
     drawing_ = std::make_unique<MapDrawing>(session_.hierarchy(), font());
     BuildControls();
     ConnectModel();
-    ConnectLists();
+    ConnectSelection();
     Relayout();
     ShowCount();
+    ShowSelected(ShownNode(nodeSelection_.node()));  // what was chosen before the window opened
     resize(1000, 600);
 }
 
@@ -311,36 +321,25 @@ void NetworkMapWindow::ConnectModel() {
     });
     connect(&model, &QAbstractItemModel::modelReset, this, [this] {
         modelChanging_ = false;
-        selected_ = MapDrawing::kNoNode;
         message_.clear();
         outline_->expandAll();
         Relayout();
     });
 }
 
-void NetworkMapWindow::ConnectLists() {
-    // Selecting a row selects its node.
-    for (const NodeList list : {NodeList::Routers, NodeList::EndDevices}) {
-        QTreeView* view = owner_.listView(list);
-        if (view == nullptr || view->selectionModel() == nullptr)
-            continue;
-        connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                [this, list](const QModelIndex& current) {
-                    if (syncing_ || !current.isValid())
-                        return;
-                    const int node = session_.nodeOfRow(list, current.row());
-                    ShowSelected(node >= 0 ? node : MapDrawing::kNoNode);
-                });
-    }
-    // Choosing a node in the outline (mouse or keyboard) acts as a click on its row; the
-    // outline's own moves while rows leave do not.
+void NetworkMapWindow::ConnectSelection() {
+    // The outline and the drawing show the node selected here or elsewhere (by a list's row).
+    connect(&nodeSelection_, &NodeSelection::changed, this,
+            [this] { ShowSelected(ShownNode(nodeSelection_.node())); });
+    // Choosing a node in the outline (mouse or keyboard) selects it; the outline's own moves
+    // while rows leave do not.
     connect(outline_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (syncing_ || modelChanging_)
                     return;
                 const int node = NodeOfIndex(current);
                 if (node == MapDrawing::kNoNode) {
-                    ShowSelected(node);
+                    nodeSelection_.clear(this);
                     return;
                 }
                 chooseNode(node);
@@ -348,12 +347,6 @@ void NetworkMapWindow::ConnectLists() {
 }
 
 void NetworkMapWindow::Relayout() {
-    if (selected_ >= 0) {
-        const auto& nodes = session_.hierarchy().nodes();
-        if (selected_ >= static_cast<int>(nodes.size()) ||
-            !nodes[static_cast<std::size_t>(selected_)].present)
-            selected_ = MapDrawing::kNoNode;
-    }
     drawing_->relayout();
     item_->changed();
     scene_->setSceneRect(drawing_->bounds());
@@ -399,16 +392,8 @@ void NetworkMapWindow::ShowSelected(int node) {
 }
 
 void NetworkMapWindow::chooseNode(int node) {
-    ShowSelected(node);
     SetStatus(QString());
-    if (node < 0)
-        return;  // the adapter has no row
-    if (const auto row = session_.rowOfNode(node)) {
-        const bool wasSyncing = syncing_;
-        syncing_ = true;  // the row's selection comes back here: it is this node already
-        owner_.SelectNodeRow(row->list, row->row);
-        syncing_ = wasSyncing;
-    }
+    nodeSelection_.selectNode(node, this);  // the lists choose its row, if it has one
 }
 
 void NetworkMapWindow::openNode(int node) {
@@ -417,8 +402,7 @@ void NetworkMapWindow::openNode(int node) {
         SetStatus(QStringLiteral("The adapter has no row: its settings are in Configuration"));
         return;
     }
-    const auto row = session_.rowOfNode(node);
-    if (!row) {
+    if (!nodeSelection_.row()) {
         SetStatus(QStringLiteral("No list has a row for %1 yet: there is no device editor to open")
                       .arg(NodeName(session_.hierarchy(), node)));
         return;
@@ -427,10 +411,7 @@ void NetworkMapWindow::openNode(int node) {
         SetStatus(QStringLiteral("The device editor opens when the running job has ended"));
         return;
     }
-    const bool wasSyncing = syncing_;
-    syncing_ = true;
-    owner_.OpenNodeRow(row->list, row->row);
-    syncing_ = wasSyncing;
+    nodeSelection_.open(this);
 }
 
 // ---- Zoom --------------------------------------------------------------------------------------
