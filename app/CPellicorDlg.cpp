@@ -150,6 +150,11 @@ CPellicorDlg::~CPellicorDlg() {
     closing_ = true;
     CancelJob();
     session_.releasePort();
+    // The views go before what they show and follow (the session's models, the node selection).
+    for (auto& [id, view] : views_) {
+        delete view;
+        view = nullptr;
+    }
 }
 
 // What the session tells: status texts, messages (shown at once, so the session waits, as the
