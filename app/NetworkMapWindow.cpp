@@ -32,6 +32,7 @@
 
 #include "app/CPellicorDlg.h"
 #include "app/MapDrawing.h"
+#include "app/Views.h"
 #include "network/HierarchyModel.h"
 #include "nodes/FileErrors.h"
 #include "session/AdapterSession.h"
@@ -177,7 +178,7 @@ NetworkMapWindow::NetworkMapWindow(CPellicorDlg& owner)
     ConnectLists();
     Relayout();
     ShowCount();
-    resize(1000, 600);
+    SetUpView(*this, outline_, QSize(1000, 600));
 }
 
 NetworkMapWindow::~NetworkMapWindow() = default;
@@ -262,16 +263,9 @@ void NetworkMapWindow::BuildControls() {
     layout->addWidget(split, 1);
 
     status_ = new QLabel(this);
-    status_->setAccessibleName(QStringLiteral("Map status"));
+    // Read as the text it shows (a name of its own would be read in its place).
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(status_);
-
-    // Escape closes the window (it is kept, with its place and size, for the next time).
-    auto* close = new QAction(this);
-    close->setShortcut(QKeySequence(Qt::Key_Escape));
-    close->setShortcutContext(Qt::WindowShortcut);
-    connect(close, &QAction::triggered, this, &QWidget::close);
-    addAction(close);
 
     setTabOrder(outline_, view_);
 }

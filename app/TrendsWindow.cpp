@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStyle>
@@ -22,6 +23,7 @@
 
 #include "app/CPellicorDlg.h"
 #include "app/TrendChart.h"
+#include "app/Views.h"
 #include "link/Clock.h"
 #include "nodes/FileErrors.h"
 #include "session/AdapterSession.h"
@@ -62,6 +64,7 @@ TrendsWindow::TrendsWindow(AdapterSession& session, Clock& clock, Prompts* promp
     ShowPollState();
     ShowNewest();
     Refresh();
+    SetUpView(*this, nodes_, QSize(1000, 560));
 }
 
 TrendsWindow::~TrendsWindow() {
@@ -71,11 +74,11 @@ TrendsWindow::~TrendsWindow() {
 
 void TrendsWindow::Build() {
     setWindowTitle(QStringLiteral("Trends"));
-    resize(1000, 560);
 
     auto* nodesLabel = new QLabel(QStringLiteral("&Nodes:"));
     nodes_ = new QTreeView;
     nodes_->setModel(&session_.trends());
+    nodes_->setAccessibleName(QStringLiteral("Nodes"));  // a list has no label relation
     nodes_->setRootIsDecorated(false);
     nodes_->setUniformRowHeights(true);
     nodes_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -99,12 +102,13 @@ void TrendsWindow::Build() {
     chart_->setAccessibleName(QStringLiteral("Plot"));
     chart_->setToolTip(
         QStringLiteral("Drag to zoom into a time range, or use the wheel; Space pauses"));
-    auto* splitter = new QSplitter(Qt::Horizontal);
-    splitter->addWidget(left);
-    splitter->addWidget(chart_);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({380, 620});
-    splitter->setChildrenCollapsible(false);
+    splitter_ = new QSplitter(Qt::Horizontal);
+    splitter_->addWidget(left);
+    splitter_->addWidget(chart_);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setSizes({380, 620});
+    splitter_->setChildrenCollapsible(false);
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] { splitByUser_ = true; });
 
     pollBox_ = new QCheckBox(QStringLiteral("Poll &every"));
     period_ = new QDoubleSpinBox;
@@ -153,7 +157,7 @@ void TrendsWindow::Build() {
     newest_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(splitter, 1);
+    layout->addWidget(splitter_, 1);
     layout->addLayout(pollRow);
     layout->addWidget(newest_);
     layout->addWidget(pointer_);
@@ -260,6 +264,27 @@ void TrendsWindow::FitColumns() {
     };
     widen(trendcolumn::kNewest, QStringLiteral("-88888.88 mm"));
     widen(trendcolumn::kSamples, QStringLiteral("8888888"));
+    FitListWidth();
+}
+
+void TrendsWindow::FitListWidth() {
+    // Every column in view (the unit and the IEEE address last) where the window has room beside
+    // the plot's least width; the list never narrows here, and a split the user chose stays.
+    if (splitByUser_)
+        return;
+    const QAbstractItemView* view = nodes_;
+    const QHeaderView* header = nodes_->header();
+    int need = 2 * nodes_->frameWidth() + nodes_->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < trendcolumn::kCount; ++column) {
+        need += column + 1 < trendcolumn::kCount
+                    ? nodes_->columnWidth(column)
+                    : std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+    }
+    const QList<int> sizes = splitter_->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    const int list = std::min(need, total - chart_->minimumWidth());
+    if (total > 0 && list > sizes.value(0))
+        splitter_->setSizes({list, total - list});
 }
 
 void TrendsWindow::RebuildLines() {
@@ -294,6 +319,7 @@ void TrendsWindow::refreshNow() {
 
 void TrendsWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    FitListWidth();
     if (refreshDue_)
         ScheduleRefresh();
 }

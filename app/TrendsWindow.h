@@ -30,6 +30,7 @@ class QKeySequence;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
+class QSplitter;
 class QTreeView;
 
 namespace pellicor {
@@ -85,6 +86,8 @@ class TrendsWindow final : public QWidget {
     void RebuildLines();
     // The node list's columns sized to their contents.
     void FitColumns();
+    // The node list made as wide as its columns, where the window has room for it.
+    void FitListWidth();
     void ScheduleRefresh();
     void Refresh();
     void OnPollToggled(bool on);
@@ -99,6 +102,8 @@ class TrendsWindow final : public QWidget {
     Clock& clock_;
     Prompts* prompts_ = nullptr;
 
+    QSplitter* splitter_ = nullptr;
+    bool splitByUser_ = false;  // the user moved the split: it is theirs
     QTreeView* nodes_ = nullptr;
     TrendChart* chart_ = nullptr;
     QCheckBox* pollBox_ = nullptr;

@@ -14,10 +14,12 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGraphicsView>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 #include <QWheelEvent>
@@ -117,7 +119,7 @@ TEST_F(TrendsWindowTest, PolledValuesReachTheLinesInOrderAndClosePortStopsPollin
     EXPECT_EQ(trends->parentWidget(), dlg.get());
     EXPECT_TRUE(trends->windowFlags().testFlag(Qt::Window));
     // Closed, it is hidden and keeps its place and size for the next time.
-    trends->setGeometry(140, 90, 900, 520);
+    trends->setGeometry(40, 90, 700, 520);  // on the 800 x 800 offscreen screen
     const QRect placed = trends->geometry();
     trends->close();
     EXPECT_FALSE(trends->isVisible());
@@ -327,6 +329,25 @@ TEST_F(TrendsWindowTest, ExportCsvAndSavePlot) {
 
 // A period shorter than the ticked nodes × 100 ms stretches, and the window says so; ticking and
 // unticking while polling changes what is polled; with nothing ticked polling stops.
+// At the size it opens at where the screen has room, the node list shows every column, the unit
+// and the IEEE address last, with no scroll bar to reach them; the plot keeps the rest.
+TEST_F(TrendsWindowTest, AtItsDefaultSizeTheNodeListShowsEveryColumn) {
+    trends->close();
+    trends->resize(1000, 560);
+    trends->show();
+    QCoreApplication::processEvents();
+    QTreeView* list = trends->nodeList();
+    const QHeaderView* header = list->header();
+    for (const int column : {trendcolumn::kUnit, trendcolumn::kIeeeAddress}) {
+        SCOPED_TRACE(column);
+        EXPECT_GE(header->sectionViewportPosition(column), 0);
+        EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column),
+                  list->viewport()->width());
+    }
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    EXPECT_GE(trends->chart().width(), 420);
+}
+
 TEST_F(TrendsWindowTest, AShortPeriodStretchesAndTheTicksDecideWhatIsPolled) {
     Tick(0);
     Tick(1);
