@@ -205,7 +205,7 @@ void FrameConsoleWindow::BuildMenus() {
     liveAction_ = add(file, QStringLiteral("&Live Frames"), QKeySequence(QStringLiteral("Ctrl+L")),
                       [this] { showLive(); });
     file->addSeparator();
-    add(file, QStringLiteral("C&lear Capture"), QKeySequence(), [this] {
+    add(file, QStringLiteral("Cl&ear Capture"), QKeySequence(), [this] {
         session_.clearCapture();
         ShowMessage(QStringLiteral("The capture was cleared."));
     });
