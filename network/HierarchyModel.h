@@ -13,7 +13,10 @@
 // node joins at the end of its parent's children.
 //
 // A model of texts and data only (columns: short address, name, type, IEEE address); the views
-// (an outline, a map) decide how nodes look.
+// (an outline, a map) decide how nodes look. For assistive tools, which read an outline's items
+// as cells without their level or parent, the first column names the node ("1234 Pump house")
+// and says where it hangs ("end device, under 1a2b Tank, 2 nodes under it"):
+// Qt::AccessibleTextRole and Qt::AccessibleDescriptionRole; the map's drawing says the same.
 
 #include <QAbstractItemModel>
 #include <QString>
@@ -99,6 +102,10 @@ class HierarchyModel final : public QAbstractItemModel {
     QModelIndex indexOfNode(int node) const;
     // The node of an index; -1 for the adapter or an invalid index.
     static int nodeOf(const QModelIndex& index);
+    // What assistive tools read of the node (-1: the adapter): its name ("1234 Pump house") and
+    // where it hangs ("end device, under 1234 Pump house"; "parent unknown" when it is).
+    QString accessibleName(int node) const;
+    QString accessibleDescription(int node) const;
     // The present node with this IEEE address / short address, or -1.
     int findIeee(const QString& ieeeText) const;
     int findShort(const ShortAddress& address) const;
