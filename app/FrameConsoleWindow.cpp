@@ -70,6 +70,7 @@ FrameConsoleWindow::FrameConsoleWindow(CPellicorDlg& owner)
       owner_(owner),
       session_(owner.session()),
       prompts_(owner.env().prompts) {
+    InstallViewAccessibility();
     setWindowTitle(QStringLiteral("Frames"));
     setAttribute(Qt::WA_DeleteOnClose, false);
 

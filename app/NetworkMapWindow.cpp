@@ -310,7 +310,9 @@ QAccessibleInterface* MapViewFactory(const QString& className, QObject* object) 
 
 NetworkMapWindow::NetworkMapWindow(CPellicorDlg& owner)
     : owner_(owner), session_(owner.session()), selected_(MapDrawing::kNoNode) {
-    // Before the drawing's view is made: its interface is kept once asked for.
+    // Before the window's name and the drawing's view are made: an interface is kept once asked
+    // for, and setting a name asks for it.
+    InstallViewAccessibility();
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(MapViewFactory);
         return true;

@@ -57,6 +57,7 @@ TrendsWindow::TrendsWindow(CPellicorDlg& owner)
 
 TrendsWindow::TrendsWindow(AdapterSession& session, Clock& clock, Prompts* prompts, QWidget* parent)
     : QWidget(parent, Qt::Window), session_(session), clock_(clock), prompts_(prompts) {
+    InstallViewAccessibility();
     Build();
     Connect();
     RebuildLines();

@@ -49,13 +49,16 @@ QScreen* ScreenOf(const QWidget& view) {
 
 }  // namespace
 
-void SetUpView(QWidget& view, QWidget* mainContent, QSize size, QAction* closeAction) {
-    // Before any interface of a view is asked for (they are kept once made).
-    static const bool factoryInstalled = [] {
+void InstallViewAccessibility() {
+    static const bool installed = [] {
         QAccessible::installFactory(ViewWindowFactory);
         return true;
     }();
-    (void)factoryInstalled;
+    (void)installed;
+}
+
+void SetUpView(QWidget& view, QWidget* mainContent, QSize size, QAction* closeAction) {
+    InstallViewAccessibility();
 
     if (closeAction == nullptr) {
         closeAction = new QAction(&view);

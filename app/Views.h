@@ -36,6 +36,10 @@ const char* ViewShortcut(int buttonId);
 // an action of its own.
 void SetUpView(QWidget& view, QWidget* mainContent, QSize size, QAction* closeAction = nullptr);
 
+// Makes the views' windows windows to assistive tools. Each view calls it first when it is made:
+// an interface is kept once asked for, and setting a name or a title asks for it.
+void InstallViewAccessibility();
+
 // The size a view opens at: `wanted` where it fits within 90 % of the screen's available area,
 // else as much of it as fits there (never below `minimum` while the area itself holds that).
 QSize ViewSize(QSize wanted, QSize minimum, const QRect& available);

@@ -84,6 +84,7 @@ class ViewsTest : public FakeLinkWindowTest {
         FakeLinkWindowTest::SetUp();
         model.setReplyDelay(5);
         model.addNode(SimNode({0x1a, 0x2b}, {1, 0, 0, 0, 0, 0x4b, 0x12, 0}, kTypeRouter), true);
+        model.addNode(SimNode({0x79, 0x6f}, {2, 0, 0, 0, 0, 0x4b, 0x12, 0}, kTypeEndDevice), true);
         ports.addPort("COM1", &model);
         MakeWindow();
         dlg->show();
@@ -202,9 +203,19 @@ TEST_F(ViewsTest, EachViewClosesWithEscapeOrCtrlWAndOpensOnItsMainContent) {
         EXPECT_EQ(window->role(), QAccessible::Window);
         EXPECT_EQ(window->text(QAccessible::Name), c.title);
 
+        // From a cell inside (not the first nor the last), Tab and Shift+Tab leave.
+        auto* items = qobject_cast<QAbstractItemView*>(content);
+        ASSERT_NE(items, nullptr);
+        const QAbstractItemModel* rows = items->model();
+        // The second row's second cell (in the outline: of the adapter's first node).
+        const QModelIndex inside =
+            rows->rowCount() >= 2 ? rows->index(1, 1) : rows->index(0, 0, rows->index(0, 0));
+        ASSERT_TRUE(inside.isValid());
+        items->setCurrentIndex(inside);
         QTest::keyClick(content, Qt::Key_Tab);
         EXPECT_NE(QApplication::focusWidget(), content) << "Tab leaves the main content";
         content->setFocus();
+        items->setCurrentIndex(inside);
         QTest::keyClick(content, Qt::Key_Backtab, Qt::ShiftModifier);
         EXPECT_NE(QApplication::focusWidget(), content) << "Shift+Tab leaves it";
 
