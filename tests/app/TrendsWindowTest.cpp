@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -346,6 +347,26 @@ TEST_F(TrendsWindowTest, AtItsDefaultSizeTheNodeListShowsEveryColumn) {
     }
     EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
     EXPECT_GE(trends->chart().width(), 420);
+}
+
+// Escape, which closes the window, first ends an edit of a scale (F2) without taking it.
+TEST_F(TrendsWindowTest, EscapeCancelsAScaleEditBeforeItClosesTheWindow) {
+    QApplication::setActiveWindow(trends);
+    QTreeView* list = trends->nodeList();
+    list->setFocus();
+    list->setCurrentIndex(NodeIndex(0, trendcolumn::kScale));
+    const QString scale = NodeIndex(0, trendcolumn::kScale).data().toString();
+    QTest::keyClick(list, Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, list);
+    ASSERT_TRUE(list->isAncestorOf(editor));
+    QTest::keyClicks(editor, "7");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(trends->isVisible());
+    EXPECT_EQ(NodeIndex(0, trendcolumn::kScale).data().toString(), scale);
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_FALSE(trends->isVisible());
 }
 
 TEST_F(TrendsWindowTest, AShortPeriodStretchesAndTheTicksDecideWhatIsPolled) {
