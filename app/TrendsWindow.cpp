@@ -325,6 +325,11 @@ void TrendsWindow::showEvent(QShowEvent* event) {
         ScheduleRefresh();
 }
 
+void TrendsWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FitListWidth();  // a window made wider gives the list the room its columns want first
+}
+
 void TrendsWindow::Refresh() {
     refreshDue_ = false;
     lastRefreshMs_ = clock_.nowMs();

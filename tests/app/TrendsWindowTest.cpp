@@ -333,20 +333,25 @@ TEST_F(TrendsWindowTest, ExportCsvAndSavePlot) {
 // At the size it opens at where the screen has room, the node list shows every column, the unit
 // and the IEEE address last, with no scroll bar to reach them; the plot keeps the rest.
 TEST_F(TrendsWindowTest, AtItsDefaultSizeTheNodeListShowsEveryColumn) {
-    trends->close();
-    trends->resize(1000, 560);
-    trends->show();
-    QCoreApplication::processEvents();
-    QTreeView* list = trends->nodeList();
-    const QHeaderView* header = list->header();
-    for (const int column : {trendcolumn::kUnit, trendcolumn::kIeeeAddress}) {
-        SCOPED_TRACE(column);
-        EXPECT_GE(header->sectionViewportPosition(column), 0);
-        EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column),
-                  list->viewport()->width());
+    for (const bool whileShown : {true, false}) {
+        SCOPED_TRACE(whileShown ? "made wider while shown" : "opened at that size");
+        if (!whileShown)
+            trends->close();
+        trends->resize(1000, 560);
+        trends->show();
+        QCoreApplication::processEvents();
+        QTreeView* list = trends->nodeList();
+        const QHeaderView* header = list->header();
+        for (const int column : {trendcolumn::kUnit, trendcolumn::kIeeeAddress}) {
+            SCOPED_TRACE(column);
+            EXPECT_GE(header->sectionViewportPosition(column), 0);
+            EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column),
+                      list->viewport()->width());
+        }
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+        EXPECT_GE(trends->chart().width(), 420);
+        trends->resize(720, 560);
     }
-    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
-    EXPECT_GE(trends->chart().width(), 420);
 }
 
 // Escape, which closes the window, first ends an edit of a scale (F2) without taking it.

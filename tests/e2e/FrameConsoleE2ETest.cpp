@@ -74,6 +74,7 @@ TEST(FrameConsoleE2E, DiscoveryTypedFrameAndABadCheckByteReachTheConsoleAndTheCa
     EXPECT_EQ(table->index(24, FrameConsoleModel::kSummary).data().toString(),
               "ADC reply 796f value 01ff; bad check byte 00, should be b1");
     if (const QString dir = qEnvironmentVariable("PELLICOR_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        console->resize(1200, 560);  // its size on a screen with room (offscreen's is 800 wide)
         console->table()->selectRow(23);
         console->typedLine()->setText("4D 79 6F");
         EXPECT_TRUE(console->grab().save(dir + QStringLiteral("/frame-console.png")));
