@@ -65,7 +65,15 @@ void SetUpView(QWidget& view, QWidget* mainContent, QSize size, QAction* closeAc
         QObject::connect(closeAction, &QAction::triggered, &view, &QWidget::close);
         view.addAction(closeAction);
     }
-    closeAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)});
+    // Ctrl+W first (the one a menu shows), the platform's own Close keys (Ctrl+F4 on Windows),
+    // Escape.
+    QList<QKeySequence> keys{QKeySequence(Qt::CTRL | Qt::Key_W)};
+    for (const QKeySequence& platform : QKeySequence::keyBindings(QKeySequence::Close)) {
+        if (!keys.contains(platform))
+            keys << platform;
+    }
+    keys << QKeySequence(Qt::Key_Escape);
+    closeAction->setShortcuts(keys);
     closeAction->setShortcutContext(Qt::WindowShortcut);
 
     if (mainContent != nullptr)
