@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QLineEdit>
 
+#include "ui/PlainText.h"
+
 namespace pellicor {
 
 namespace {
@@ -11,7 +13,7 @@ void ShowPath(QLineEdit* edit, const QString& path) {
     const QString shown = path.isEmpty() ? QStringLiteral("(not saved: there is no folder for it)")
                                          : QDir::toNativeSeparators(path);
     edit->setText(shown);
-    edit->setToolTip(shown);
+    edit->setToolTip(PlainToolTip(shown));
     edit->setCursorPosition(0);  // a long path shows from its start
 }
 

@@ -49,11 +49,15 @@ void CPellicorDlg::OnEditWindowCall() {
 
     // The row that still carries the node's IEEE address takes the new texts, the node is sent
     // its settings (at the short address its row has by now) and Manager.ini keeps them.
+    // A combo box left without a choice gives -1: that setting is unknown.
+    const auto chosen = [](int index) {
+        return index >= 0 ? std::optional<int>(index) : std::nullopt;
+    };
     session_.applyNodeSettings(which, row, ieeeText, shortAddressText,
-                               NodeSettingsChange{.name = deviceName,
-                                                  .baudIndex = baudIndex,
-                                                  .flow = flowFlag == 1,
-                                                  .dataModeIndex = dataModeIndex});
+                               NodeSettings{.name = deviceName,
+                                            .baudIndex = chosen(baudIndex),
+                                            .flow = flowFlag == 1,
+                                            .dataModeIndex = chosen(dataModeIndex)});
 }
 
 }  // namespace pellicor

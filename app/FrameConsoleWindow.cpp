@@ -149,9 +149,11 @@ FrameConsoleWindow::FrameConsoleWindow(CPellicorDlg& owner)
     typedRow->addWidget(send_);
     layout->addLayout(typedRow);
     preview_ = new QLabel(this);
+    preview_->setTextFormat(Qt::PlainText);  // it quotes what was typed
     preview_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(preview_);
     message_ = new QLabel(this);
+    message_->setTextFormat(Qt::PlainText);  // a capture's comments and file names as they are
     message_->setWordWrap(true);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(message_);

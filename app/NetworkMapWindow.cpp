@@ -40,6 +40,7 @@
 #include "network/HierarchyModel.h"
 #include "nodes/FileErrors.h"
 #include "session/AdapterSession.h"
+#include "ui/PlainText.h"
 #include "ui/Prompts.h"
 
 namespace pellicor {
@@ -411,6 +412,7 @@ void NetworkMapWindow::BuildControls() {
     layout->addWidget(split, 1);
 
     status_ = new QLabel(this);
+    status_->setTextFormat(Qt::PlainText);  // file names as they are
     // Read as the text it shows (a name of its own would be read in its place).
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(status_);
@@ -627,7 +629,7 @@ QString NetworkMapWindow::toolTipFor(int node) const {
                      .arg(shown.reportedChildren)
                      .arg(kStoredChildren);
     }
-    return lines.join(QLatin1Char('\n'));
+    return PlainToolTip(lines.join(QLatin1Char('\n')));
 }
 
 bool NetworkMapWindow::eventFilter(QObject* watched, QEvent* event) {

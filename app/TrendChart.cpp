@@ -1,9 +1,10 @@
 #include "app/TrendChart.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QDateTime>
-#include <QDateTimeAxis>
+#include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QLegend>
@@ -19,51 +20,39 @@
 #include <cmath>
 #include <vector>
 
+#include "session/TrendAxes.h"
+
 namespace pellicor {
 
 namespace {
+
+// Qt Charts shows the legend's labels and the axes' titles as rich text: node names and units,
+// which come from the settings files, are escaped so that they show as they are.
+QString ChartText(const QString& text) {
+    return text.toHtmlEscaped();
+}
 
 // A drag narrower than this is a click, not a rubber band.
 constexpr int kLeastBandPixels = 4;
 // One step of the wheel shows this share of the range (in) or its inverse (out).
 constexpr double kWheelStep = 0.8;
 
-constexpr std::int64_t kMsPerDay = 86'400'000;
-// The value axis has about this many ticks.
-constexpr int kValueTicks = 6;
-
-struct NiceRange {
-    double low;
-    double high;
-    int ticks;
-};
-
-// 1, 2, 5 or 10 times a power of ten, at least value.
-double NiceStep(double value) {
-    const double power = std::pow(10.0, std::floor(std::log10(value)));
-    const double fraction = value / power;
-    const double nice = fraction <= 1 ? 1 : fraction <= 2 ? 2 : fraction <= 5 ? 5 : 10;
-    return nice * power;
-}
-
-// The range from low to high widened to whole ticks.
-NiceRange NiceRangeFor(double low, double high) {
-    if (!(high > low))
-        return {low, low + 1, 2};
-    const double step = NiceStep((high - low) / (kValueTicks - 1));
-    const double niceLow = std::floor(low / step) * step;
-    const double niceHigh = std::ceil(high / step) * step;
-    return {niceLow, niceHigh, static_cast<int>(std::lround((niceHigh - niceLow) / step)) + 1};
-}
+// A label of each format, the widths of the time axis' labels (digits are all alike wide).
+const QDateTime kWidestTime(QDate(2024, 12, 28), QTime(20, 48, 58, 888));
 
 }  // namespace
 
 struct TrendChart::Parts {
     QChart* chart = nullptr;
     View* view = nullptr;
-    QDateTimeAxis* timeAxis = nullptr;
+    QCategoryAxis* timeAxis = nullptr;
     QValueAxis* valueAxis = nullptr;
     std::vector<QLineSeries*> lines;
+    std::vector<QString> labels;  // each line's label as given (the legend shows it escaped)
+    // Each line's further runs (after a gap), kept for reuse; how many the line uses now.
+    std::vector<std::vector<QLineSeries*>> runs;
+    std::vector<std::size_t> runsUsed;
+    TimeScale timeScale;
 };
 
 // The chart's view: a rubber band over the plot's full height, the wheel and the pointer, each
@@ -173,10 +162,10 @@ TrendChart::TrendChart(QWidget* parent) : QWidget(parent), parts_(std::make_uniq
     auto* chart = new QChart;
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->setMargins(QMargins(4, 4, 4, 4));
-    parts_->timeAxis = new QDateTimeAxis;
-    parts_->timeAxis->setTickCount(6);
+    // Ticks on round times: a category boundary at each, labelled there.
+    parts_->timeAxis = new QCategoryAxis;
+    parts_->timeAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     parts_->valueAxis = new QValueAxis;
-    parts_->valueAxis->setTickCount(kValueTicks);
     chart->addAxis(parts_->timeAxis, Qt::AlignBottom);
     chart->addAxis(parts_->valueAxis, Qt::AlignLeft);
     parts_->chart = chart;
@@ -197,7 +186,7 @@ TrendChart::~TrendChart() = default;
 
 int TrendChart::addLine(const QString& label) {
     auto* series = new QLineSeries;
-    series->setName(label);
+    series->setName(ChartText(label));
     parts_->chart->addSeries(series);
     series->attachAxis(parts_->timeAxis);
     series->attachAxis(parts_->valueAxis);
@@ -206,12 +195,36 @@ int TrendChart::addLine(const QString& label) {
     pen.setWidth(1);
     series->setPen(pen);
     parts_->lines.push_back(series);
+    parts_->labels.push_back(label);
+    parts_->runs.emplace_back();
+    parts_->runsUsed.push_back(0);
     return static_cast<int>(parts_->lines.size()) - 1;
+}
+
+QLineSeries* TrendChart::RunSeries(int line, std::size_t run) {
+    auto& runs = parts_->runs[static_cast<std::size_t>(line)];
+    while (runs.size() < run) {
+        QLineSeries* main = parts_->lines[static_cast<std::size_t>(line)];
+        auto* series = new QLineSeries;
+        series->setName(main->name());
+        parts_->chart->addSeries(series);
+        series->attachAxis(parts_->timeAxis);
+        series->attachAxis(parts_->valueAxis);
+        series->setPen(main->pen());  // the line's colour, not the next one of the theme
+        series->setVisible(main->isVisible());
+        for (QLegendMarker* marker : parts_->chart->legend()->markers(series))
+            marker->setVisible(false);
+        runs.push_back(series);
+    }
+    return runs[run - 1];
 }
 
 void TrendChart::removeAllLines() {
     parts_->chart->removeAllSeries();  // deletes them
     parts_->lines.clear();
+    parts_->labels.clear();
+    parts_->runs.clear();
+    parts_->runsUsed.clear();
 }
 
 int TrendChart::lineCount() const {
@@ -219,12 +232,14 @@ int TrendChart::lineCount() const {
 }
 
 void TrendChart::setLineLabel(int line, const QString& label) {
-    if (line >= 0 && line < lineCount())
-        parts_->lines[static_cast<std::size_t>(line)]->setName(label);
+    if (line < 0 || line >= lineCount())
+        return;
+    parts_->lines[static_cast<std::size_t>(line)]->setName(ChartText(label));
+    parts_->labels[static_cast<std::size_t>(line)] = label;
 }
 
 QString TrendChart::lineLabel(int line) const {
-    return line >= 0 && line < lineCount() ? parts_->lines[static_cast<std::size_t>(line)]->name()
+    return line >= 0 && line < lineCount() ? parts_->labels[static_cast<std::size_t>(line)]
                                            : QString();
 }
 
@@ -235,6 +250,11 @@ void TrendChart::setLineVisible(int line, bool visible) {
     series->setVisible(visible);
     for (QLegendMarker* marker : parts_->chart->legend()->markers(series))
         marker->setVisible(visible);
+    for (QLineSeries* run : parts_->runs[static_cast<std::size_t>(line)]) {
+        run->setVisible(visible);
+        for (QLegendMarker* marker : parts_->chart->legend()->markers(run))
+            marker->setVisible(false);
+    }
 }
 
 bool TrendChart::lineVisible(int line) const {
@@ -242,67 +262,150 @@ bool TrendChart::lineVisible(int line) const {
            parts_->lines[static_cast<std::size_t>(line)]->isVisible();
 }
 
-void TrendChart::setLinePoints(int line, const QList<QPointF>& points) {
+void TrendChart::setLinePoints(int line, const QList<QPointF>& points,
+                               const std::vector<qsizetype>& breaks) {
     if (line < 0 || line >= lineCount())
         return;
-    QLineSeries* series = parts_->lines[static_cast<std::size_t>(line)];
+    const auto at = static_cast<std::size_t>(line);
+    QLineSeries* series = parts_->lines[at];
     // Samples far apart (a few on a wide plot) show as points too, so a lone one is seen.
-    series->setPointsVisible(points.size() * 8 < plotColumns());
-    series->replace(points);
+    const bool pointsVisible = points.size() * 8 < plotColumns();
+    std::size_t used = 0;  // further runs
+    if (breaks.empty()) {
+        series->setPointsVisible(pointsVisible);
+        series->replace(points);
+    } else {
+        qsizetype begin = 0;
+        bool first = true;
+        for (std::size_t k = 0; k <= breaks.size(); ++k) {
+            const qsizetype end = k < breaks.size()
+                                      ? std::clamp<qsizetype>(breaks[k], begin, points.size())
+                                      : points.size();
+            if (end == begin && !first)
+                continue;
+            QLineSeries* run = first ? series : RunSeries(line, ++used);
+            run->setPointsVisible(pointsVisible);
+            run->replace(points.mid(begin, end - begin));
+            first = false;
+            begin = end;
+        }
+    }
+    auto& runs = parts_->runs[at];
+    for (std::size_t k = used; k < runs.size(); ++k) {
+        if (runs[k]->count() > 0)
+            runs[k]->clear();
+    }
+    parts_->runsUsed[at] = used;
 }
 
 QList<QPointF> TrendChart::linePoints(int line) const {
-    return line >= 0 && line < lineCount() ? parts_->lines[static_cast<std::size_t>(line)]->points()
-                                           : QList<QPointF>();
+    QList<QPointF> points;
+    for (const QList<QPointF>& run : lineRuns(line))
+        points += run;
+    return points;
 }
 
-void TrendChart::show(std::int64_t fromMs, std::int64_t toMs, double low, double high,
-                      const std::vector<QList<QPointF>>& lines) {
+std::vector<QList<QPointF>> TrendChart::lineRuns(int line) const {
+    std::vector<QList<QPointF>> runs;
+    if (line < 0 || line >= lineCount())
+        return runs;
+    const auto at = static_cast<std::size_t>(line);
+    runs.push_back(parts_->lines[at]->points());
+    for (std::size_t k = 0; k < parts_->runsUsed[at]; ++k)
+        runs.push_back(parts_->runs[at][k]->points());
+    return runs;
+}
+
+void TrendChart::show(std::int64_t fromMs, std::int64_t toMs, double low, double high, bool whole,
+                      const std::vector<QList<QPointF>>& lines,
+                      const std::vector<std::vector<qsizetype>>& breaks) {
     // A line is laid out again whenever its points or the ranges change: emptied first, the
     // lines cost nothing when the ranges move, and each is laid out once, with its new points.
     for (QLineSeries* series : parts_->lines) {
         if (series->count() > 0)
             series->clear();
     }
-    setRange(fromMs, toMs, low, high);
+    for (auto& runs : parts_->runs) {
+        for (QLineSeries* series : runs) {
+            if (series->count() > 0)
+                series->clear();
+        }
+    }
+    setRange(fromMs, toMs, low, high, whole);
+    static const std::vector<qsizetype> kNoBreaks;
     for (std::size_t k = 0; k < parts_->lines.size() && k < lines.size(); ++k) {
         if (!lines[k].isEmpty())
-            setLinePoints(static_cast<int>(k), lines[k]);
+            setLinePoints(static_cast<int>(k), lines[k], k < breaks.size() ? breaks[k] : kNoBreaks);
+        else
+            parts_->runsUsed[k] = 0;
     }
 }
 
-void TrendChart::setRange(std::int64_t fromMs, std::int64_t toMs, double low, double high) {
+void TrendChart::setRange(std::int64_t fromMs, std::int64_t toMs, double low, double high,
+                          bool whole) {
     fromMs_ = fromMs;
     toMs_ = std::max(toMs, fromMs + 1);
-    parts_->timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(fromMs_),
-                               QDateTime::fromMSecsSinceEpoch(toMs_));
-    // Round values at the ticks: 1, 2 or 5 times a power of ten apart. An axis is only touched
-    // when its range changes (each change lays the chart out again).
-    const NiceRange nice = NiceRangeFor(low, high);
+    parts_->timeAxis->setRange(static_cast<double>(fromMs_), static_cast<double>(toMs_));
+    UpdateTimeTicks();
+    // An axis is only touched when its range changes (each change lays the chart out again).
+    const ValueScale scale = ValueScaleFor(low, high, whole);
     QValueAxis* axis = parts_->valueAxis;
-    if (axis->min() != nice.low || axis->max() != nice.high || axis->tickCount() != nice.ticks) {
-        axis->setTickCount(nice.ticks);
-        axis->setRange(nice.low, nice.high);
+    const QString format = QStringLiteral("%.%1f").arg(scale.decimals);
+    if (axis->min() != scale.low || axis->max() != scale.high || axis->tickCount() != scale.ticks) {
+        axis->setTickCount(scale.ticks);
+        axis->setRange(scale.low, scale.high);
     }
-    UpdateTimeFormat();
+    if (axis->labelFormat() != format)
+        axis->setLabelFormat(format);
 }
 
-void TrendChart::UpdateTimeFormat() {
-    const std::int64_t span = toMs_ - fromMs_;
-    const bool sameDay = QDateTime::fromMSecsSinceEpoch(fromMs_).date() ==
-                         QDateTime::fromMSecsSinceEpoch(toMs_).date();
-    QString format = QStringLiteral("HH:mm:ss");
-    if (span < 10'000)
-        format = QStringLiteral("HH:mm:ss.zzz");
-    else if (!sameDay && span >= kMsPerDay)
-        format = QStringLiteral("yyyy-MM-dd HH:mm");
-    else if (!sameDay)
-        format = QStringLiteral("MM-dd HH:mm:ss");
-    parts_->timeAxis->setFormat(format);
+void TrendChart::UpdateTimeTicks() {
+    const QFontMetricsF metrics(parts_->timeAxis->labelsFont());
+    const TimeScale scale =
+        TimeScaleFor(fromMs_, toMs_, parts_->chart->plotArea().width(), [&](const QString& format) {
+            return metrics.horizontalAdvance(kWidestTime.toString(format));
+        });
+    if (scale == parts_->timeScale)
+        return;
+    QCategoryAxis* axis = parts_->timeAxis;
+    for (const QString& label : axis->categoriesLabels())
+        axis->remove(label);
+    // The first category begins just before the range, so no boundary is drawn at its edge.
+    axis->setStartValue(static_cast<double>(fromMs_ - 1));
+    for (const std::int64_t tick : scale.ticksMs) {
+        axis->append(QDateTime::fromMSecsSinceEpoch(tick).toString(scale.format),
+                     static_cast<double>(tick));
+    }
+    parts_->timeScale = scale;
 }
 
 void TrendChart::setValueTitle(const QString& title) {
-    parts_->valueAxis->setTitleText(title);
+    if (parts_->valueAxis->titleText() != ChartText(title))
+        parts_->valueAxis->setTitleText(ChartText(title));
+}
+
+double TrendChart::valueLow() const {
+    return parts_->valueAxis->min();
+}
+
+double TrendChart::valueHigh() const {
+    return parts_->valueAxis->max();
+}
+
+int TrendChart::valueTicks() const {
+    return parts_->valueAxis->tickCount();
+}
+
+QString TrendChart::valueLabelFormat() const {
+    return parts_->valueAxis->labelFormat();
+}
+
+std::vector<std::int64_t> TrendChart::timeTicks() const {
+    return parts_->timeScale.ticksMs;
+}
+
+QStringList TrendChart::timeLabels() const {
+    return parts_->timeAxis->categoriesLabels();
 }
 
 int TrendChart::plotColumns() const {

@@ -4,7 +4,9 @@
 // own terms (wall-clock milliseconds, values) and hears zoom requests and the pointer's place, so
 // a move to another charting module changes this one file.
 //
-// Each line is given all its points at once (replace), never point by point. The chart never
+// Each line is given all its points at once (replace), never point by point. A line breaks where
+// a node did not answer: each run between breaks is a series of its own, in the line's colour and
+// without a legend entry of its own (Qt Charts draws no break in one series). The chart never
 // zooms itself: a rubber band (drag with the left button), the wheel (about the pointer) and
 // zoomIn/zoomOut ask the owner for a new time range through zoomRequested, and the owner sets it
 // with setRange together with the points for it.
@@ -12,10 +14,13 @@
 #include <QList>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+class QLineSeries;
 
 namespace pellicor {
 
@@ -35,21 +40,40 @@ class TrendChart final : public QWidget {
     void setLineVisible(int line, bool visible);
     bool lineVisible(int line) const;
     // The line's points: x the time in wall-clock milliseconds, y the value; in time order.
-    void setLinePoints(int line, const QList<QPointF>& points);
+    // breaks: the positions in points where a new run begins (the line is not drawn from the
+    // point before to that point), ascending.
+    void setLinePoints(int line, const QList<QPointF>& points,
+                       const std::vector<qsizetype>& breaks = {});
+    // Every point of the line, its runs one after the other.
     QList<QPointF> linePoints(int line) const;
+    // The line's runs as drawn, each a line of its own.
+    std::vector<QList<QPointF>> lineRuns(int line) const;
 
     // A whole new picture: the ranges and every line's points (one list per line, in line
-    // order). Cheaper than setRange and setLinePoints one by one: no line is laid out twice.
-    void show(std::int64_t fromMs, std::int64_t toMs, double low, double high,
-              const std::vector<QList<QPointF>>& lines);
+    // order) and breaks (one list per line, or none). Cheaper than setRange and setLinePoints
+    // one by one: no line is laid out twice.
+    void show(std::int64_t fromMs, std::int64_t toMs, double low, double high, bool whole,
+              const std::vector<QList<QPointF>>& lines,
+              const std::vector<std::vector<qsizetype>>& breaks = {});
 
     // ---- Axes ----
-    // The time range shown (wall-clock milliseconds, local time on the axis) and the values'.
-    void setRange(std::int64_t fromMs, std::int64_t toMs, double low, double high);
+    // The time range shown (wall-clock milliseconds, local time on the axis, ticks on round
+    // times) and the values' (the smallest and the largest shown: the axis widens them to round
+    // ticks; whole ones when every value is whole).
+    void setRange(std::int64_t fromMs, std::int64_t toMs, double low, double high,
+                  bool whole = false);
     std::int64_t fromMs() const { return fromMs_; }
     std::int64_t toMs() const { return toMs_; }
     // The title of the value axis (the unit, when every line shown has the same).
     void setValueTitle(const QString& title);
+    // The axes as they stand: the value axis' range and tick count, its labels' decimals; the
+    // time axis' ticks and labels.
+    double valueLow() const;
+    double valueHigh() const;
+    int valueTicks() const;
+    QString valueLabelFormat() const;
+    std::vector<std::int64_t> timeTicks() const;
+    QStringList timeLabels() const;
     // The width of the plot area in pixels: the columns a decimated line needs.
     int plotColumns() const;
 
@@ -68,7 +92,10 @@ class TrendChart final : public QWidget {
   private:
     class View;
     struct Parts;
-    void UpdateTimeFormat();
+    void UpdateTimeTicks();
+    // The series of the line's run (1 and on; run 0 is the line's own series), made when first
+    // needed.
+    QLineSeries* RunSeries(int line, std::size_t run);
     std::unique_ptr<Parts> parts_;
     std::int64_t fromMs_ = 0;
     std::int64_t toMs_ = 0;

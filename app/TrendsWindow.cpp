@@ -15,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -50,6 +51,34 @@ QString SecondsText(double seconds) {
     return QString::number(seconds, 'g', 6);
 }
 
+// The colour of what is wrong: a dark red that stays readable on the light backgrounds.
+const QColor kErrorColour(0xb0, 0x00, 0x20);
+
+// A label in the error colour, or back in the window's.
+void ShowAsError(QLabel* label, bool error) {
+    QPalette palette = label->parentWidget() ? label->parentWidget()->palette() : QPalette();
+    if (error)
+        palette.setColor(QPalette::WindowText, kErrorColour);
+    label->setPalette(palette);
+}
+
+// The node list: a silent node's newest value ("no reply since …") in the error colour.
+class NodeListDelegate final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() == trendcolumn::kNewest &&
+            index.data(trendrole::kSilentSince).isValid()) {
+            option->palette.setColor(QPalette::Text, kErrorColour);
+            option->palette.setColor(QPalette::HighlightedText, Qt::white);
+            option->palette.setColor(QPalette::Highlight, kErrorColour);
+        }
+    }
+};
+
 }  // namespace
 
 TrendsWindow::TrendsWindow(CPellicorDlg& owner)
@@ -80,6 +109,7 @@ void TrendsWindow::Build() {
     nodes_ = new QTreeView;
     nodes_->setModel(&session_.trends());
     nodes_->setAccessibleName(QStringLiteral("Nodes"));  // a list has no label relation
+    nodes_->setItemDelegate(new NodeListDelegate(nodes_));
     nodes_->setRootIsDecorated(false);
     nodes_->setUniformRowHeights(true);
     nodes_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -98,7 +128,7 @@ void TrendsWindow::Build() {
     leftLayout->addWidget(nodes_);
 
     chart_ = new TrendChart;
-    chart_->setMinimumSize(420, 260);
+    chart_->setMinimumSize(360, 260);  // leaves the node list room for every column at 1000 wide
     chart_->setFocusPolicy(Qt::StrongFocus);
     chart_->setAccessibleName(QStringLiteral("Plot"));
     chart_->setToolTip(
@@ -120,6 +150,7 @@ void TrendsWindow::Build() {
     period_->setSuffix(QStringLiteral(" s"));
     period_->setAccessibleName(QStringLiteral("Poll every (seconds)"));
     pollStatus_ = new QLabel;
+    pollStatus_->setTextFormat(Qt::PlainText);  // port errors as the system gives them
     pollStatus_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* pollRow = new QHBoxLayout;
     pollRow->addWidget(pollBox_);
@@ -153,8 +184,10 @@ void TrendsWindow::Build() {
     buttons->addWidget(savePlot);
 
     pointer_ = new QLabel;
+    pointer_->setTextFormat(Qt::PlainText);  // node names and units as they are stored
     pointer_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     newest_ = new QLabel;
+    newest_->setTextFormat(Qt::PlainText);
     newest_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* layout = new QVBoxLayout(this);
@@ -204,16 +237,28 @@ void TrendsWindow::Connect() {
         ScheduleRefresh();
     });
     connect(&trends, &QAbstractItemModel::modelReset, this, [this] {
+        silentRows_.clear();
         RebuildLines();
         FitColumns();
         ShowNewest();
         ScheduleRefresh();
     });
     connect(&trends, &TrendNodes::sampleAdded, this, [this](int row) {
-        if (session_.trends().node(row).ticked)
+        const TrendNode& node = session_.trends().node(row);
+        if (node.ticked)
             ScheduleRefresh();
+        // "no reply since …" is wider than a value: the columns are fitted when it comes or goes.
+        if (node.samples.silentSince().has_value() != silentRows_.contains(row)) {
+            if (silentRows_.contains(row))
+                silentRows_.remove(row);
+            else
+                silentRows_.insert(row);
+            FitColumns();
+        }
         if (row == SelectedRow())
             ShowNewest();
+        if (session_.poller().running())
+            ShowPollState();  // a polled node fell silent or answers again
     });
     connect(&trends, &TrendNodes::tickedChanged, this, [this](int row, bool ticked) {
         chart_->setLineVisible(row, ticked);
@@ -269,13 +314,17 @@ void TrendsWindow::FitColumns() {
 }
 
 void TrendsWindow::FitListWidth() {
-    // Every column in view (the unit and the IEEE address last) where the window has room beside
-    // the plot's least width; the list never narrows here, and a split the user chose stays.
+    // Every column in view (the unit and the IEEE address last) where the window has room for
+    // them all beside the plot's least width; in a smaller window the plot keeps its share (a
+    // list still cut would gain nothing). The list never narrows here, and a split the user chose
+    // stays.
     if (splitByUser_)
         return;
     const QAbstractItemView* view = nodes_;
     const QHeaderView* header = nodes_->header();
-    int need = 2 * nodes_->frameWidth() + nodes_->verticalScrollBar()->sizeHint().width();
+    int need = 2 * nodes_->frameWidth();
+    if (nodes_->verticalScrollBar()->isVisible())
+        need += nodes_->verticalScrollBar()->width();
     for (int column = 0; column < trendcolumn::kCount; ++column) {
         need += column + 1 < trendcolumn::kCount
                     ? nodes_->columnWidth(column)
@@ -283,9 +332,9 @@ void TrendsWindow::FitListWidth() {
     }
     const QList<int> sizes = splitter_->sizes();
     const int total = sizes.value(0) + sizes.value(1);
-    const int list = std::min(need, total - chart_->minimumWidth());
-    if (total > 0 && list > sizes.value(0))
-        splitter_->setSizes({list, total - list});
+    if (need <= sizes.value(0) || need > total - chart_->minimumWidth())
+        return;
+    splitter_->setSizes({need, total - need});
 }
 
 void TrendsWindow::RebuildLines() {
@@ -354,22 +403,32 @@ void TrendsWindow::Refresh() {
     QString unit;
     bool oneUnit = true;
     bool anyLine = false;
+    bool whole = true;  // every value shown (raw values are)
     const int lines = std::min(trends.count(), chart_->lineCount());
     lines_.resize(static_cast<std::size_t>(lines));
+    breaks_.resize(static_cast<std::size_t>(lines));
     for (int row = 0; row < lines; ++row) {
         const TrendNode& node = trends.node(row);
         QList<QPointF>& points = lines_[static_cast<std::size_t>(row)];
+        std::vector<qsizetype>& breaks = breaks_[static_cast<std::size_t>(row)];
         points.clear();
+        breaks.clear();
         if (!node.ticked)
             continue;
         DecimateMinMax(node.samples, from, to, columns, decimated_);
         points.reserve(static_cast<qsizetype>(decimated_.size()));
         for (const Sample& s : decimated_) {
+            if (s.gap) {
+                // A missed reply: the line stops here and goes on with the next value.
+                breaks.push_back(points.size());
+                continue;
+            }
             const double value = node.scaled(s.raw);
             points.append(QPointF(static_cast<double>(s.timeMs), value));
             if (s.timeMs >= from && s.timeMs <= to) {
                 low = std::min(low, value);
                 high = std::max(high, value);
+                whole = whole && value == std::floor(value);
             }
         }
         if (!anyLine)
@@ -381,15 +440,8 @@ void TrendsWindow::Refresh() {
     if (low > high) {
         low = 0;
         high = 1;
-    } else if (low == high) {
-        low -= 1;
-        high += 1;
-    } else {
-        const double pad = (high - low) * 0.05;
-        low -= pad;
-        high += pad;
     }
-    chart_->show(from, to, low, high, lines_);
+    chart_->show(from, to, low, high, whole, lines_, breaks_);
     chart_->setValueTitle(oneUnit ? unit : QString());
     zoomedOnly_->setEnabled(zoomed());
 }
@@ -501,6 +553,7 @@ void TrendsWindow::ShowPollState() {
     const AdcPoller& poller = session_.poller();
     if (!poller.running()) {
         pollStatus_->setText(stopText_.isEmpty() ? QStringLiteral("Not polling") : stopText_);
+        ShowAsError(pollStatus_, false);
         return;
     }
     const auto count = static_cast<int>(poller.nodes().size());
@@ -514,7 +567,20 @@ void TrendsWindow::ShowPollState() {
     }
     if (poller.paused())
         text += QStringLiteral("; waiting while a job runs");
+    // The polled nodes that stopped answering, each with the time of its first unanswered request.
+    const TrendNodes& trends = session_.trends();
+    QStringList silent;
+    for (const ShortAddress& address : poller.nodes()) {
+        const int row = trends.find(address);
+        if (row < 0)
+            continue;
+        if (const auto since = trends.node(row).samples.silentSince())
+            silent << trends.node(row).label() + QLatin1Char(' ') + TrendNoReplyText(*since);
+    }
+    if (!silent.isEmpty())
+        text += QStringLiteral("; ") + silent.join(QStringLiteral(", "));
     pollStatus_->setText(text);
+    ShowAsError(pollStatus_, !silent.isEmpty());
 }
 
 QString TrendsWindow::pollStatus() const {
@@ -554,17 +620,29 @@ void TrendsWindow::ShowNewest() {
     const int row = SelectedRow();
     if (row < 0 || row >= session_.trends().count()) {
         newest_->setText(QStringLiteral("Select a node to read its newest value"));
+        ShowAsError(newest_, false);
         return;
     }
     const TrendNode& node = session_.trends().node(row);
+    const auto silentSince = node.samples.silentSince();
+    ShowAsError(newest_, silentSince.has_value());
     if (node.samples.empty()) {
-        newest_->setText(QStringLiteral("%1: no value yet").arg(node.label()));
+        newest_->setText(silentSince ? QStringLiteral("%1: %2, no value yet")
+                                           .arg(node.label(), TrendNoReplyText(*silentSince))
+                                     : QStringLiteral("%1: no value yet").arg(node.label()));
         return;
     }
     const Sample s = node.samples.back();
     QString value = TrendValueText(node.scaled(s.raw), node.scale.unit);
     if (!node.scale.isIdentity())
         value += QStringLiteral(" (raw %1)").arg(s.raw);
+    if (silentSince) {
+        // Silent: said first, and the last value given as what it is, an old one.
+        newest_->setText(
+            QStringLiteral("%1: %2; last value %3 at %4")
+                .arg(node.label(), TrendNoReplyText(*silentSince), value, TimeText(s.timeMs)));
+        return;
+    }
     newest_->setText(
         QStringLiteral("Newest of %1: %2 at %3").arg(node.label(), value, TimeText(s.timeMs)));
 }

@@ -11,12 +11,14 @@
 //   shows everything again and follows. The lines get the decimated samples of the range shown
 //   (the minimum and maximum of each pixel column), all at once, at most 20 times a second.
 // - The readout: the time and value under the pointer, and the newest sample of the node
-//   selected in the list (for the keyboard).
+//   selected in the list (for the keyboard). A node whose newest request went unanswered is
+//   silent: its row, the readout and the poll line say "no reply since …", in the error colour.
 // - "Export CSV…" writes every sample, or the range shown when "Zoomed range only" is ticked;
 //   "Save Plot As…" writes the plot as PNG. Both ask for the file through the Prompts.
 
 #include <QList>
 #include <QPointF>
+#include <QSet>
 #include <QWidget>
 #include <cstdint>
 #include <optional>
@@ -119,7 +121,8 @@ class TrendsWindow final : public QWidget {
     std::optional<std::int64_t> spanMs_;  // the width shown when zoomed
     std::int64_t viewFrom_ = 0;           // the range shown while paused
     std::int64_t viewTo_ = 0;
-    QString stopText_;  // why polling last stopped
+    QString stopText_;      // why polling last stopped
+    QSet<int> silentRows_;  // the rows shown as silent
 
     // At most one refresh every 50 ms, on the session's clock.
     bool refreshDue_ = false;
@@ -128,7 +131,8 @@ class TrendsWindow final : public QWidget {
     std::optional<std::uint32_t> lastRefreshMs_;
     int refreshes_ = 0;
     std::vector<Sample> decimated_;
-    std::vector<QList<QPointF>> lines_;  // the points of each line, kept for their memory
+    std::vector<QList<QPointF>> lines_;           // the points of each line, kept for their memory
+    std::vector<std::vector<qsizetype>> breaks_;  // where each line breaks (a missed reply)
 };
 
 }  // namespace pellicor

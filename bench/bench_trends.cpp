@@ -14,6 +14,9 @@
 // BM_AppendSample: one sample more (the session's trends, the window told of it). The goal is
 // under 50 µs.
 // BM_ExportCsv: every sample to a CSV file (for the record; no goal).
+// BM_RepaintWithGaps/N: BM_Repaint over a day in which every node misses a reply every N
+// minutes (one at a different second for each node), so each line breaks into runs, each run a
+// series of its own (Qt Charts draws no break within one series).
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -23,6 +26,7 @@
 #include <QGraphicsView>
 #include <QTemporaryDir>
 #include <ctime>
+#include <map>
 #include <memory>
 
 #include "app/TrendChart.h"
@@ -76,7 +80,8 @@ struct Fixture {
     std::unique_ptr<TrendsWindow> window;
     std::size_t sampleBytes = 0;
 
-    Fixture() {
+    // missEveryS: every node misses a reply this often (0: never).
+    explicit Fixture(std::int64_t missEveryS = 0) {
         clock.setWallMs(kDayEnd);
         session = std::make_unique<AdapterSession>(ports, clock, FileLocations(dir.path()));
         TrendNodes& trends = session->trends();
@@ -88,6 +93,11 @@ struct Fixture {
                 // A slow wave with some noise, so every column has a minimum and a maximum.
                 const auto raw = static_cast<std::uint16_t>(2000 + (k * (n + 1) / 97) % 1000 +
                                                             static_cast<int>((k * 7919 + n) % 13));
+                if (missEveryS > 0 && (k + 37 * n) % missEveryS == 0) {
+                    trends.addMiss({static_cast<std::uint8_t>(0x10 + n), 0x01},
+                                   kDayStart + k * 1000 + n * 10);
+                    continue;
+                }
                 trends.addSample({static_cast<std::uint8_t>(0x10 + n), 0x01},
                                  kDayStart + k * 1000 + n * 10, raw);
             }
@@ -199,6 +209,25 @@ void BM_RepaintZoomed(benchmark::State& state) {
     day.window->resetZoom();
 }
 BENCHMARK(BM_RepaintZoomed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_RepaintWithGaps(benchmark::State& state) {
+    const std::int64_t everyS = state.range(0) * 60;
+    // Kept to the end, as Day() is (a window outlives no QApplication).
+    static std::map<std::int64_t, Fixture*> days;
+    Fixture*& fixture = days[everyS];
+    if (fixture == nullptr)
+        fixture = new Fixture(everyS);
+    Fixture& day = *fixture;
+    day.window->resetZoom();
+    day.repaint();
+    for (auto _ : state)
+        day.repaint();
+    std::size_t runs = 0;
+    for (int n = 0; n < kNodes; ++n)
+        runs += day.window->chart().lineRuns(n).size();
+    state.counters["runs_drawn"] = static_cast<double>(runs);
+}
+BENCHMARK(BM_RepaintWithGaps)->Arg(60)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_AppendSample(benchmark::State& state) {
     Fixture& day = Day();

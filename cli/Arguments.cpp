@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cmath>
 
 #include "protocol/Tables.h"
 
@@ -82,12 +84,31 @@ QString ModeList() {
     return modes.join(QLatin1Char(' '));
 }
 
-std::optional<double> PositiveNumber(const QString& text) {
+// The longest --for and --every: the clock counts milliseconds in 32 bits (about 49.7 days).
+constexpr double kMostSeconds = 4294967;
+
+// A number of seconds above 0 and at most kMostSeconds; otherwise the reason. "inf" and "nan"
+// are no numbers of seconds.
+std::optional<double> Seconds(const QString& option, const QString& text, QString* error) {
     bool ok = false;
     const double value = text.toDouble(&ok);
-    if (!ok || !(value > 0) || value > 1e7)
+    if (!ok || !std::isfinite(value) || !(value > 0)) {
+        *error = QStringLiteral("--%1: '%2' is not a number of seconds above 0").arg(option, text);
         return std::nullopt;
+    }
+    if (value > kMostSeconds) {
+        *error = QStringLiteral("--%1: '%2' is more than the most, 4294967 seconds (49 days)")
+                     .arg(option, text);
+        return std::nullopt;
+    }
     return value;
+}
+
+// Exactly the whole text: "$" alone would also match before a final line break.
+bool Matches(const char* pattern, const QString& text) {
+    return QRegularExpression(QRegularExpression::anchoredPattern(QLatin1String(pattern)))
+        .match(text)
+        .hasMatch();
 }
 
 }  // namespace
@@ -241,27 +262,30 @@ ParsedArguments ParseArguments(const QStringList& words) {
         } else if (option == QLatin1String("from")) {
             inv.fromFile = value;
         } else if (option == QLatin1String("ieee")) {
-            static const QRegularExpression ieee(QStringLiteral("^[0-9A-Fa-f]{16}$"));
-            if (!ieee.match(value).hasMatch())
+            if (!Matches("[0-9A-Fa-f]{16}", value))
                 return fail(QStringLiteral("--ieee: '%1' is not sixteen hex digits").arg(value));
             inv.ieee = value.toLower();
         } else if (option == QLatin1String("every")) {
-            inv.everySeconds = PositiveNumber(value);
+            QString why;
+            inv.everySeconds = Seconds(option, value, &why);
             if (!inv.everySeconds)
-                return fail(
-                    QStringLiteral("--every: '%1' is not a number of seconds above 0").arg(value));
+                return fail(why);
         } else if (option == QLatin1String("count")) {
             bool ok = false;
-            const int n = value.toInt(&ok);
-            if (!ok || n < 1)
+            const qlonglong n = value.toLongLong(&ok);
+            const bool digits = Matches("\\+?[0-9]+", value);
+            if ((!ok && !digits) || (ok && n < 1))
                 return fail(
                     QStringLiteral("--count: '%1' is not a whole number above 0").arg(value));
-            inv.count = n;
-        } else if (option == QLatin1String("for")) {
-            inv.forSeconds = PositiveNumber(value);
-            if (!inv.forSeconds)
+            if (!ok || n > INT_MAX)
                 return fail(
-                    QStringLiteral("--for: '%1' is not a number of seconds above 0").arg(value));
+                    QStringLiteral("--count: '%1' is more than the most, 2147483647").arg(value));
+            inv.count = static_cast<int>(n);
+        } else if (option == QLatin1String("for")) {
+            QString why;
+            inv.forSeconds = Seconds(option, value, &why);
+            if (!inv.forSeconds)
+                return fail(why);
         } else if (option == QLatin1String("capture")) {
             if (value.isEmpty())
                 return fail(QStringLiteral("--capture: no file named"));
@@ -273,8 +297,7 @@ ParsedArguments ParseArguments(const QStringList& words) {
         } else if (option == QLatin1String("csv")) {
             inv.csv = true;
         } else if (option == QLatin1String("pan")) {
-            static const QRegularExpression pan(QStringLiteral("^[0-9A-Fa-f]{4}$"));
-            if (!pan.match(value).hasMatch())
+            if (!Matches("[0-9A-Fa-f]{4}", value))
                 return fail(QStringLiteral("--pan: '%1' is not four hex digits").arg(value));
             inv.pan = value;
         } else if (option == QLatin1String("channel")) {
@@ -448,7 +471,9 @@ QString CommandHelp(const QString& command) {
                    "\n"
                    "  --for SECONDS     listen this long, then end\n"
                    "  --capture FILE    save every record on the line to FILE when listening\n"
-                   "                    ends, as the frame console's pcapng captures\n") +
+                   "                    ends (also on SIGTERM, SIGHUP, SIGQUIT or a closed\n"
+                   "                    pipe), as the frame console's pcapng captures; a FILE\n"
+                   "                    that cannot be written ends the command at once\n") +
                line;
     if (command == QLatin1String("send"))
         return QStringLiteral(
@@ -456,7 +481,8 @@ QString CommandHelp(const QString& command) {
                    "Sends FILE to the end device NODE as the window's Send does: command 0x56,\n"
                    "50 ms, then the file in 50-byte chunks 377 ms apart (about 132 bytes a\n"
                    "second). Ctrl+C stops after the chunk being written and reports the bytes\n"
-                   "sent.\n"
+                   "sent. FILE - is the standard input; it, a pipe or a FIFO is read to its end\n"
+                   "(at most 16 MiB) before anything is written.\n"
                    "\n") +
                line;
     if (command == QLatin1String("set-node"))
@@ -467,7 +493,8 @@ QString CommandHelp(const QString& command) {
             "Does what the device editor's OK does: sends the node its new serial settings\n"
             "(command 0x4A) and keeps name and settings in Manager.ini under its IEEE address.\n"
             "A setting not given keeps its stored value (9600, 0 and 8,N,1 for a node with none;\n"
-            "then --name is needed).\n"
+            "then --name is needed). A stored value that is missing or none of the table's is\n"
+            "not guessed: give that setting (exit 2, nothing is sent).\n"
             "\n"
             "  --name NAME        the node's name\n"
             "  --baud RATE        the node's baud rate\n"
@@ -490,7 +517,8 @@ QString CommandHelp(const QString& command) {
                    "Usage: pellicor-cli identify -p PORT [OPTIONS]\n"
                    "Asks the adapter for its identity as the configuration dialog's Testing Port\n"
                    "does (one request, one second of listening) and prints its IEEE address,\n"
-                   "type, PAN ID and channel. No answer: \"No device detected\", exit 1.\n"
+                   "type, PAN ID and channel. No answer: \"No device detected\", exit 1 (with\n"
+                   "--json, null).\n"
                    "\n") +
                line;
     if (command == QLatin1String("scan"))
@@ -514,7 +542,8 @@ QString CommandHelp(const QString& command) {
                    "                              --new-baud RATE --new-mode MODE [--new-flow]\n"
                    "Writes a PAN ID, a radio channel and serial settings to the adapter as the\n"
                    "configuration dialog's Set All does. The adapter is reached at --baud and\n"
-                   "--mode (where it answers now) and takes the new settings afterwards.\n"
+                   "--mode (where it answers now) and takes the new settings afterwards. Ctrl+C\n"
+                   "lets the three writes finish (365 ms), then exits 130.\n"
                    "\n"
                    "  --pan HEX         the PAN ID, four hex digits\n"
                    "  --channel C       the radio channel, 11 to 26\n"

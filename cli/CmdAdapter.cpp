@@ -107,6 +107,10 @@ int RunIdentify(Runtime& rt) {
     }
     const auto identity = Decode(reply);
     if (!identity) {
+        // One rule with discover and scan: --json prints its document even when nothing
+        // answered (null for the one adapter, as they print an empty array).
+        if (rt.inv.json)
+            PrintJson(QJsonValue(QJsonValue::Null));
         rt.error(QStringLiteral("No device detected"));
         return kExitNotFound;
     }
@@ -148,7 +152,9 @@ int RunScan(Runtime& rt) {
         AdapterIdentity identity;
     };
     std::vector<Found> found;
-    bool lost = false;
+    bool lost = false;    // a port went away, or
+    bool closed = false;  // could not be opened
+    bool scanned = false;
     if (rt.interrupted())
         return kExitInterrupted;
 
@@ -183,6 +189,7 @@ int RunScan(Runtime& rt) {
                 // The scan passes over a port it cannot open; say which and why.
                 rt.error(QStringLiteral("open port %1 error %2").arg(name).arg(port.openError),
                          OpenErrorHint(port.openError));
+                closed = true;
                 break;
             case PortScan::Outcome::Lost:
                 rt.error(QString::fromStdString(PortGoneText(port.name)));
@@ -197,6 +204,7 @@ int RunScan(Runtime& rt) {
             case PortScan::Outcome::Scanning:
             case PortScan::Outcome::NoAnswer:
             case PortScan::Outcome::Stopped:
+                scanned = true;
                 break;
         }
     }
@@ -228,9 +236,12 @@ int RunScan(Runtime& rt) {
         return kExitInterrupted;
     if (!found.empty())
         return kExitDone;
-    if (lost)
+    // No adapter: a port that failed is a port error (its reason is above); "No device
+    // detected" only where a port was scanned to its end.
+    if (scanned)
+        rt.error(QStringLiteral("No device detected"));
+    if (lost || closed)
         return kExitPort;
-    rt.error(QStringLiteral("No device detected"));
     return kExitNotFound;
 }
 
@@ -249,6 +260,9 @@ int RunConfigure(Runtime& rt) {
         .flowControl = flow,
         .dataModeIndex = rt.inv.newDataModeIndex,
     };
+    // The three writes and their pauses (365 ms) are not broken off by Ctrl+C: an adapter left
+    // with a new PAN ID but its old channel would be harder to find again. The signal is
+    // looked at once they are done.
     const AdapterSettingsResult result = WriteAdapterSettings(
         rt.ports, rt.clock, rt.inv.port.toStdString(),
         LineSettingsFor(rt.inv.line.baudIndex, rt.inv.line.dataModeIndex, flow), settings);
@@ -276,7 +290,7 @@ int RunConfigure(Runtime& rt) {
                      .arg(rt.inv.channel)
                      .arg(baud, mode, flow ? QStringLiteral("on") : QStringLiteral("off")));
     }
-    return kExitDone;
+    return rt.interrupts.check() ? kExitInterrupted : kExitDone;
 }
 
 }  // namespace pellicor::cli

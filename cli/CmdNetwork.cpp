@@ -5,7 +5,9 @@
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSaveFile>
 #include <QSerialPortInfo>
+#include <csignal>
 
 #include "cli/Commands.h"
 #include "cli/Runtime.h"
@@ -77,18 +79,18 @@ void PrintDiscovered(Runtime& rt) {
             {"type", DeviceTypeWord(node.deviceType)},
             {"parent", parent.isEmpty() ? null : QJsonValue(parent)},
             {"name", stored ? QJsonValue(stored->name) : null},
-            {"baud", stored ? BaudJson(stored->baudText) : null},
-            {"flow", stored ? FlowJson(stored->flowText) : null},
-            {"mode", stored ? ModeJson(stored->dataModeIndex) : null},
+            {"baud", stored ? BaudJson(*stored) : null},
+            {"flow", stored ? FlowJson(*stored) : null},
+            {"mode", stored ? ModeJson(*stored) : null},
         });
         rows << QStringList{shortText,
                             node.ieeeText,
                             DeviceTypeWord(node.deviceType),
                             parent,
                             stored ? stored->name : QString(),
-                            stored ? stored->baudText : QString(),
-                            stored ? stored->flowText : QString(),
-                            stored ? ModeText(stored->dataModeIndex) : QString()};
+                            stored ? stored->baudText() : QString(),
+                            stored ? FlowText(*stored) : QString(),
+                            stored ? stored->dataModeText() : QString()};
     }
     if (rt.inv.json)
         PrintJson(json);
@@ -121,6 +123,19 @@ int RunDiscover(Runtime& rt) {
 // ---- listen ------------------------------------------------------------------------------------
 
 int RunListen(Runtime& rt) {
+    // A capture that could not be saved is known now, not when listening ends hours later.
+    if (!rt.inv.captureFile.isEmpty()) {
+        QSaveFile probe(rt.inv.captureFile);
+        if (!probe.open(QIODevice::WriteOnly)) {
+            rt.error(QStringLiteral("Cannot save the capture to \"%1\": %2")
+                         .arg(QDir::toNativeSeparators(rt.inv.captureFile), probe.errorString()));
+            return kExitFile;
+        }
+        probe.cancelWriting();
+    }
+    // Every way listening ends saves the capture: a closed terminal (SIGHUP), SIGQUIT, and a
+    // reader that went away (`| head -1`: SIGPIPE) end it as Ctrl+C does.
+    rt.interrupts.alsoCatch({SIGHUP, SIGQUIT, SIGPIPE});
     // What is on the line already is shown, as the window's receiver shows it.
     if (const int code = rt.openPort(false); code != kExitDone)
         return code;

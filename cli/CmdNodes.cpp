@@ -6,9 +6,18 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <deque>
+#include <variant>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cli/Commands.h"
 #include "cli/Csv.h"
@@ -34,6 +43,8 @@ void QuitSoon(QEventLoop& loop) {
 std::optional<NodeSpec> NodeArgument(Runtime& rt, const QString& argument) {
     QString why;
     auto spec = ParseNode(argument, &why);
+    if (spec && !KnownName(rt.files, *spec, &why))
+        spec.reset();
     if (!spec)
         rt.error(why, QStringLiteral("see 'pellicor-cli %1 --help'").arg(rt.inv.command));
     return spec;
@@ -291,12 +302,105 @@ int RunAdc(Runtime& rt) {
 
 // ---- send --------------------------------------------------------------------------------------
 
+namespace {
+
+// The most that is taken from a pipe: at about 132 bytes a second, 16 MiB take 35 hours.
+constexpr qint64 kMostPipedBytes = 16 * 1024 * 1024;
+
+// Reads standard input (fd 0) or a pipe, FIFO or device to its end into the file at spoolPath,
+// so the transfer knows the size up front as it does for a file. Waiting for a FIFO's writer or
+// for the next bytes gives way to Ctrl+C and SIGTERM. kExitDone, kExitFile (reported) or
+// kExitInterrupted.
+int SpoolInput(Runtime& rt, const QString& path, const QString& shownName,
+               const QString& spoolPath) {
+    const bool standardInput = path.isEmpty();
+    // Opening a FIFO without O_NONBLOCK would wait for a writer inside open(), where no signal
+    // can end the wait; with it, the wait is the poll below.
+    const int fd = standardInput ? STDIN_FILENO
+                                 : ::open(QFile::encodeName(path).constData(),
+                                          O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        rt.error(FileErrorText("open", shownName, QString::fromLocal8Bit(std::strerror(errno))));
+        return kExitFile;
+    }
+    const auto closeFd = qScopeGuard([&] {
+        if (!standardInput)
+            ::close(fd);
+    });
+    QFile spool(spoolPath);
+    if (!spool.open(QIODevice::WriteOnly)) {
+        rt.error(FileErrorText("write", spoolPath, spool.errorString()));
+        return kExitFile;
+    }
+    rt.progress.show(JobProgress{QStringLiteral("Reading %1").arg(shownName), 0, 0});
+    char buffer[65536];
+    qint64 total = 0;
+    for (;;) {
+        if (!rt.interrupts.waitReadable(fd))
+            return kExitInterrupted;
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EINTR)
+                continue;
+            rt.error(
+                FileErrorText("read", shownName, QString::fromLocal8Bit(std::strerror(errno))));
+            return kExitFile;
+        }
+        total += n;
+        if (total > kMostPipedBytes) {
+            rt.error(FileErrorText("read", shownName, QStringLiteral("more than 16 MiB")),
+                     QStringLiteral("the transfer takes about 132 bytes a second"));
+            return kExitFile;
+        }
+        if (spool.write(buffer, n) != n) {
+            rt.error(FileErrorText("write", spoolPath, spool.errorString()));
+            return kExitFile;
+        }
+    }
+    rt.progress.clear();
+    if (total == 0) {
+        // The request alone would leave the node waiting for file data.
+        rt.error(FileErrorText("read", shownName, QStringLiteral("nothing to send")));
+        return kExitFile;
+    }
+    return spool.flush() ? kExitDone : kExitFile;
+}
+
+}  // namespace
+
 int RunSend(Runtime& rt) {
     const auto spec = NodeArgument(rt, rt.inv.arguments.value(0));
     if (!spec)
         return kExitUsage;
-    const QString path = QFileInfo(rt.inv.arguments.value(1)).absoluteFilePath();
-    {
+    // "-" is the standard input. A pipe ("<(cat file)"), a FIFO or a device is read to its end
+    // first, as is the standard input: the node is put into file mode only once there is a
+    // whole file, of a known size, to give it.
+    const QString given = rt.inv.arguments.value(1);
+    const bool standardInput = given == QLatin1String("-");
+    QString path = standardInput ? QString() : QFileInfo(given).absoluteFilePath();
+    const QString shownPath = standardInput ? given : path;
+    const QString name =
+        standardInput ? QStringLiteral("standard input") : QFileInfo(path).fileName();
+    // stat() and not QFileInfo: "<(cat file)" is /dev/fd/63, a link whose target ("pipe:[…]")
+    // names no file, yet it opens.
+    struct stat info {};
+    const bool special =
+        standardInput || (::stat(QFile::encodeName(path).constData(), &info) == 0 &&
+                          !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode));
+    QTemporaryDir spoolDir;
+    if (special) {
+        if (!spoolDir.isValid()) {
+            rt.error(FileErrorText("write", spoolDir.path(), spoolDir.errorString()));
+            return kExitFile;
+        }
+        const QString spoolPath = spoolDir.filePath(name);
+        if (const int code = SpoolInput(rt, path, standardInput ? name : path, spoolPath);
+            code != kExitDone)
+            return code;
+        path = spoolPath;
+    } else {
         // A file that cannot be read is reported before anything is written.
         QFile file(path);
         if (QFileInfo(path).isDir()) {
@@ -340,11 +444,10 @@ int RunSend(Runtime& rt) {
     const FileSendJob* job = rt.session.sendJob();
     const std::int64_t sent = job ? job->bytesWritten() : 0;
     const std::int64_t size = job ? job->fileSize() : 0;
-    const QString name = QFileInfo(path).fileName();
     const bool complete = end == JobEnd::Completed && !writeFailed && !fileFailed;
     if (rt.inv.json) {
         PrintJson(QJsonObject{{"node", target.shortText()},
-                              {"file", path},
+                              {"file", shownPath},
                               {"size", static_cast<qint64>(size)},
                               {"sent", static_cast<qint64>(sent)},
                               {"complete", complete}});
@@ -410,7 +513,9 @@ std::optional<std::vector<NodeChangeRequest>> ReadChangeFile(Runtime& rt, int* c
         }
         NodeChangeRequest change;
         change.where = where;
-        const auto spec = ParseNode(f.value(0), &why);
+        auto spec = ParseNode(f.value(0), &why);
+        if (spec && !KnownName(rt.files, *spec, &why))
+            spec.reset();
         if (!spec) {
             rt.error(where, why);
             return std::nullopt;
@@ -450,29 +555,48 @@ std::optional<std::vector<NodeChangeRequest>> ReadChangeFile(Runtime& rt, int* c
 }
 
 // A node's settings as they will be sent: given ones, else stored ones, else the window's
-// defaults for a row without settings (9600, 0, 8,N,1). No name at all: nothing.
+// defaults for a node without stored settings (NodeSettings::Defaults; then a name is needed).
+// A stored setting that is unknown (a missing key, a rate none of the six) is never guessed: the
+// node could drop off its own serial link. Nothing, and the reason, when a setting is missing.
 struct NodeSettingsPlan {
     Target target;
-    NodeSettingsChange change;
+    NodeSettings settings;
 };
 
-std::optional<NodeSettingsPlan> PlanChange(const Runtime& rt, const NodeChangeRequest& request,
-                                           const Target& target) {
+struct PlanRefusal {
+    QString text;
+    QString hint;
+};
+
+std::variant<NodeSettingsPlan, PlanRefusal> PlanChange(const Runtime& rt,
+                                                       const NodeChangeRequest& request,
+                                                       const Target& target) {
+    const bool row = !request.where.isEmpty();  // of --from
     const auto stored = LoadStoredSettings(rt.files, target.ieeeText);
-    NodeSettingsPlan plan{target, {}};
+    if (!stored && !request.name) {
+        return PlanRefusal{QStringLiteral("node %1 has no stored name").arg(target.shortText()),
+                           QStringLiteral("give its name")};
+    }
+    NodeSettingsPlan plan{target, stored ? *stored : NodeSettings::Defaults()};
     if (request.name)
-        plan.change.name = *request.name;
-    else if (stored)
-        plan.change.name = stored->name;
-    else
-        return std::nullopt;
-    // A stored baud text that is none of the six rates counts as none chosen (sent as 38400),
-    // as the device editor takes it.
-    plan.change.baudIndex = request.baudIndex.value_or(
-        stored ? BaudIndexForText(stored->baudText.toStdString()).value_or(-1) : 1);
-    plan.change.flow =
-        request.flow.value_or(stored ? stored->flowText == QLatin1String("1") : false);
-    plan.change.dataModeIndex = request.dataModeIndex.value_or(stored ? stored->dataModeIndex : 0);
+        plan.settings.name = *request.name;
+    if (request.baudIndex)
+        plan.settings.baudIndex = request.baudIndex;
+    if (request.flow)
+        plan.settings.flow = request.flow;
+    if (request.dataModeIndex)
+        plan.settings.dataModeIndex = request.dataModeIndex;
+    const auto missing = [&](const char* what, const char* option, const char* column) {
+        return PlanRefusal{QStringLiteral("no stored %1 for this node").arg(QLatin1String(what)),
+                           row ? QStringLiteral("fill its %1 column").arg(QLatin1String(column))
+                               : QStringLiteral("give %1").arg(QLatin1String(option))};
+    };
+    if (!plan.settings.baudIndex)
+        return missing("baud rate", "--baud", "baud");
+    if (!plan.settings.flow)
+        return missing("flow control", "--flow", "flow");
+    if (!plan.settings.dataModeIndex)
+        return missing("data mode", "--mode", "mode");
     return plan;
 }
 
@@ -533,17 +657,15 @@ int RunSetNode(Runtime& rt) {
                 continue;
             }
         }
-        const auto plan = PlanChange(rt, request, target);
-        if (!plan) {
-            rt.error(
-                QStringLiteral("%1node %2 has no stored name")
-                    .arg(request.where.isEmpty() ? QString() : request.where + QStringLiteral(": "),
-                         target.shortText()),
-                QStringLiteral("give its name"));
+        auto plan = PlanChange(rt, request, target);
+        if (const auto* refusal = std::get_if<PlanRefusal>(&plan)) {
+            rt.error((request.where.isEmpty() ? QString() : request.where + QStringLiteral(": ")) +
+                         refusal->text,
+                     refusal->hint);
             failure = std::max(failure, int(kExitUsage));
             continue;
         }
-        plans.push_back(*plan);
+        plans.push_back(std::get<NodeSettingsPlan>(std::move(plan)));
     }
     if (failure != kExitDone)
         return failure;
@@ -568,26 +690,23 @@ int RunSetNode(Runtime& rt) {
                          [&] { stored = true; });
         const NodeList list =
             plan.target.deviceType == kTypeEndDevice ? NodeList::EndDevices : NodeList::Routers;
+        const NodeSettings& settings = plan.settings;
         const bool sent = rt.session.applyNodeSettings(list, -1, plan.target.ieeeText,
-                                                       plan.target.shortText(), plan.change);
-        const auto baud = BaudTextForIndex(plan.change.baudIndex);
-        const QString baudText =
-            QString::fromLatin1(baud.data(), static_cast<qsizetype>(baud.size()));
-        const QString flowText = plan.change.flow ? QStringLiteral("1") : QStringLiteral("0");
+                                                       plan.target.shortText(), settings);
         results.append(QJsonObject{{"short", plan.target.shortText()},
                                    {"ieee", plan.target.ieeeText},
-                                   {"name", plan.change.name},
-                                   {"baud", BaudJson(baudText)},
-                                   {"flow", plan.change.flow},
-                                   {"mode", ModeJson(plan.change.dataModeIndex)},
+                                   {"name", settings.name},
+                                   {"baud", BaudJson(settings)},
+                                   {"flow", FlowJson(settings)},
+                                   {"mode", ModeJson(settings)},
                                    {"sent", sent},
                                    {"stored", stored}});
         rows << QStringList{plan.target.shortText(),
                             plan.target.ieeeText,
-                            plan.change.name,
-                            baudText,
-                            flowText,
-                            ModeText(plan.change.dataModeIndex),
+                            settings.name,
+                            settings.baudText(),
+                            FlowText(settings),
+                            settings.dataModeText(),
                             QStringLiteral("%1, %2").arg(
                                 sent ? QStringLiteral("sent") : QStringLiteral("not sent"),
                                 stored ? QStringLiteral("stored") : QStringLiteral("not stored"))};

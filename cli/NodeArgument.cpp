@@ -2,11 +2,16 @@
 
 #include <QRegularExpression>
 
+#include "nodes/NodeSettingsStore.h"
+
 namespace pellicor::cli {
 
 std::optional<NodeSpec> ParseNode(const QString& argument, QString* error) {
-    static const QRegularExpression shortForm(QStringLiteral("^[0-9A-Fa-f]{4}$"));
-    static const QRegularExpression ieeeForm(QStringLiteral("^[0-9A-Fa-f]{16}$"));
+    // Anchored at both ends: "$" alone would also match before a final line break.
+    static const QRegularExpression shortForm(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-Fa-f]{4}")));
+    static const QRegularExpression ieeeForm(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-Fa-f]{16}")));
     static const QLatin1String namePrefix("name:");
 
     NodeSpec spec;
@@ -32,6 +37,19 @@ std::optional<NodeSpec> ParseNode(const QString& argument, QString* error) {
         return std::nullopt;
     }
     return spec;
+}
+
+bool KnownName(const FileLocations& files, const NodeSpec& spec, QString* error) {
+    if (spec.kind != NodeSpec::Kind::Name ||
+        NodeSettingsStore(files.settingsDir).HasName(spec.text))
+        return true;
+    if (error) {
+        *error = QStringLiteral(
+                     "%1 is no address (four or sixteen hex digits) and no node's name "
+                     "in Manager.ini")
+                     .arg(NodeSpecText(spec));
+    }
+    return false;
 }
 
 std::vector<const HierarchyModel::Node*> MatchNodes(

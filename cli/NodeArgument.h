@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "network/HierarchyModel.h"
+#include "nodes/FileLocations.h"
 #include "protocol/Commands.h"
 
 namespace pellicor::cli {
@@ -25,6 +26,10 @@ struct NodeSpec {
 
 // Nothing (and a reason) for an argument that names no node: an empty one, or "name:" alone.
 std::optional<NodeSpec> ParseNode(const QString& argument, QString* error = nullptr);
+
+// Whether a name is one that Manager.ini gives a node (addresses always are): a name no node
+// has is refused before the port is opened, as no discovery could find it. The reason in error.
+bool KnownName(const FileLocations& files, const NodeSpec& spec, QString* error = nullptr);
 
 // The discovered nodes that the spec names, in discovery order: by short address, by IEEE
 // address, or by name (exactly as stored).

@@ -9,7 +9,13 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "network/LogBook.h"
+
 namespace pellicor::cli {
+
+QString SafeText(const QString& text) {
+    return LogText(text);
+}
 
 void PrintOut(const QString& text) {
     const QByteArray bytes = text.toUtf8();
@@ -32,8 +38,9 @@ QString Table(const QStringList& header, const QList<QStringList>& rows) {
     QList<QStringList> all{header};
     for (QStringList row : rows) {
         for (QString& cell : row) {
-            if (cell.isEmpty())
-                cell = QStringLiteral("-");
+            // Cells hold outside text (names from Manager.ini, what an adapter sent): controls
+            // are shown as the message log shows them, so none reaches the terminal.
+            cell = cell.isEmpty() ? QStringLiteral("-") : SafeText(cell);
         }
         all << row;
     }
@@ -57,6 +64,10 @@ QString Table(const QStringList& header, const QList<QStringList>& rows) {
 }
 
 void PrintJson(const QJsonValue& value) {
+    if (!value.isArray() && !value.isObject()) {
+        PrintOut(QStringLiteral("null\n"));  // nothing: no adapter answered
+        return;
+    }
     const QJsonDocument document =
         value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
     PrintOut(QString::fromUtf8(document.toJson(QJsonDocument::Indented)));

@@ -20,11 +20,16 @@ void PrintOut(const QString& text);
 // breaks inside become blanks, so it stays one line.
 void PrintError(const QString& text, const QString& hint = {});
 
+// Outside text (a name from Manager.ini, a line from the adapter) made safe for a terminal as the
+// message log shows it: C0 controls and DEL as control pictures, C1 controls as "<XX>".
+QString SafeText(const QString& text);
+
 // Columns aligned by their widest cell, two blanks apart, a header line first; the last column
-// is not padded. Empty cells show as "-".
+// is not padded. Empty cells show as "-"; every cell goes through SafeText.
 QString Table(const QStringList& header, const QList<QStringList>& rows);
 
-// One JSON document (indented) / one JSON object on a line of its own.
+// One JSON document (indented; null for anything but an array or an object) / one JSON object
+// on a line of its own.
 void PrintJson(const QJsonValue& value);
 void PrintJsonLine(const QJsonObject& object);
 

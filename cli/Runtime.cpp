@@ -92,6 +92,11 @@ int Runtime::resolve(const NodeSpec& spec, Target* target, bool wantIeee) {
     }
     const auto found = MatchNodes(spec, session.hierarchy().nodes());
     if (found.empty()) {
+        // Nothing came back at all: the adapter is silent, not the node missing.
+        if (discoveryFrames_ == 0 && session.hierarchy().nodeCount() == 0) {
+            error(QStringLiteral("No reply from the adapter"));
+            return kExitNotFound;
+        }
         error(NotFoundText(spec));
         return kExitNotFound;
     }

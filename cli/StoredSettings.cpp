@@ -1,31 +1,34 @@
 #include "cli/StoredSettings.h"
 
-#include "nodes/NodeSettingsStore.h"
 #include "protocol/Tables.h"
 
 namespace pellicor::cli {
 
-std::optional<StoredSettings> LoadStoredSettings(const FileLocations& files,
-                                                 const QString& ieeeText) {
+std::optional<NodeSettings> LoadStoredSettings(const FileLocations& files,
+                                               const QString& ieeeText) {
     if (ieeeText.isEmpty())
         return std::nullopt;
-    const NodeSettingsStore store(files.settingsDir);
-    const auto texts = store.LoadRowTexts(ieeeText);
-    if (!texts)
-        return std::nullopt;
-    StoredSettings stored{texts->name, texts->baudText, texts->flowText, 0};
-    store.LoadNodeDataMode(ieeeText, stored.dataModeIndex);
-    return stored;
+    return NodeSettingsStore(files.settingsDir).Load(ieeeText);
 }
 
-QJsonValue BaudJson(const QString& baudText) {
-    bool number = false;
-    const int rate = baudText.toInt(&number);
-    return number ? QJsonValue(rate) : QJsonValue(baudText);
+QJsonValue BaudJson(const NodeSettings& settings) {
+    const QString text = settings.baudText();
+    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text.toInt());
 }
 
-QJsonValue FlowJson(const QString& flowText) {
-    return flowText == QLatin1String("1");
+QJsonValue FlowJson(const NodeSettings& settings) {
+    return settings.flow ? QJsonValue(*settings.flow) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue ModeJson(const NodeSettings& settings) {
+    const QString text = settings.dataModeText();
+    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
+
+QString FlowText(const NodeSettings& settings) {
+    if (!settings.flow)
+        return {};
+    return *settings.flow ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 QString ModeText(int dataModeIndex) {
@@ -33,11 +36,6 @@ QString ModeText(int dataModeIndex) {
         return {};
     const auto text = kDataModeTable[static_cast<std::size_t>(dataModeIndex)].text;
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QJsonValue ModeJson(int dataModeIndex) {
-    const QString text = ModeText(dataModeIndex);
-    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
 }
 
 }  // namespace pellicor::cli

@@ -19,6 +19,8 @@ QString OpenErrorHint(int code) {
             return QStringLiteral("in use by another program");
         case ENOENT:
             return QStringLiteral("no such device");
+        case ENOTTY:
+            return QStringLiteral("not a serial port");
         default:
             return {};
     }

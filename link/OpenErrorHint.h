@@ -8,7 +8,7 @@
 namespace pellicor {
 
 // The hint for an open error's code: no permission (EACCES), in use (EBUSY), no such device
-// (ENOENT). Empty for any other code.
+// (ENOENT), not a serial port (ENOTTY). Empty for any other code.
 QString OpenErrorHint(int code);
 
 // The message, and the code's hint as a second line when there is one.

@@ -1,6 +1,7 @@
 #include "link/QSerialDevice.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QSerialPortInfo>
@@ -8,8 +9,10 @@
 #include <cerrno>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <unistd.h>
 #endif
 
 namespace pellicor {
@@ -35,6 +38,17 @@ QString DeviceLocation(const QString& name) {
         return QFileInfo(name).absoluteFilePath();
     }
     return QStringLiteral("/dev/") + name;
+}
+
+// Whether the file is a terminal device (as every serial port is).
+bool IsTerminal(const QString& location) {
+    const int fd =
+        ::open(QFile::encodeName(location).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return true;  // not known: the open error stands as it is
+    const bool terminal = ::isatty(fd) == 1;
+    ::close(fd);
+    return terminal;
 }
 #endif
 
@@ -91,7 +105,13 @@ bool QSerialDevice::open(const std::string& name) {
                 lastError_ = EBUSY;
                 break;
             default:
+#ifdef Q_OS_UNIX
+                // A file that is no terminal (/dev/null, a regular file) takes no serial
+                // settings: say so rather than give no reason.
+                lastError_ = IsTerminal(location) ? -1 : ENOTTY;
+#else
                 lastError_ = -1;
+#endif
                 break;
         }
         port_.clearError();

@@ -326,6 +326,19 @@ QString IniFile::readString(const QString& section, const QString& key,
     return value;
 }
 
+QStringList IniFile::sectionNames() const {
+    const auto data = ReadFile(path_);
+    if (!data)
+        return {};
+    QStringList names;
+    for (const Line& line : SplitLines(*data).lines) {
+        const auto name = SectionName(line.text);
+        if (name && !names.contains(*name, Qt::CaseInsensitive))
+            names << *name;
+    }
+    return names;
+}
+
 int IniFile::readInt(const QString& section, const QString& key, int defaultValue) const {
     const QString text = readString(section, key);
     if (text.isEmpty())

@@ -39,6 +39,7 @@
 // There is no cache: every call reads the file, as the profile functions do.
 
 #include <QString>
+#include <QStringList>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,10 @@ class IniFile {
     // section or the key is missing.
     QString readString(const QString& section, const QString& key,
                        const QString& defaultValue = {}) const;
+
+    // The names of the sections, in file order, each once (the first spelling of a name that
+    // several headers share, ignoring case).
+    QStringList sectionNames() const;
 
     // The leading decimal number of the value (an optional sign, then digits; no digits reads
     // as 0; out-of-range numbers are clamped); the default when the key is missing or its value

@@ -1,8 +1,10 @@
 #include "nodes/NodeSettingsStore.h"
 
 #include <QDir>
+#include <algorithm>
 
 #include "nodes/IniFile.h"
+#include "protocol/Tables.h"
 
 namespace pellicor {
 
@@ -12,7 +14,42 @@ const QString kBaud = QStringLiteral("2");
 const QString kFlow = QStringLiteral("3");
 const QString kDataMode = QStringLiteral("4");
 
+QString Latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool InTable(int index, std::size_t size) {
+    return index >= 0 && static_cast<std::size_t>(index) < size;
+}
+
 }  // namespace
+
+NodeSettings NodeSettings::Defaults(QString name) {
+    return NodeSettings{std::move(name), kDefaultBaudIndex, false, 0};
+}
+
+QString NodeSettings::baudText() const {
+    return baudIndex && InTable(*baudIndex, kBaudRateTable.size())
+               ? Latin1(kBaudRateTable[static_cast<std::size_t>(*baudIndex)].text)
+               : QString();
+}
+
+QString NodeSettings::dataModeText() const {
+    return dataModeIndex && InTable(*dataModeIndex, kDataModeTable.size())
+               ? Latin1(kDataModeTable[static_cast<std::size_t>(*dataModeIndex)].text)
+               : QString();
+}
+
+QString NodeSettings::description() const {
+    const QString baud = baudText();
+    const QString mode = dataModeText();
+    return QStringLiteral("%1, %2, %3")
+        .arg(baud.isEmpty() ? QStringLiteral("baud rate unknown") : baud + QStringLiteral(" baud"),
+             !flow   ? QStringLiteral("flow control unknown")
+             : *flow ? QStringLiteral("flow control on")
+                     : QStringLiteral("flow control off"),
+             mode.isEmpty() ? QStringLiteral("data mode unknown") : mode);
+}
 
 QString NodeSettingsStore::OneLine(QString value) {
     for (QChar& c : value) {
@@ -59,6 +96,42 @@ std::optional<NodeRowTexts> NodeSettingsStore::LoadRowTexts(const QString& ieeeT
         return std::nullopt;
     return NodeRowTexts{std::move(name), file.readString(ieeeText, kBaud),
                         file.readString(ieeeText, kFlow)};
+}
+
+std::optional<NodeSettings> NodeSettingsStore::Load(const QString& ieeeText) const {
+    if (folder_.isEmpty())
+        return std::nullopt;
+    const IniFile file(filePath());
+    NodeSettings settings;
+    settings.name = file.readString(ieeeText, kName);
+    if (settings.name.isEmpty())
+        return std::nullopt;
+    settings.baudIndex = BaudIndexForText(file.readString(ieeeText, kBaud).toStdString());
+    const QString flow = file.readString(ieeeText, kFlow);
+    if (flow == QLatin1String("1") || flow == QLatin1String("0"))
+        settings.flow = flow == QLatin1String("1");
+    if (const int mode = file.readInt(ieeeText, kDataMode, -1);
+        InTable(mode, kDataModeTable.size()))
+        settings.dataModeIndex = mode;
+    return settings;
+}
+
+bool NodeSettingsStore::Save(const QString& ieeeText, const NodeSettings& settings,
+                             QString* error) const {
+    return SaveNodeSettings(
+        settings.name, Latin1(BaudTextForIndex(settings.baudIndex.value_or(-1))),
+        settings.flow.value_or(false) ? QStringLiteral("1") : QStringLiteral("0"), ieeeText,
+        settings.dataModeIndex.value_or(-1), error);
+}
+
+bool NodeSettingsStore::HasName(const QString& name) const {
+    if (folder_.isEmpty() || name.isEmpty())
+        return false;
+    const IniFile file(filePath());
+    const QStringList sections = file.sectionNames();
+    return std::any_of(sections.begin(), sections.end(), [&](const QString& section) {
+        return file.readString(section, kName) == name;
+    });
 }
 
 int NodeSettingsStore::LoadNodeDataMode(const QString& ieeeText, int& index) const {

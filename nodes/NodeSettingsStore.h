@@ -20,6 +20,27 @@
 
 namespace pellicor {
 
+// A node's settings as the user keeps them: its name and the node's own serial settings. Each
+// serial setting may be unknown: a stored value that is none of the table's (a hand-edited file),
+// a missing key, or a data mode the device editor left unchosen.
+struct NodeSettings {
+    QString name;
+    std::optional<int> baudIndex;      // into the baud-rate table; also the request's baud code
+    std::optional<bool> flow;          // flow control on or off
+    std::optional<int> dataModeIndex;  // into the data-mode table
+
+    // What a node without stored settings gets: 9600 baud, flow control off, 8,N,1.
+    static NodeSettings Defaults(QString name = {});
+
+    // The table's texts ("19200", "8,E,1"); empty when unknown.
+    QString baudText() const;
+    QString dataModeText() const;
+    // "19200 baud, flow control on, 8,E,1"; an unknown setting says so.
+    QString description() const;
+
+    bool operator==(const NodeSettings&) const = default;
+};
+
 // The texts of a node's row that the store supplies (columns 0 to 2), as stored.
 struct NodeRowTexts {
     QString name;
@@ -39,6 +60,17 @@ class NodeSettingsStore {
     // A value as the store writes it: a profile value holds no line break, so each CR and LF
     // becomes a space.
     static QString OneLine(QString value);
+
+    // The node's settings, each serial setting known only when its stored value is one of the
+    // table's: key "2" one of the six rate texts, key "3" "1" or "0", key "4" read as the
+    // profile functions read a number, 0 to 5. Nothing when the node has no stored settings.
+    std::optional<NodeSettings> Load(const QString& ieeeText) const;
+    // Stores the settings as the request carries them (see SaveNodeSettings): an unknown rate as
+    // "38400" (baud code 3), unknown flow control as "0", an unknown data mode as "-1" (0xFF).
+    bool Save(const QString& ieeeText, const NodeSettings& settings,
+              QString* error = nullptr) const;
+    // Whether a node's stored name is exactly this (so a NODE argument can name a node).
+    bool HasName(const QString& name) const;
 
     // Writes keys "1" to "4" of the node's section, in this order (a new section holds them in
     // this order), each CR and LF as a space. The folder, the file and the section are made when

@@ -83,6 +83,10 @@ AdapterSession::AdapterSession(PortProvider& ports, Clock& clock, FileLocations 
     port_.setStatusHandler(
         [this](const std::string& text) { emit status(QString::fromStdString(text), QString()); });
     port_.setLostHandler([this] { OnPortLost(); });
+    // A polled node that did not answer leaves a gap in its trend.
+    connect(&poller_, &AdcPoller::missed, this, [this](const ShortAddress& node, qint64 requestMs) {
+        trends_.addMiss(node, requestMs);
+    });
     hierarchy_.setStoredLookup([this](const QString& ieeeText) { return StoredFor(ieeeText); });
     recorder_.setSink([this](const FrameRecord& record) {
         spool_.append(record);
@@ -336,11 +340,14 @@ int AdapterSession::storedDataMode(const QString& ieeeText) const {
 
 bool AdapterSession::applyNodeSettings(NodeList list, int formerRow, const QString& ieeeText,
                                        const QString& shortAddressText,
-                                       const NodeSettingsChange& change) {
-    // The row shows the name as Manager.ini keeps it (on one line).
-    const QString name = NodeSettingsStore::OneLine(change.name);
-    const QString flowText = change.flow ? QStringLiteral("1") : QStringLiteral("0");
-    const QString baudText = ToQString(BaudTextForIndex(change.baudIndex));
+                                       const NodeSettings& settings) {
+    // The row shows the settings as Manager.ini keeps them (the name on one line).
+    NodeSettings stored = settings;
+    stored.name = NodeSettingsStore::OneLine(settings.name);
+    const QString& name = stored.name;
+    const bool flow = settings.flow.value_or(false);
+    const QString flowText = flow ? QStringLiteral("1") : QStringLiteral("0");
+    const QString baudText = ToQString(BaudTextForIndex(settings.baudIndex.value_or(-1)));
     NodeListModel& rows = this->rows(list);
     // The node's row: the row it had when the editor opened if that still carries its IEEE
     // address, otherwise the topmost row that does.
@@ -357,16 +364,16 @@ bool AdapterSession::applyNodeSettings(NodeList list, int formerRow, const QStri
     }
     // Command 0x4A to the node, one byte per write; "writefile error" at the first failed byte,
     // the rest of the frame is then not written.
-    const Bytes request = SetSerialRequest(ShortAddressFromRowText(address.left(4)),
-                                           BaudCodeForText(baudText), change.flow ? 1 : 0,
-                                           static_cast<std::uint8_t>(change.dataModeIndex & 0xFF));
+    const Bytes request = SetSerialRequest(
+        ShortAddressFromRowText(address.left(4)), BaudCodeForText(baudText), flow ? 1 : 0,
+        static_cast<std::uint8_t>(settings.dataModeIndex.value_or(-1) & 0xFF));
     const bool written = WriteBytewise(port_, request, &recorder_);
     if (!written)
         emit message(QStringLiteral("writefile error"));
     // The settings are never lost without a word: a save that failed names the file and why.
     const NodeSettingsStore store(files_.settingsDir);
     QString error;
-    if (!store.SaveNodeSettings(name, baudText, flowText, ieeeText, change.dataModeIndex, &error)) {
+    if (!store.Save(ieeeText, stored, &error)) {
         emit message(FileErrorText("write", store.filePath(), error));
     } else {
         hierarchy_.storedChanged(ieeeText);
@@ -392,23 +399,10 @@ ShortAddress AdapterSession::shortAddressOfRow(NodeList list, int row) const {
 }
 
 std::optional<HierarchyModel::Stored> AdapterSession::StoredFor(const QString& ieeeText) const {
-    const NodeSettingsStore store(files_.settingsDir);
-    const auto texts = store.LoadRowTexts(ieeeText);
-    if (!texts)
+    const auto settings = NodeSettingsStore(files_.settingsDir).Load(ieeeText);
+    if (!settings)
         return std::nullopt;
-    int dataModeIndex = 0;
-    store.LoadNodeDataMode(ieeeText, dataModeIndex);
-    const bool knownMode =
-        dataModeIndex >= 0 && dataModeIndex < static_cast<int>(kDataModeTable.size());
-    const QString mode =
-        knownMode ? ToQString(kDataModeTable[static_cast<std::size_t>(dataModeIndex)].text)
-                  : QStringLiteral("data mode %1").arg(dataModeIndex);
-    return HierarchyModel::Stored{
-        texts->name, QStringLiteral("%1 baud, flow control %2, %3")
-                         .arg(texts->baudText,
-                              texts->flowText == QLatin1String("1") ? QStringLiteral("on")
-                                                                    : QStringLiteral("off"),
-                              mode)};
+    return HierarchyModel::Stored{settings->name, settings->description()};
 }
 
 std::optional<qint64> AdapterSession::lastFrameFrom(const ShortAddress& address) const {

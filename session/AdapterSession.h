@@ -47,6 +47,7 @@
 #include "network/NodeListModel.h"
 #include "network/NodeTable.h"
 #include "nodes/FileLocations.h"
+#include "nodes/NodeSettingsStore.h"
 #include "protocol/Commands.h"
 #include "session/AdcPoller.h"
 #include "session/TrendNodes.h"
@@ -75,14 +76,6 @@ struct OpenFailure {
     QString text;
     QString hint;
     int code = 0;  // the system's error code; 0 when the port opened but was not configured
-};
-
-// What the device editor's OK asks for a node: its new name and serial settings.
-struct NodeSettingsChange {
-    QString name;
-    int baudIndex = -1;  // into the baud-rate table; -1 counts as 38400
-    bool flow = false;
-    int dataModeIndex = 0;
 };
 
 class AdapterSession final : public QObject {
@@ -134,10 +127,11 @@ class AdapterSession final : public QObject {
     TypedSend sendTypedFrame(std::span<const std::uint8_t> frame);
     // The device editor's OK for a node: the row that carries its IEEE address (the one at
     // formerRow first) takes the new texts, command 0x4A goes to its short address (the row's, or
-    // shortAddressText when it has no row), and Manager.ini keeps the settings. Failures are
-    // reported through `message`. Returns whether the request was written.
+    // shortAddressText when it has no row), and Manager.ini keeps the settings. A setting left
+    // unknown goes as the editor has always sent it: a rate as 38400, a data mode as 0xFF.
+    // Failures are reported through `message`. Returns whether the request was written.
     bool applyNodeSettings(NodeList list, int formerRow, const QString& ieeeText,
-                           const QString& shortAddressText, const NodeSettingsChange& change);
+                           const QString& shortAddressText, const NodeSettings& settings);
     // The data mode stored for a node (0 when none is).
     int storedDataMode(const QString& ieeeText) const;
 

@@ -7,6 +7,8 @@ namespace pellicor {
 void SampleSeries::append(std::int64_t timeMs, std::uint16_t raw) {
     if (size_ > 0)
         timeMs = std::max(timeMs, timeAt(size_ - 1));
+    if (!gaps_.empty() && gaps_.back().before == size_)
+        timeMs = std::max(timeMs, gaps_.back().timeMs);
     if (size_ == blocks_.size() * kBlock)
         blocks_.push_back(std::make_unique<Block>());
     Block& block = *blocks_[size_ / kBlock];
@@ -24,10 +26,26 @@ void SampleSeries::append(std::int64_t timeMs, std::uint16_t raw) {
     ++size_;
 }
 
+void SampleSeries::appendGap(std::int64_t timeMs) {
+    if (!gaps_.empty() && gaps_.back().before == size_)
+        return;  // the gap goes on
+    if (size_ > 0)
+        timeMs = std::max(timeMs, timeAt(size_ - 1));
+    gaps_.push_back({size_, timeMs});
+}
+
+std::optional<std::int64_t> SampleSeries::silentSince() const {
+    if (gaps_.empty() || gaps_.back().before != size_)
+        return std::nullopt;
+    return gaps_.back().timeMs;
+}
+
 void SampleSeries::clear() {
     blocks_.clear();
     blocks_.shrink_to_fit();
     size_ = 0;
+    gaps_.clear();
+    gaps_.shrink_to_fit();
 }
 
 std::size_t SampleSeries::lowerBound(std::int64_t timeMs) const {
@@ -54,7 +72,8 @@ std::size_t SampleSeries::lowerBound(std::int64_t timeMs) const {
 }
 
 std::size_t SampleSeries::memoryBytes() const {
-    return blocks_.size() * sizeof(Block) + blocks_.capacity() * sizeof(blocks_[0]);
+    return blocks_.size() * sizeof(Block) + blocks_.capacity() * sizeof(blocks_[0]) +
+           gaps_.capacity() * sizeof(Gap);
 }
 
 std::size_t SampleSeries::lowerBoundFrom(std::int64_t timeMs, std::size_t from) const {
@@ -148,17 +167,45 @@ void DecimateMinMax(const SampleSeries& series, std::int64_t fromMs, std::int64_
         return;
     const std::size_t first = series.lowerBound(fromMs);
     const std::size_t last = series.lowerBound(toMs + 1);  // one past the range
+    // The gaps from the one before the first sample in the range on; a gap is marked only
+    // between points (or after the newest sample), never first.
+    using Gap = SampleSeries::Gap;
+    const std::vector<Gap>& gaps = series.gaps();
+    auto gap = std::lower_bound(gaps.begin(), gaps.end(), first,
+                                [](const Gap& g, std::size_t index) { return g.before < index; });
+    const auto mark = [&out](const Gap& g) {
+        if (!out.empty() && !out.back().gap)
+            out.push_back({g.timeMs, 0, true});
+    };
+    // The gaps that lie before the sample at index upTo.
+    const auto markUpTo = [&](std::size_t upTo) {
+        for (; gap != gaps.end() && gap->before <= upTo; ++gap)
+            mark(*gap);
+    };
+    // The smallest and largest value of [begin, end), in the order they came; one point when
+    // they are the same sample or value.
+    const auto extremes = [&](std::size_t begin, std::size_t end) {
+        if (end == begin)
+            return;
+        const auto [low, high] = series.minMaxIn(begin, end);
+        out.push_back(series.at(std::min(low, high)));
+        if (low != high && series.rawAt(low) != series.rawAt(high))
+            out.push_back(series.at(std::max(low, high)));
+    };
+
     if (first > 0)
         out.push_back(series.at(first - 1));
     const std::size_t inRange = last - first;
     if (columns <= 0 || inRange <= 2 * static_cast<std::size_t>(columns)) {
-        series.forEach(first, last, [&out](std::int64_t t, std::uint16_t raw) {
-            out.push_back({t, raw});
-        });
+        for (std::size_t i = first; i < last; ++i) {
+            markUpTo(i);
+            out.push_back(series.at(i));
+        }
     } else {
         // Column c holds the times t with (t - from) × columns / span = c: it ends before
         // from + ceil((c + 1) × span / columns). Each column: its smallest and largest value, in
-        // the order they came; one point when they are the same sample.
+        // the order they came; one point when they are the same sample. A column with gaps keeps
+        // its extremes before the first gap, between the first and the last, and after the last.
         const std::int64_t span = toMs - fromMs + 1;
         std::size_t begin = first;
         for (std::int64_t c = 0; c < columns && begin < last; ++c) {
@@ -167,13 +214,25 @@ void DecimateMinMax(const SampleSeries& series, std::int64_t fromMs, std::int64_
                 c + 1 == columns ? last : std::min(last, series.lowerBoundFrom(next, begin));
             if (end == begin)
                 continue;
-            const auto [low, high] = series.minMaxIn(begin, end);
-            out.push_back(series.at(std::min(low, high)));
-            if (low != high && series.rawAt(low) != series.rawAt(high))
-                out.push_back(series.at(std::max(low, high)));
+            if (gap == gaps.end() || gap->before >= end) {
+                extremes(begin, end);
+            } else {
+                const Gap& firstGap = *gap;
+                while (gap + 1 != gaps.end() && (gap + 1)->before < end)
+                    ++gap;
+                const Gap& lastGap = *gap++;
+                extremes(begin, firstGap.before);
+                mark(firstGap);
+                if (lastGap.before > firstGap.before) {
+                    extremes(firstGap.before, lastGap.before);
+                    mark(lastGap);
+                }
+                extremes(lastGap.before, end);
+            }
             begin = end;
         }
     }
+    markUpTo(last);
     if (last < series.size())
         out.push_back(series.at(last));
 }

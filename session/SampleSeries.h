@@ -9,12 +9,18 @@
 // so the extremes of a long stretch and a time are found without reading every sample. Times never
 // go backwards: a sample whose clock reads earlier than the one before it (the wall clock was set
 // back) keeps the time of the one before, so the order of arrival is the order of the times.
+//
+// A request that got no reply is a gap: the series holds it between the samples before and after
+// it, at the request's time, so the plot breaks its line there instead of joining the two sides.
+// Several misses in a row make one gap (the first one's time). Gaps are few beside the samples
+// and are kept apart from them.
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -23,6 +29,8 @@ namespace pellicor {
 struct Sample {
     std::int64_t timeMs = 0;
     std::uint16_t raw = 0;
+    // A gap marker in the decimated samples (raw is 0 then): the line breaks at timeMs.
+    bool gap = false;
     bool operator==(const Sample&) const = default;
 };
 
@@ -31,7 +39,22 @@ class SampleSeries {
     static constexpr std::size_t kBlock = 4096;
 
     void append(std::int64_t timeMs, std::uint16_t raw);
+    // A request at timeMs got no reply: a gap after the newest sample (joined to a gap already
+    // there, which keeps its time).
+    void appendGap(std::int64_t timeMs);
     void clear();
+
+    // The gaps in order: each lies before the sample at index `before` (size() for a gap after
+    // the newest sample).
+    struct Gap {
+        std::size_t before = 0;
+        std::int64_t timeMs = 0;
+        bool operator==(const Gap&) const = default;
+    };
+    const std::vector<Gap>& gaps() const { return gaps_; }
+    // The time of the first unanswered request when no reply has come since; nothing when the
+    // newest entry is a sample (or there is none).
+    std::optional<std::int64_t> silentSince() const;
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
@@ -81,13 +104,16 @@ class SampleSeries {
     std::size_t Find(std::size_t first, std::size_t last, std::uint16_t value, bool low) const;
     std::vector<std::unique_ptr<Block>> blocks_;
     std::size_t size_ = 0;
+    std::vector<Gap> gaps_;
 };
 
 // The samples the plot draws for a time range [fromMs, toMs] on `columns` pixel columns: where
 // the range holds more samples than two a column, each column keeps its smallest and its largest
 // value (at their own times, in their order), so no peak or dip is lost; otherwise every sample.
 // The sample just before the range and the one just after it are added, so the line runs to both
-// edges. The result is in time order.
+// edges. A gap between two samples drawn is a gap marker between them (a column that holds gaps
+// keeps its extremes on either side of them), and a gap after the newest sample ends the result
+// when the range reaches it; the plot breaks its line at each. The result is in time order.
 void DecimateMinMax(const SampleSeries& series, std::int64_t fromMs, std::int64_t toMs, int columns,
                     std::vector<Sample>& out);
 

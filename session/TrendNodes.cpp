@@ -1,7 +1,9 @@
 #include "session/TrendNodes.h"
 
+#include <QDateTime>
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "nodes/FileErrors.h"
 
@@ -30,6 +32,11 @@ QString TrendValueText(double value, const QString& unit) {
     return unit.isEmpty() ? number : number + QLatin1Char(' ') + unit;
 }
 
+QString TrendNoReplyText(std::int64_t sinceMs) {
+    return QStringLiteral("no reply since %1")
+        .arg(QDateTime::fromMSecsSinceEpoch(sinceMs).toString(QStringLiteral("HH:mm:ss")));
+}
+
 TrendNodes::TrendNodes(QString settingsFolder, QObject* parent)
     : QAbstractTableModel(parent), scales_(std::move(settingsFolder)) {}
 
@@ -53,6 +60,14 @@ QVariant TrendNodes::data(const QModelIndex& index, int role) const {
         index.column() <= trendcolumn::kOffset) {
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     }
+    if (role == trendrole::kSilentSince) {
+        const auto since = n.samples.silentSince();
+        return since ? QVariant::fromValue<qint64>(*since) : QVariant();
+    }
+    if (role == Qt::AccessibleDescriptionRole && index.column() == trendcolumn::kNewest &&
+        n.samples.silentSince()) {
+        return QStringLiteral("Error: the node does not answer");
+    }
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     switch (index.column()) {
@@ -63,6 +78,8 @@ QVariant TrendNodes::data(const QModelIndex& index, int role) const {
         case trendcolumn::kSamples:
             return QString::number(n.samples.size());
         case trendcolumn::kNewest:
+            if (const auto since = n.samples.silentSince())
+                return TrendNoReplyText(*since);
             return n.samples.empty() ? QString()
                                      : TrendValueText(n.scaled(n.samples.back().raw), n.scale.unit);
         case trendcolumn::kScale:
@@ -92,7 +109,7 @@ bool TrendNodes::setData(const QModelIndex& index, const QVariant& value, int ro
     } else {
         bool ok = false;
         const double number = value.toString().trimmed().toDouble(&ok);
-        if (!ok) {
+        if (!ok || !std::isfinite(number)) {  // "inf" and "nan" scale nothing
             emit problem(QStringLiteral("\"%1\" is not a number").arg(value.toString()));
             return false;
         }
@@ -182,6 +199,15 @@ int TrendNodes::addSample(const ShortAddress& address, std::int64_t timeMs, std:
                      {Qt::DisplayRole});
     emit sampleAdded(row);
     return row;
+}
+
+void TrendNodes::addMiss(const ShortAddress& address, std::int64_t timeMs) {
+    const int row = find(address);
+    if (row < 0)
+        return;
+    nodes_[static_cast<std::size_t>(row)]->samples.appendGap(timeMs);
+    emit dataChanged(index(row, trendcolumn::kNewest), index(row, trendcolumn::kNewest));
+    emit sampleAdded(row);
 }
 
 void TrendNodes::clear() {

@@ -6,10 +6,11 @@
 // drawn), its scale from Trends.ini and its samples.
 //
 // Every ADC reply with a value becomes a sample of the row of its short address (a new row when
-// there is none). The rows and their samples stay from one opening of the port to the next, so
-// they can still be exported after Close Port; the next Open Port starts afresh. Which nodes are
-// ticked is remembered for the run of the program (by IEEE address, else short address), so a
-// node is ticked again when it comes back.
+// there is none); a polled request without a reply becomes a gap, and the row's newest value reads
+// "no reply since …" until the next value comes. The rows and their samples stay from one opening
+// of the port to the next, so they can still be exported after Close Port; the next Open Port
+// starts afresh. Which nodes are ticked is remembered for the run of the program (by IEEE address,
+// else short address), so a node is ticked again when it comes back.
 //
 // A model of texts and check states only (no colours or icons): the views decide how rows look.
 // The scale columns are editable for nodes with an IEEE address; an edit is saved to Trends.ini at
@@ -40,11 +41,20 @@ inline constexpr int kIeeeAddress = 6;
 inline constexpr int kCount = 7;
 }  // namespace trendcolumn
 
+namespace trendrole {
+// On a silent node's row: the time of its first unanswered request since its newest value
+// (wall-clock milliseconds); nothing on other rows.
+inline constexpr int kSilentSince = Qt::UserRole + 1;
+}  // namespace trendrole
+
 // A node as the legend names it: "name (short address)", or the short address alone when the
 // node has no name.
 QString TrendLabel(const QString& name, const QString& shortText);
 // A value for people: up to 7 significant digits, then the unit after a space when there is one.
 QString TrendValueText(double value, const QString& unit);
+// A silent node's newest value: "no reply since 12:00:05" (the local time of its first unanswered
+// request).
+QString TrendNoReplyText(std::int64_t sinceMs);
 
 struct TrendNode {
     ShortAddress address{};
@@ -86,6 +96,9 @@ class TrendNodes final : public QAbstractTableModel {
 
     // A sample of the node (its row is added when new); returns the row.
     int addSample(const ShortAddress& address, std::int64_t timeMs, std::uint16_t raw);
+    // The node's request at timeMs got no reply: a gap in its samples, and the row says the node
+    // is silent until its next value. Nothing for a node without a row.
+    void addMiss(const ShortAddress& address, std::int64_t timeMs);
     // Every row and sample goes (the next Open Port).
     void clear();
 
@@ -104,7 +117,7 @@ class TrendNodes final : public QAbstractTableModel {
     const TrendScales& scales() const { return scales_; }
 
   signals:
-    // A sample was added to the row.
+    // A sample (or a miss) was added to the row.
     void sampleAdded(int row);
     // A row's tick box changed.
     void tickedChanged(int row, bool ticked);

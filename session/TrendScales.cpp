@@ -1,6 +1,7 @@
 #include "session/TrendScales.h"
 
 #include <QDir>
+#include <cmath>
 
 #include "nodes/IniFile.h"
 
@@ -16,7 +17,8 @@ double ReadNumber(const IniFile& file, const QString& section, const QString& ke
                   double fallback) {
     bool ok = false;
     const double value = file.readString(section, key).trimmed().toDouble(&ok);
-    return ok ? value : fallback;
+    // "inf" and "nan" read as numbers but scale nothing: bad numbers like any other.
+    return ok && std::isfinite(value) ? value : fallback;
 }
 
 // A unit holds no line break (the file cannot keep one): each becomes a space.

@@ -34,7 +34,7 @@ class TrendScales {
 
     QString filePath() const;
     // The node's scale; 1, 0 and no unit for what is missing. A number that does not read as
-    // one counts as missing.
+    // one, or is not finite ("inf", "nan"), counts as missing.
     TrendScale load(const QString& ieeeText) const;
     // Writes the three keys of the node's section (the folder and file are made when missing).
     // False with the system's reason in error when it could not.

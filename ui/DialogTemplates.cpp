@@ -21,6 +21,11 @@ constexpr std::uint32_t kReportList = kReport | kSingleSel | kShowSelAlways | kB
 
 constexpr const char* kShellFont = "MS Shell Dlg";
 
+// The program's version (from the build) in the main window's title and the About box.
+#ifndef PELLICOR_VERSION
+#error "PELLICOR_VERSION is defined by the build"
+#endif
+
 DialogTemplate AboutTemplate() {
     return {100,
             "About Pellicor",
@@ -30,7 +35,7 @@ DialogTemplate AboutTemplate() {
             kShellFont,
             {
                 {-1, K::Icon, "", 11, 11, 20, 20},
-                {-1, K::Static, "Pellicor Version 1.03", 40, 10, 119, 8},
+                {-1, K::Static, "Pellicor Version " PELLICOR_VERSION, 40, 10, 119, 8},
                 {1, K::DefPushButton, "OK", 178, 7, 50, 16, kButton},
                 {-1, K::Static, "Licence: GNU GPL, version 3 or later", 40, 26, 188, 8},
                 // Where the files live: the full paths, in read-only edits that scroll and copy.
@@ -43,7 +48,7 @@ DialogTemplate AboutTemplate() {
 
 DialogTemplate MainWindowTemplate() {
     return {102,
-            "Pellicor V1.06",
+            "Pellicor V" PELLICOR_VERSION,
             425,
             313,
             8,

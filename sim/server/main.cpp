@@ -73,6 +73,8 @@ const char kUsage[] =
     "                              now, when none is given)\n"
     "  flood SHORT COUNT           send COUNT ADC frames 0x4D at once, values counting up from\n"
     "                              0000\n"
+    "  silent SHORT [on|off]       the node answers nothing from now on (on, the default),\n"
+    "                              or again (off)\n"
     "  serial [CC]                 send a set-serial reply 0x4A with two characters (default OK)\n"
     "  file KIND [HEX]             send a file block 0x46 of that kind with the data\n"
     "  frame CMD [HEX]             send any frame from the adapter\n"
@@ -465,6 +467,20 @@ class Server {
                         t, *address,
                         {static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
                 }
+            }
+        } else if (verb == "silent") {
+            auto address = shortArg(args);
+            std::string state;
+            args >> state;
+            SimNode* node = address ? model_.findNode(*address) : nullptr;
+            if (address && node == nullptr) {
+                error = "no such node";
+            } else if (node != nullptr && (state.empty() || state == "on")) {
+                node->answers = false;
+            } else if (node != nullptr && state == "off") {
+                node->answers = true;
+            } else if (node != nullptr) {
+                error = "silent SHORT [on|off]";
             }
         } else if (verb == "serial") {
             std::string chars;

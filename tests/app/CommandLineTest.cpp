@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 
+#include "app/CAboutDlg.h"
 #include "app/CPellicorDlg.h"
 #include "link/Clock.h"
 #include "sim/FakeLink.h"
@@ -54,7 +58,7 @@ TEST(CommandLine, ParsesPortHelpVersionAndRefusesTheRest) {
         EXPECT_EQ(line.version, c.version);
         EXPECT_EQ(!line.error.isEmpty(), c.error) << line.error.toStdString();
     }
-    EXPECT_EQ(VersionText(), "Pellicor 1.07");
+    EXPECT_EQ(VersionText(), "Pellicor " PELLICOR_VERSION);
 }
 
 TEST(CommandLine, PreselectedPortIsChosenOrTyped) {
@@ -89,10 +93,10 @@ TEST(CommandLine, ProgramAnswersHelpVersionAndErrorsWithoutADisplay) {
         const char* err;  // a part of standard error
     };
     const Case cases[] = {
-        {{"--version"}, 0, "Pellicor 1.07\n", ""},
+        {{"--version"}, 0, "Pellicor " PELLICOR_VERSION "\n", ""},
         {{"--help"}, 0, "Usage: pellicor [--port PATH]", ""},
         {{"--help", "-platform", "offscreen"}, 0, "Usage: pellicor [--port PATH]", ""},
-        {{"-platform", "offscreen", "-v"}, 0, "Pellicor 1.07\n", ""},
+        {{"-platform", "offscreen", "-v"}, 0, "Pellicor " PELLICOR_VERSION "\n", ""},
         {{"--bogus"}, 2, "", "pellicor: Unknown option 'bogus'.\nTry 'pellicor --help'."},
         {{"-platform", "offscreen", "COM3"}, 2, "", "Unexpected argument 'COM3'"},
     };
@@ -119,6 +123,54 @@ TEST(CommandLine, ProgramAnswersHelpVersionAndErrorsWithoutADisplay) {
             << out.toStdString();
         EXPECT_TRUE(err.contains(QLatin1String(c.err))) << err.toStdString();
         EXPECT_EQ(err.isEmpty(), *c.err == '\0') << err.toStdString();
+    }
+}
+
+// What --version prints, the first line of its standard output.
+QString VersionLine(const char* program) {
+    QProcess run;
+    run.start(QString::fromUtf8(program), {QStringLiteral("--version")});
+    if (!run.waitForFinished(20000)) {
+        run.kill();
+        run.waitForFinished();
+        return QStringLiteral("(did not end)");
+    }
+    return QString::fromLocal8Bit(run.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
+}
+
+// One version everywhere a user may read it off when reporting a fault: the build's.
+TEST(CommandLine, TheWindowTheAboutBoxAndBothProgramsSayTheBuildsVersion) {
+    test::QtTestApp();
+    const QString version = QStringLiteral(PELLICOR_VERSION);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]+\\.[0-9]+$")).match(version).hasMatch())
+        << version.toStdString();
+    QTemporaryDir exeDir;
+    VirtualClock clock;
+    FakePortProvider ports(clock);
+    test::RecordingPrompts prompts;
+    const std::vector<std::pair<const char*, std::function<QString()>>> places = {
+        {"Pellicor V",
+         [&] {
+             return CPellicorDlg(Environment{&ports, &clock, &prompts, exeDir.path()})
+                 .windowTitle();
+         }},
+        {"Pellicor Version ",
+         [&] {
+             CAboutDlg about(FileLocations(exeDir.path()));
+             for (const QLabel* label : about.findChildren<QLabel*>()) {
+                 if (label->text().startsWith(QLatin1String("Pellicor")))
+                     return label->text();
+             }
+             return QString();
+         }},
+        {"Pellicor ", [] { return VersionLine(PELLICOR_APP_PATH); }},
+#ifdef PELLICOR_CLI_PATH
+        {"pellicor-cli ", [] { return VersionLine(PELLICOR_CLI_PATH); }},
+#endif
+    };
+    for (const auto& [shape, shown] : places) {
+        SCOPED_TRACE(shape);
+        EXPECT_EQ(shown().toStdString(), (QLatin1String(shape) + version).toStdString());
     }
 }
 #endif

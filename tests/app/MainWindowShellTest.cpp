@@ -103,7 +103,7 @@ TEST_F(MainWindowShellTest, StartsWithThePortListRatesModesAndEnableStates) {
     ports_.addPort("COM1", nullptr);
     CPellicorDlg& dlg = Window();
 
-    EXPECT_EQ(dlg.windowTitle(), "Pellicor V1.06");
+    EXPECT_EQ(dlg.windowTitle(), "Pellicor V" PELLICOR_VERSION);
     EXPECT_FALSE(dlg.windowIcon().isNull());
     EXPECT_EQ(dlg.windowIcon().availableSizes().size(), 3);
 
@@ -466,9 +466,8 @@ TEST_F(MainWindowShellTest, ContextMenuOnTheBackgroundOpensTheAboutBox) {
 
     EXPECT_EQ(menuItems, (QStringList{"-", "&About Pellicor..."}));
     EXPECT_EQ(aboutTitle, "About Pellicor");
-    EXPECT_EQ(aboutText,
-              "|Pellicor Version 1.03|Licence: GNU GPL, version 3 or later|Node settings:|Received "
-              "files:|");
+    EXPECT_EQ(aboutText, "|Pellicor Version " PELLICOR_VERSION
+                         "|Licence: GNU GPL, version 3 or later|Node settings:|Received files:|");
     // The window's files: here the test's folder stands for a portable copy's.
     EXPECT_EQ(settingsPath, exeDir_.path() + "/Manager.ini");
     EXPECT_EQ(receivedPath, exeDir_.path() + "/FileRecive.txt");

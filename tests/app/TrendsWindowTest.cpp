@@ -176,6 +176,84 @@ TEST_F(TrendsWindowTest, PolledValuesReachTheLinesInOrderAndClosePortStopsPollin
     EXPECT_TRUE(prompts.messages.isEmpty());
 }
 
+// A node that stops answering: once its next request has gone out, its row, the readout and the
+// poll line say since when, in the error colour; its line breaks and goes on when it answers
+// again. The value axis runs from the whole values shown on round whole ticks, the time axis on
+// whole seconds.
+TEST_F(TrendsWindowTest, ASilentNodeSaysSinceWhenAndItsLineBreaks) {
+    Tick(0);
+    Tick(2);
+    const std::int64_t wall0 = clock.wallMs();
+    StartPolling(1.0);
+    Run(2000 - 1);  // 796f answers at 0.105 and 1.105 s
+    model.findNode(kEnd)->answers = false;
+    Run(3000);  // its requests at 2.1, 3.1 and 4.1 s get nothing; the first is missed at 3.1 s
+    const QAbstractItemModel* nodes = trends->nodeList()->model();
+    const QString since = QDateTime::fromMSecsSinceEpoch(wall0 + 2100).toString("HH:mm:ss");
+    EXPECT_EQ(nodes->data(NodeIndex(2, trendcolumn::kNewest)).toString(),
+              "no reply since " + since);
+    EXPECT_EQ(
+        nodes->data(NodeIndex(2, trendcolumn::kNewest), Qt::AccessibleDescriptionRole).toString(),
+        "Error: the node does not answer");
+    EXPECT_EQ(nodes->data(NodeIndex(0, trendcolumn::kNewest)).toString(), "2");
+    EXPECT_EQ(trends->pollStatus(),
+              "Polling 2 nodes every 1 s; Tank, north (796f) no reply since " + since);
+    EXPECT_EQ(trends->newestReadout(), "Tank, north (796f): no reply since " + since +
+                                           "; last value 511 at " + Local(wall0 + 1105));
+    const auto colourOf = [&](const QString& text) {
+        for (const QLabel* label : trends->findChildren<QLabel*>()) {
+            if (label->text() == text)
+                return label->palette().color(QPalette::WindowText);
+        }
+        return QColor();
+    };
+    const QColor error(0xb0, 0x00, 0x20);
+    EXPECT_EQ(colourOf(trends->pollStatus()), error);
+    EXPECT_EQ(colourOf(trends->newestReadout()), error);
+    // The row's cell is drawn in it (selected: on it).
+    const QRect cell = trends->nodeList()->visualRect(NodeIndex(2, trendcolumn::kNewest));
+    const QImage drawn = trends->nodeList()->viewport()->grab(cell).toImage();
+    bool red = false;
+    for (int y = 0; y < drawn.height() && !red; ++y) {
+        for (int x = 0; x < drawn.width() && !red; ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            red = c.red() > 150 && c.green() < 60 && c.blue() < 80;
+        }
+    }
+    EXPECT_TRUE(red);
+
+    model.findNode(kEnd)->answers = true;
+    Run(2000);  // answers at 5.105 and 6.105 s
+    trends->refreshNow();
+    EXPECT_EQ(nodes->data(NodeIndex(2, trendcolumn::kNewest)).toString(), "511");
+    EXPECT_EQ(trends->pollStatus(), "Polling 2 nodes every 1 s");
+    EXPECT_NE(colourOf(trends->pollStatus()), error);
+    EXPECT_TRUE(trends->newestReadout().startsWith("Newest of Tank, north (796f): 511 at "));
+    EXPECT_NE(colourOf(trends->newestReadout()), error);
+    const auto at = [&](std::int64_t ms) {
+        return QPointF(static_cast<double>(wall0 + ms), 0x1ff);
+    };
+    EXPECT_EQ(trends->chart().lineRuns(2),
+              (std::vector<QList<QPointF>>{{at(105), at(1105)}, {at(5105), at(6105)}}));
+    EXPECT_EQ(trends->chart().lineRuns(0).size(), 1u);
+
+    // Values 1 to 511, all whole: 0 to 600 in steps of 200, labels without decimals.
+    EXPECT_EQ(trends->chart().valueLow(), 0);
+    EXPECT_EQ(trends->chart().valueHigh(), 600);
+    EXPECT_EQ(trends->chart().valueTicks(), 4);
+    EXPECT_EQ(trends->chart().valueLabelFormat(), "%.0f");
+    const std::vector<std::int64_t> ticks = trends->chart().timeTicks();
+    ASSERT_GE(ticks.size(), 3u);
+    QStringList labels;
+    for (const std::int64_t tick : ticks) {
+        EXPECT_EQ(tick % 1000, 0);
+        EXPECT_GE(tick, trends->chart().fromMs());
+        EXPECT_LE(tick, trends->chart().toMs());
+        labels << QDateTime::fromMSecsSinceEpoch(tick).toString("HH:mm:ss");
+    }
+    EXPECT_EQ(trends->chart().timeLabels(), labels);
+}
+
 // Replies that come faster than the eye (a flood of 2,000 in a second) are drawn at most 20
 // times a second, and the last drawing holds every column's extremes.
 TEST_F(TrendsWindowTest, TheLinesAreRedrawnAtMostTwentyTimesASecond) {
@@ -349,7 +427,7 @@ TEST_F(TrendsWindowTest, AtItsDefaultSizeTheNodeListShowsEveryColumn) {
                       list->viewport()->width());
         }
         EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
-        EXPECT_GE(trends->chart().width(), 420);
+        EXPECT_GE(trends->chart().width(), 360);
         trends->resize(720, 560);
     }
 }

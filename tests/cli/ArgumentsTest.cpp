@@ -30,6 +30,8 @@ TEST(NodeArgument, FourHexDigitsAreAShortAddressSixteenAnIeeeAddressAnythingElse
         {"00124b000102030", Kind::Name, "00124b000102030", {}},  // fifteen digits
         {"name:beef", Kind::Name, "beef", {}},                   // forced: a node named beef
         {"name:00124b0001020304", Kind::Name, "00124b0001020304", {}},
+        {"796f\n", Kind::Name, "796f\n", {}},  // a final line break: no address
+        {"00124b0001020304\n", Kind::Name, "00124b0001020304\n", {}},
         {"name:", std::nullopt, "", {}},
         {"", std::nullopt, "", {}},
     };
@@ -181,11 +183,41 @@ TEST(Arguments, UsageErrorsAreOneLineWithTheHelpToSee) {
          "configure needs --pan, --channel, --new-baud and --new-mode: see 'pellicor-cli configure "
          "--help'"},
         {{"ports", "--flow"}, "unknown option '--flow': see 'pellicor-cli ports --help'"},
+        // Times beyond a 32-bit count of milliseconds, and numbers that are none.
+        {{"adc", "-p", "x", "796f", "--every", "1e308"},
+         "--every: '1e308' is more than the most, 4294967 seconds (49 days): see 'pellicor-cli "
+         "adc --help'"},
+        {{"listen", "-p", "x", "--for", "4294967.5"},
+         "--for: '4294967.5' is more than the most, 4294967 seconds (49 days): see 'pellicor-cli "
+         "listen --help'"},
+        {{"listen", "-p", "x", "--for", "inf"},
+         "--for: 'inf' is not a number of seconds above 0: see 'pellicor-cli listen --help'"},
+        {{"adc", "-p", "x", "796f", "--every", "nan"},
+         "--every: 'nan' is not a number of seconds above 0: see 'pellicor-cli adc --help'"},
+        {{"adc", "-p", "x", "796f", "--every", "1", "--count", "2147483648"},
+         "--count: '2147483648' is more than the most, 2147483647: see 'pellicor-cli adc --help'"},
+        {{"adc", "-p", "x", "796f", "--every", "1", "--count", "99999999999999999999"},
+         "--count: '99999999999999999999' is more than the most, 2147483647: see 'pellicor-cli "
+         "adc --help'"},
+        {{"adc", "-p", "x", "796f", "--every", "1", "--count", "-1"},
+         "--count: '-1' is not a whole number above 0: see 'pellicor-cli adc --help'"},
+        // Patterns match the whole text: a final line break is no hex digit.
+        {{"set-node", "-p", "x", "796f", "--ieee", "00124b0001020304\n"},
+         "--ieee: '00124b0001020304\n' is not sixteen hex digits: see 'pellicor-cli set-node "
+         "--help'"},
+        {{"configure", "-p", "x", "--pan", "1234\n"},
+         "--pan: '1234\n' is not four hex digits: see 'pellicor-cli configure --help'"},
     };
     for (const auto& [words, expected] : cases) {
         SCOPED_TRACE(words.join(' ').toStdString());
         EXPECT_EQ(ParseArguments(words).error, expected);
     }
+    // The longest times are taken.
+    EXPECT_EQ(ParseArguments({"listen", "-p", "x", "--for", "4294967"}).invocation.forSeconds,
+              4294967.0);
+    EXPECT_EQ(ParseArguments({"adc", "-p", "x", "796f", "--every", "1", "--count", "2147483647"})
+                  .invocation.count,
+              2147483647);
 }
 
 TEST(Arguments, CommonOptionsReachTheAdapterAndSetNodeKeepsItsOwn) {

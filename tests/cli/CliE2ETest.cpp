@@ -15,13 +15,17 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "capture/Pcapng.h"
 #include "link/QSerialDevice.h"
 #include "support/CoreTestApp.h"
 #include "support/SimProcess.h"
+
+#include <sys/stat.h>
 
 QT_BEGIN_NAMESPACE
 // Texts as texts in the test's messages.
@@ -115,7 +119,8 @@ struct Case {
     std::function<void(SimProcess&)> whileOpen = {};      // once the program has the port open
     std::function<bool(SimProcess&)> interruptWhen = {};  // then SIGINT
     std::function<void(const CliRun&, SimProcess&)> check = {};  // more checks after each run
-    const char* outPattern = nullptr;  // the people output as a pattern instead of `out`
+    const char* outPattern = nullptr;      // the people output as a pattern instead of `out`
+    std::optional<QByteArray> input = {};  // the standard input, then closed
 };
 
 class CliE2E : public ::testing::Test {
@@ -155,6 +160,10 @@ class CliE2E : public ::testing::Test {
         process.setWorkingDirectory(Dir());
         process.start(program_, args);
         EXPECT_TRUE(process.waitForStarted(10000));
+        if (c.input) {
+            process.write(*c.input);
+            process.closeWriteChannel();
+        }
         if (c.whileOpen || c.interruptWhen) {
             EXPECT_TRUE(WaitUntil([&] { return HoldsPort(process.processId()); }, 20000))
                 << "the program did not open the port";
@@ -436,6 +445,94 @@ TEST_F(CliE2E, EveryCommandWritesWhatTheWindowWritesAndReportsItForPeopleAndScri
          .managerAfter = "[00124b0001020304]\n1=Pump 1\n2=19200\n3=1\n4=2\n"
                          "\n[00124b0001000003]\n1=Tank \"north\"\n2=9600\n3=0\n4=0\n"
                          "\n[00124b0001000004]\n1=Tank south\n2=57600\n3=0\n4=4\n"},
+        {.name = "set-node: a stored name without a valid rate and no --baud is refused, nothing "
+                 "sent",
+         .args = {"set-node", "-p", "./adapter", "796f", "--ieee", "00124b0001020304"},
+         .exit = 2,
+         .err = "no stored baud rate for this node: give --baud\n",
+         .manager = "[00124b0001020304]\n1=Pump 1\n2=38400x\n3=1\n4=2\n"},
+        {.name = "set-node: no stored flow control and no --flow",
+         .args = {"set-node", "-p", "./adapter", "796f", "--ieee", "00124b0001020304", "--baud",
+                  "9600"},
+         .exit = 2,
+         .err = "no stored flow control for this node: give --flow\n",
+         .manager = "[00124b0001020304]\n1=Pump 1\n4=2\n"},
+        {.name = "set-node: a data mode left unchosen in the editor (4=-1) and no --mode",
+         .args = {"set-node", "-p", "./adapter", "796f", "--ieee", "00124b0001020304", "--flow",
+                  "0"},
+         .exit = 2,
+         .err = "no stored data mode for this node: give --mode\n",
+         .manager = "[00124b0001020304]\n1=Pump 1\n2=19200\n3=1\n4=-1\n"},
+        {.name = "set-node --from: a row without a baud for a node without a valid stored rate",
+         .args = {"set-node", "-p", "./adapter", "--from", "nobaud.csv"},
+         .exit = 2,
+         .requests = kDiscovery,
+         .err = "nobaud.csv:1: no stored baud rate for this node: fill its baud column\n",
+         .manager = "[00124b0001020304]\n1=Pump 1\n3=1\n4=2\n"},
+        {.name = "set-node: what is missing is given, the rest as stored",
+         .args = {"set-node", "-p", "./adapter", "796f", "--ieee", "00124b0001020304", "--baud",
+                  "4800", "--mode", "8,n,2"},
+         .out = "SHORT  IEEE              NAME    BAUD  FLOW  MODE   RESULT\n"
+                "796f   00124b0001020304  Pump 1  4800  1     8,N,2  sent, stored\n",
+         .requests = {"02004a05796f00010159"},
+         .manager = "[00124b0001020304]\n1=Pump 1\n3=1\n4=-1\n",
+         .managerAfter = "[00124b0001020304]\n1=Pump 1\n3=1\n4=1\n2=4800\n"},
+        {.name = "discover: unknown settings are empty cells and null, names' controls made safe",
+         .args = {"discover", "-p", "./adapter"},
+         .out = "SHORT  IEEE              TYPE        PARENT  NAME      BAUD  FLOW  MODE\n"
+                "1a2b   00124b0001000001  router      -       -         -     -     -\n"
+                "2b3c   00124b0001000002  router      -       -         -     -     -\n"
+                "796f   00124b0001020304  end device  -       Pump\u241b[2J  -     -     8,E,1\n"
+                "3c4d   00124b0001000003  end device  1a2b    -         -     -     -\n"
+                "5e6f   00124b0001000004  end device  1a2b    -         -     -     -\n",
+         .json = R"([
+  {"short": "1a2b", "ieee": "00124b0001000001", "type": "router", "parent": null,
+   "name": null, "baud": null, "flow": null, "mode": null},
+  {"short": "2b3c", "ieee": "00124b0001000002", "type": "router", "parent": null,
+   "name": null, "baud": null, "flow": null, "mode": null},
+  {"short": "796f", "ieee": "00124b0001020304", "type": "end device", "parent": null,
+   "name": "Pump\u001b[2J", "baud": null, "flow": null, "mode": "8,E,1"},
+  {"short": "3c4d", "ieee": "00124b0001000003", "type": "end device", "parent": "1a2b",
+   "name": null, "baud": null, "flow": null, "mode": null},
+  {"short": "5e6f", "ieee": "00124b0001000004", "type": "end device", "parent": "1a2b",
+   "name": null, "baud": null, "flow": null, "mode": null}
+])",
+         .requests = kDiscovery,
+         .manager = "[00124b0001020304]\n1=Pump\x1b[2J\n2=\n3=on\n4=2\n"},
+        {.name = "send -: the standard input read to its end, then sent as a file",
+         .args = {"send", "-p", "./adapter", "796f", "-"},
+         .out = "Sent standard input to 796f: 120 of 120 bytes\n",
+         .json = R"({"node": "796f", "file": "-", "size": 120, "sent": 120, "complete": true})",
+         .requests = {"02005602796f42"},
+         .check = [&small](const CliRun&,
+                           SimProcess& sim) { EXPECT_EQ(CompletedFile(sim), small); },
+         .input = small},
+        {.name = "send -: empty input is refused before anything is written",
+         .args = {"send", "-p", "./adapter", "796f", "-"},
+         .exit = 4,
+         .err = "Cannot read file \"standard input\": nothing to send\n",
+         .input = QByteArray()},
+        {.name = "listen --capture to a path that cannot be written: exit 4 at once",
+         .args = {"listen", "-p", "./adapter", "--capture", "missing/capture.pcapng"},
+         .exit = 4,
+         .err = "Cannot save the capture to \"missing/capture.pcapng\": No such file or "
+                "directory\n"},
+        {.name = "identify --json without an answer: null, as discover prints []",
+         .args = {"identify", "-p", "./adapter", "--json"},
+         .exit = 1,
+         .out = "null\n",
+         .requests = {},
+         .err = "No device detected\n",
+         .simArgs = {"--delay", "2", "--baud", "4800"}},
+        {.name = "identify on a file that is no terminal says so",
+         .args = {"identify", "-p", "/dev/null"},
+         .exit = 3,
+         .err = "open port /dev/null error 25: not a serial port\n"},
+        {.name = "scan over ports that cannot be opened: a port error",
+         .args = {"scan", "./nothing", "/dev/null"},
+         .exit = 3,
+         .err = "open port ./nothing error 2: no such device\n"
+                "open port /dev/null error 25: not a serial port\n"},
         {.name = "identify: Testing Port's request and one second",
          .args = {"identify", "-p", "./adapter"},
          .out = "IEEE address  00124b0001000000\nType          coordinator\n"
@@ -464,11 +561,32 @@ TEST_F(CliE2E, EveryCommandWritesWhatTheWindowWritesAndReportsItForPeopleAndScri
          .exit = 2,
          .requests = kDiscovery,
          .err = "\"Tank\" names 2 nodes: 3c4d (00124b0001000003), 5e6f (00124b0001000004)\n"},
-        {.name = "a name of no node: exit 1",
+        {.name = "a stored name of no node on the network: exit 1",
          .args = {"adc", "-p", "./adapter", "Nobody"},
          .exit = 1,
          .requests = kDiscovery,
-         .err = "node \"Nobody\" was not found on the network\n"},
+         .err = "node \"Nobody\" was not found on the network\n",
+         .manager = "[00124b00010000ff]\n1=Nobody\n2=9600\n3=0\n4=0\n"},
+        {.name = "a name against a silent adapter: no reply, not \"not found\"",
+         .args = {"digital", "-p", "./adapter", "Pump 1"},
+         .exit = 1,
+         .err = "No reply from the adapter\n",
+         .simArgs = {"--delay", "2", "--baud", "4800"}},
+        {.name = "a NODE that is no address and no stored name: exit 2 at once, nothing written",
+         .args = {"digital", "-p", "./adapter", "796"},
+         .exit = 2,
+         .err = "\"796\" is no address (four or sixteen hex digits) and no node's name in "
+                "Manager.ini: see 'pellicor-cli digital --help'\n"},
+        {.name = "seventeen hex digits are no IEEE address",
+         .args = {"adc", "-p", "./adapter", "00124b00010203041"},
+         .exit = 2,
+         .err = "\"00124b00010203041\" is no address (four or sixteen hex digits) and no node's "
+                "name in Manager.ini: see 'pellicor-cli adc --help'\n"},
+        {.name = "an IEEE address with a final line break is no address",
+         .args = {"adc", "-p", "./adapter", "00124b0001020304\n"},
+         .exit = 2,
+         .err = "\"00124b0001020304 \" is no address (four or sixteen hex digits) and no node's "
+                "name in Manager.ini: see 'pellicor-cli adc --help'\n"},
         {.name = "the port goes away while listening",
          .args = {"listen", "-p", "./adapter"},
          .exit = 3,
@@ -510,6 +628,7 @@ TEST_F(CliE2E, EveryCommandWritesWhatTheWindowWritesAndReportsItForPeopleAndScri
     WriteFile(PathIn("small.bin"), small);
     WriteFile(PathIn("big.bin"), big);
     WriteFile(PathIn("nodes.csv"), csv.toUtf8());
+    WriteFile(PathIn("nobaud.csv"), "00124b0001020304,,,1,\n");
     WriteFile(PathIn("Trends.ini"), "[00124b0001020304]\nscale=0.5\noffset=100\nunit=kPa\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -555,6 +674,137 @@ TEST_F(CliE2E, EveryCommandWritesWhatTheWindowWritesAndReportsItForPeopleAndScri
             if (c.check)
                 c.check(run, *sim_);
         }
+    }
+    sim_->stop();
+}
+
+// The ways a command ends besides its own end: listen saves its capture on every signal and on a
+// reader that went away; configure finishes its three writes and exits 130; send from a FIFO
+// gives way to Ctrl+C while it waits for a writer, and sends what a writer gives it.
+TEST_F(CliE2E, SignalsAndPipesEndTheWorkAndKeepWhatItHolds) {
+    EnsureSim({"--delay", "2"});
+    if (HasFatalFailure())
+        return;
+    QFile::remove(PathIn("Manager.ini"));
+    const auto start = [&](QProcess& process, const QStringList& args) {
+        process.setWorkingDirectory(Dir());
+        process.start(program_, args);
+        EXPECT_TRUE(process.waitForStarted(10000));
+    };
+    const auto finished = [](QProcess& process) {
+        EXPECT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(20000))
+            << "still running";
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+
+    // 0: a reader that went away (`| head -1`), else the signal.
+    for (const int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, 0}) {
+        SCOPED_TRACE(signo == 0 ? "closed pipe" : strsignal(signo));
+        const QString capture = PathIn("capture.pcapng");
+        QFile::remove(capture);
+        sim_->command("clear");
+        QProcess process;
+        if (signo == 0) {
+            // As a shell runs `listen | head -1`: the pipeline ends with the program's status.
+            process.setWorkingDirectory(Dir());
+            process.start(QStringLiteral("bash"),
+                          {"-c",
+                           "set -o pipefail; ./pellicor-cli listen -p ./adapter --capture "
+                           "capture.pcapng | head -1"});
+            EXPECT_TRUE(process.waitForStarted(10000));
+            // Lines until head has taken one and gone; the next meets the closed pipe.
+            EXPECT_TRUE(WaitUntil(
+                [&] {
+                    sim_->command("adc 796f");
+                    return process.state() != QProcess::Running;
+                },
+                20000));
+        } else {
+            start(process, {"listen", "-p", "./adapter", "--capture", "capture.pcapng"});
+            EXPECT_TRUE(WaitUntil([&] { return HoldsPort(process.processId()); }, 20000));
+            EXPECT_TRUE((sim_->command("adc 796f"), sim_->lastCommandOk()));
+            EXPECT_TRUE(WaitUntil([&] { return process.bytesAvailable() > 0; }, 10000));
+            ::kill(static_cast<pid_t>(process.processId()), signo);
+        }
+        EXPECT_EQ(finished(process), 0) << process.readAllStandardError().toStdString();
+        QFile file(capture);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no capture";
+        std::vector<FrameRecord> records;
+        EXPECT_EQ(ReadCapture(file, [&](FrameRecord&& r) { records.push_back(r); }), QString());
+        ASSERT_GE(records.size(), 1u);
+        EXPECT_EQ(records[0].bytes, (std::vector<std::uint8_t>{0x02, 0x10, 0x4D, 0x04, 0x79, 0x6F,
+                                                               0x01, 0xFF, 0xB1}));
+    }
+
+    {
+        SCOPED_TRACE("configure, Ctrl+C after the first write");
+        sim_->command("clear");
+        QProcess process;
+        start(process, {"configure", "-p", "./adapter", "--pan", "1234", "--channel", "11",
+                        "--new-baud", "9600", "--new-mode", "8,N,1"});
+        EXPECT_TRUE(WaitUntil([&] { return !sim_->requests().isEmpty(); }, 10000));
+        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        EXPECT_EQ(finished(process), 130);
+        EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()),
+                  "Setting finish: PAN ID 1234, channel 11, 9600, 8,N,1, flow control off\n");
+        EXPECT_EQ(sim_->requests(),
+                  (QStringList{"0200f2021234d6", "0200f30400000800ff", "02004a0500000100014f"}));
+    }
+
+    const QString fifo = PathIn("fifo");
+    QFile::remove(fifo);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const auto holdsFifo = [&](qint64 pid) {
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+        for (const QString& fd : fds.entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files)) {
+            if (QFile::symLinkTarget(fds.filePath(fd)) == fifo)
+                return true;
+        }
+        return false;
+    };
+    {
+        SCOPED_TRACE("send from a FIFO without a writer, Ctrl+C");
+        sim_->command("clear");
+        QProcess process;
+        start(process, {"send", "-p", "./adapter", "796f", "fifo"});
+        WaitUntil([&] { return holdsFifo(process.processId()); }, 5000);
+        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        EXPECT_EQ(finished(process), 130);
+        EXPECT_EQ(sim_->requests(), QStringList());
+    }
+    {
+        SCOPED_TRACE("send from a FIFO: what the writer gives");
+        sim_->command("clear");
+        QProcess process;
+        start(process, {"send", "-p", "./adapter", "796f", "fifo"});
+        const QByteArray content = Patterned(75);
+        {
+            QFile writer(fifo);
+            ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
+            writer.write(content.left(30));
+            writer.flush();
+            writer.write(content.mid(30));
+        }
+        EXPECT_EQ(finished(process), 0) << process.readAllStandardError().toStdString();
+        EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()),
+                  "Sent fifo to 796f: 75 of 75 bytes\n");
+        EXPECT_EQ(sim_->requests(), QStringList{"02005602796f42"});
+        EXPECT_EQ(CompletedFile(*sim_), content);
+    }
+    {
+        SCOPED_TRACE("send from a pipe: <(...)");
+        sim_->command("clear");
+        WriteFile(PathIn("piped.bin"), Patterned(60));
+        QProcess process;
+        process.setWorkingDirectory(Dir());
+        process.start(QStringLiteral("bash"),
+                      {"-c", "./pellicor-cli send -p ./adapter 796f <(cat piped.bin)"});
+        EXPECT_TRUE(process.waitForStarted(10000));
+        EXPECT_EQ(finished(process), 0) << process.readAllStandardError().toStdString();
+        EXPECT_TRUE(QString::fromUtf8(process.readAllStandardOutput())
+                        .endsWith(QLatin1String(" to 796f: 60 of 60 bytes\n")));
+        EXPECT_EQ(sim_->requests(), QStringList{"02005602796f42"});
+        EXPECT_EQ(CompletedFile(*sim_), Patterned(60));
     }
     sim_->stop();
 }

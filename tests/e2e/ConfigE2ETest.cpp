@@ -182,6 +182,8 @@ TEST_F(ConfigE2E, PortsThatWillNotOpenShowTheSystemsCodeAndWhatToDo) {
         QStringList{QString("open port %1 error %2 \nno such device").arg(missing).arg(ENOENT)});
 }
 
+// The device editor as "Edit Device information" opens it on a node: its name, both addresses
+// and the node's stored settings in the three boxes (also the README's picture of it).
 TEST(DeviceEditorScreenshot, ShowsANodesSettings) {
     test::QtTestApp();
     QString name = QStringLiteral("Boiler room");
@@ -193,6 +195,13 @@ TEST(DeviceEditorScreenshot, ShowsANodesSettings) {
     editor.show();
     QCoreApplication::sendPostedEvents(&editor, QEvent::MetaCall);
     QCoreApplication::processEvents();
+    EXPECT_EQ(editor.windowTitle(), "Edit Device information");
+    EXPECT_EQ(editor.item<QLineEdit>(idd_devinfo::kDeviceName)->text(), "Boiler room");
+    EXPECT_EQ(editor.item<QLineEdit>(idd_devinfo::kShortAddress)->text(), "796f");
+    EXPECT_EQ(editor.item<QLineEdit>(idd_devinfo::kIeeeAddress)->text(), "00124b0001020304");
+    EXPECT_EQ(editor.item<QComboBox>(idd_devinfo::kBaudRate)->currentText(), "38400");
+    EXPECT_TRUE(editor.item<QCheckBox>(idd_devinfo::kFlowControl)->isChecked());
+    EXPECT_EQ(editor.item<QComboBox>(idd_devinfo::kDataMode)->currentText(), "8,E,1");
     SaveScreenshot(editor, "device-editor.png");
 }
 

@@ -1,8 +1,11 @@
 // The Trends window end to end: the main window on the real serial port over the pseudo-terminal
 // of pellicor-adapter-sim, whose nodes' ADC values follow waves, on the real clock. Polled values
-// reach the plot's lines and the CSV in order, each the value the simulator sent.
+// reach the plot's lines and the CSV in order, each the value the simulator sent. A node that
+// stops answering mid-poll says so in its row, the readout and the poll line, and its line breaks
+// there and goes on when it answers again.
 //
-// With PELLICOR_SCREENSHOT_DIR set, the Trends window is saved there as trends.png.
+// With PELLICOR_SCREENSHOT_DIR set, the Trends window (with that gap) is saved there as
+// trends.png.
 
 #include <gtest/gtest.h>
 
@@ -119,25 +122,70 @@ TEST(TrendsE2E, PolledValuesReachThePlotAndTheCsvInOrderWithTheSimulatorsValues)
     const auto samples = [&](int row) {
         return nodes->data(nodes->index(row, trendcolumn::kSamples)).toInt();
     };
+    const auto newest = [&](int row) {
+        return nodes->data(nodes->index(row, trendcolumn::kNewest)).toString();
+    };
     ASSERT_TRUE(
-        WaitUntil([&] { return samples(0) >= 20 && samples(2) >= 20 && samples(3) >= 20; }, 20000));
+        WaitUntil([&] { return samples(0) >= 10 && samples(2) >= 10 && samples(3) >= 10; }, 20000));
+
+    // The tank stops answering: once its next request has gone out, its row, the readout and the
+    // poll line say since when.
+    sim.command(QStringLiteral("silent 3c4d"));
+    ASSERT_TRUE(sim.lastCommandOk());
+    const int beforeSilence = samples(3);
+    ASSERT_TRUE(WaitUntil([&] { return newest(3).startsWith("no reply since "); }, 5000))
+        << newest(3).toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^no reply since \\d\\d:\\d\\d:\\d\\d$"))
+                    .match(newest(3))
+                    .hasMatch())
+        << newest(3).toStdString();
+    EXPECT_TRUE(
+        nodes->data(nodes->index(3, trendcolumn::kNewest), trendrole::kSilentSince).isValid());
+    EXPECT_FALSE(newest(2).startsWith("no reply")) << newest(2).toStdString();
+    EXPECT_TRUE(trends->pollStatus().startsWith("Polling 3 nodes every 0.3 s; Tank, north (3c4d) " +
+                                                newest(3)))
+        << trends->pollStatus().toStdString();
+    trends->nodeList()->setCurrentIndex(nodes->index(3, 0));
+    EXPECT_TRUE(
+        trends->newestReadout().startsWith("Tank, north (3c4d): " + newest(3) + "; last value "))
+        << trends->newestReadout().toStdString();
+    trends->nodeList()->setCurrentIndex(nodes->index(2, 0));
+    // A second or so of silence, then it answers again.
+    const int boilerAtSilence = samples(0);
+    ASSERT_TRUE(WaitUntil([&] { return samples(0) >= boilerAtSilence + 4; }, 5000));
+    sim.command(QStringLiteral("silent 3c4d off"));
+    ASSERT_TRUE(sim.lastCommandOk());
+    ASSERT_TRUE(
+        WaitUntil([&] { return samples(0) >= 30 && samples(3) >= beforeSilence + 10; }, 20000));
+    EXPECT_FALSE(newest(3).startsWith("no reply")) << newest(3).toStdString();
+    EXPECT_EQ(trends->pollStatus(), "Polling 3 nodes every 0.3 s");
     if (const QString dir = qEnvironmentVariable("PELLICOR_SCREENSHOT_DIR"); !dir.isEmpty()) {
         trends->refreshNow();
         EXPECT_TRUE(trends->grab().save(dir + QStringLiteral("/trends.png")));
     }
     trends->pollBox()->click();  // stop
     EXPECT_EQ(trends->pollStatus(), "Not polling");
-    // The requests were the ADC button's; every one is answered and becomes a sample.
+    // Every reply the simulator sent arrives and becomes a sample; the requests were the ADC
+    // button's (the silent tank's got none).
     const std::map<QString, QString> frames{
         {"1a2b", "02004d021a2b7e"}, {"3c4d", "02004d023c4d3e"}, {"796f", "02004d02796f59"}};
     ASSERT_TRUE(WaitUntil([&] {
-        const QStringList requests = sim.requests();
+        const std::map<QString, QList<int>> sent = SentAdcValues(sim.errorOutput());
         for (const QString& node : polled) {
-            if (requests.count(frames.at(node)) != samples(rowOf.at(node)))
+            if (!sent.count(node) || sent.at(node).size() != samples(rowOf.at(node)))
                 return false;
         }
         return true;
     }));
+    const QStringList requests = sim.requests();
+    for (const QString& node : polled) {
+        if (node == "3c4d") {
+            EXPECT_GT(requests.count(frames.at(node)), samples(rowOf.at(node)));
+        } else {
+            EXPECT_EQ(requests.count(frames.at(node)), samples(rowOf.at(node)))
+                << node.toStdString();
+        }
+    }
     trends->refreshNow();
 
     // The plot's lines hold the simulator's values in the order it sent them (796f scaled by
@@ -150,10 +198,18 @@ TEST(TrendsE2E, PolledValuesReachThePlotAndTheCsvInOrderWithTheSimulatorsValues)
         ASSERT_EQ(line.size(), values.size()) << node.toStdString();
         const double scale = node == "796f" ? 0.5 : 1.0;
         const double offset = node == "796f" ? 100.0 : 0.0;
-        // Every 0.3 s (arrival times carry the event loop's jitter).
-        EXPECT_NEAR(line.last().x() - line.first().x(),
-                    300.0 * static_cast<double>(values.size() - 1), 300.0)
-            << node.toStdString();
+        const std::vector<QList<QPointF>> runs = trends->chart().lineRuns(rowOf.at(node));
+        if (node == "3c4d") {
+            // Two runs, with the silence between them: at least two requests unanswered.
+            ASSERT_EQ(runs.size(), 2u);
+            EXPECT_GE(runs[1].first().x() - runs[0].last().x(), 900.0);
+        } else {
+            EXPECT_EQ(runs.size(), 1u) << node.toStdString();
+            // Every 0.3 s (arrival times carry the event loop's jitter).
+            EXPECT_NEAR(line.last().x() - line.first().x(),
+                        300.0 * static_cast<double>(values.size() - 1), 300.0)
+                << node.toStdString();
+        }
         for (qsizetype k = 0; k < values.size(); ++k) {
             EXPECT_DOUBLE_EQ(line[k].y(), values[k] * scale + offset)
                 << node.toStdString() << " " << k;

@@ -17,8 +17,9 @@ TEST(OpenErrorHint, SaysWhatToDoForPermissionBusyAndMissingPorts) {
         {13, "permission denied: add your user to the dialout group and log in again"},  // EACCES
         {16, "in use by another program"},                                               // EBUSY
         {2, "no such device"},                                                           // ENOENT
-        {1, ""},                                                                         // EPERM
-        {5, ""},                                                                         // EIO
+        {25, "not a serial port"},  // ENOTTY: /dev/null, a regular file
+        {1, ""},                    // EPERM
+        {5, ""},                    // EIO
         {0, ""},
         {-1, ""},  // an error the system does not describe
     };

@@ -108,5 +108,50 @@ TEST_F(NodeSettingsStoreTest, NamesAreStoredRawWithLineBreaksAsSpacesAndOverlong
     EXPECT_EQ(store_.LoadRowTexts("0000000000000003")->name, longName.left(259));
 }
 
+TEST_F(NodeSettingsStoreTest, SettingsKnowOnlyWhatTheFileHoldsAsTheTablesValues) {
+    struct Case {
+        const char* keys;  // the section's keys after "1=Pump"
+        std::optional<int> baud;
+        std::optional<bool> flow;
+        std::optional<int> mode;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"2=19200\n3=1\n4=2\n", 2, true, 2, "19200 baud, flow control on, 8,E,1"},
+        {"2=115200\n3=0\n4=5\n", 5, false, 5, "115200 baud, flow control off, 8,O,2"},
+        {"", std::nullopt, std::nullopt, std::nullopt,
+         "baud rate unknown, flow control unknown, data mode unknown"},
+        {"2=\n3=\n4=\n", std::nullopt, std::nullopt, std::nullopt,
+         "baud rate unknown, flow control unknown, data mode unknown"},
+        {"2=38400x\n3=yes\n4=6\n", std::nullopt, std::nullopt, std::nullopt,
+         "baud rate unknown, flow control unknown, data mode unknown"},
+        {"2=1200\n3=2\n4=-1\n", std::nullopt, std::nullopt, std::nullopt,
+         "baud rate unknown, flow control unknown, data mode unknown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        writeRaw(QByteArray("[00a1b2c3d4e5f607]\n1=Pump\n") + c.keys);
+        const auto settings = store_.Load("00a1b2c3d4e5f607");
+        ASSERT_TRUE(settings);
+        EXPECT_EQ(settings->name, "Pump");
+        EXPECT_EQ(settings->baudIndex, c.baud);
+        EXPECT_EQ(settings->flow, c.flow);
+        EXPECT_EQ(settings->dataModeIndex, c.mode);
+        EXPECT_EQ(settings->description(), c.description);
+    }
+    writeRaw("[00a1b2c3d4e5f607]\n2=9600\n");
+    EXPECT_FALSE(store_.Load("00a1b2c3d4e5f607"));  // no name: no stored settings
+
+    // The defaults of a node without stored settings, and a save read back.
+    EXPECT_EQ(NodeSettings::Defaults("Tank"),
+              (NodeSettings{.name = "Tank", .baudIndex = 1, .flow = false, .dataModeIndex = 0}));
+    const NodeSettings saved{.name = "Tank", .baudIndex = 4, .flow = true, .dataModeIndex = 3};
+    ASSERT_TRUE(store_.Save("0000000000000001", saved));
+    EXPECT_EQ(store_.Load("0000000000000001"), saved);
+    EXPECT_TRUE(store_.HasName("Tank"));
+    EXPECT_FALSE(store_.HasName("Pump"));  // that section lost its name above
+    EXPECT_FALSE(store_.HasName("tank"));
+}
+
 }  // namespace
 }  // namespace pellicor

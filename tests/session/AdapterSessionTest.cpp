@@ -205,7 +205,7 @@ TEST_F(AdapterSessionTest, NodeSettingsGoToTheNodeTheRowAndManagerIni) {
     const std::size_t before = ports.openDevice("COM3")->writes().size();
     EXPECT_TRUE(session->applyNodeSettings(
         NodeList::Routers, 0, "00124b0001020304", "796f",
-        NodeSettingsChange{
+        NodeSettings{
             .name = "Pump\r\nSouth", .baudIndex = 4, .flow = true, .dataModeIndex = 2}));
     // 0x4A to 796f: baud code 4 (57600), flow 1, data mode 2; one byte per write.
     EXPECT_EQ(WrittenSince(before),

@@ -18,11 +18,20 @@
 namespace pellicor {
 namespace {
 
+// The samples in order; an entry marked gap is a request that got no reply.
 SampleSeries SeriesOf(const std::vector<Sample>& samples) {
     SampleSeries series;
-    for (const Sample& s : samples)
-        series.append(s.timeMs, s.raw);
+    for (const Sample& s : samples) {
+        if (s.gap)
+            series.appendGap(s.timeMs);
+        else
+            series.append(s.timeMs, s.raw);
+    }
     return series;
+}
+
+constexpr Sample Miss(std::int64_t timeMs) {
+    return {timeMs, 0, true};
 }
 
 TEST(SampleSeries, HoldsSamplesAcrossBlocksAndFindsTimes) {
@@ -170,6 +179,117 @@ TEST(DecimateMinMax, ASpikeOneSampleWideSurvives) {
         ASSERT_EQ(drawnLow, low) << c;
         ASSERT_EQ(drawnHigh, high) << c;
     }
+}
+
+// A missed reply is held between the samples around it, at the request's time; misses in a row
+// are one gap; the node is silent until a sample comes after its last gap.
+TEST(SampleSeries, HoldsMissedRepliesAsGapsAndKnowsASilentNode) {
+    SampleSeries series;
+    EXPECT_EQ(series.silentSince(), std::nullopt);
+    series.appendGap(500);  // no reply before any sample
+    EXPECT_EQ(series.silentSince(), 500);
+    series.append(1000, 7);
+    EXPECT_EQ(series.silentSince(), std::nullopt);
+    series.appendGap(2000);
+    series.appendGap(3000);
+    EXPECT_EQ(series.silentSince(), 2000);
+    series.append(1500, 8);  // a clock set back: not before the gap
+    series.appendGap(900);   // nor a gap before the sample
+    EXPECT_EQ(series.size(), 2u);
+    EXPECT_EQ(series.back(), (Sample{2000, 8}));
+    EXPECT_EQ(series.gaps(), (std::vector<SampleSeries::Gap>{{0, 500}, {1, 2000}, {2, 2000}}));
+    EXPECT_EQ(series.silentSince(), 2000);
+    series.clear();
+    EXPECT_TRUE(series.gaps().empty());
+    EXPECT_EQ(series.silentSince(), std::nullopt);
+}
+
+// Each case: samples and misses, a range and columns, and what the plot gets: a gap marker
+// wherever the line must break, with or without decimation.
+TEST(DecimateMinMax, KeepsEveryGapBetweenThePointsItDraws) {
+    struct Case {
+        const char* what;
+        std::vector<Sample> samples;
+        std::int64_t from;
+        std::int64_t to;
+        int columns;
+        std::vector<Sample> drawn;
+    };
+    const Case cases[] = {
+        {"every sample, the miss between them",
+         {{0, 5}, {1000, 6}, Miss(2000), Miss(3000), {4000, 7}, {5000, 8}},
+         0,
+         5000,
+         10,
+         {{0, 5}, {1000, 6}, Miss(2000), {4000, 7}, {5000, 8}}},
+        {"a silent node: the gap ends the line",
+         {{0, 5}, {1000, 6}, Miss(2000)},
+         0,
+         5000,
+         10,
+         {{0, 5}, {1000, 6}, Miss(2000)}},
+        {"a miss before the first sample draws nothing",
+         {Miss(0), {1000, 6}, {2000, 7}},
+         0,
+         5000,
+         10,
+         {{1000, 6}, {2000, 7}}},
+        {"a gap between the neighbour before the range and the range",
+         {{0, 1}, Miss(10), {50, 2}, {60, 3}, Miss(150), {200, 4}},
+         40,
+         100,
+         10,
+         {{0, 1}, Miss(10), {50, 2}, {60, 3}, Miss(150), {200, 4}}},
+        {"decimated: a column with a gap keeps its extremes on both sides",
+         {{0, 5}, {1, 9}, {2, 1}, Miss(3), {3, 5}, {4, 5}, {5, 2}, {6, 2}, {7, 8}, {8, 3}, {9, 2}},
+         0,
+         9,
+         2,
+         {{1, 9}, {2, 1}, Miss(3), {3, 5}, {5, 2}, {7, 8}}},
+        {"decimated: a gap at a column's start, and several in one column",
+         {{0, 5},
+          {1, 9},
+          {2, 1},
+          {3, 5},
+          {4, 5},
+          Miss(5),
+          {5, 2},
+          {6, 4},
+          Miss(6),
+          {7, 8},
+          Miss(7),
+          {8, 3},
+          {9, 2}},
+         0,
+         9,
+         2,
+         {{1, 9}, {2, 1}, Miss(5), {5, 2}, {7, 8}, Miss(7), {8, 3}, {9, 2}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Sample> drawn;
+        DecimateMinMax(SeriesOf(c.samples), c.from, c.to, c.columns, drawn);
+        EXPECT_EQ(drawn, c.drawn) << c.what;
+    }
+}
+
+// A day at 1 Hz with a reply missed every 10 minutes, on 800 columns: every miss is still a gap
+// in the plot, and the points stay within a few a column.
+TEST(DecimateMinMax, ADaysMissesAllSurviveDecimation) {
+    SampleSeries series;
+    int misses = 0;
+    for (std::int64_t k = 0; k < 86400; ++k) {
+        if (k % 600 == 300) {
+            series.appendGap(k * 1000);
+            ++misses;
+        } else {
+            series.append(k * 1000, static_cast<std::uint16_t>(k % 1000));
+        }
+    }
+    std::vector<Sample> drawn;
+    DecimateMinMax(series, 0, 86399 * 1000, 800, drawn);
+    EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(), [](const Sample& s) { return s.gap; }),
+              misses);
+    EXPECT_LE(drawn.size(), 4u * 800);
 }
 
 class TrendCsvTest : public ::testing::Test {

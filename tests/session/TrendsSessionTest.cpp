@@ -415,7 +415,10 @@ TEST_F(TrendsSessionTest, ScalesAreKeptInTrendsIniBesideManagerIni) {
     EXPECT_TRUE(trends.setData(trends.index(0, trendcolumn::kScale), "0.0048828125", Qt::EditRole));
     EXPECT_TRUE(trends.setData(trends.index(0, trendcolumn::kUnit), "V", Qt::EditRole));
     EXPECT_FALSE(trends.setData(trends.index(0, trendcolumn::kOffset), "abc", Qt::EditRole));
-    EXPECT_EQ(problems, QStringList{"\"abc\" is not a number"});
+    EXPECT_FALSE(trends.setData(trends.index(0, trendcolumn::kScale), "inf", Qt::EditRole));
+    EXPECT_FALSE(trends.setData(trends.index(0, trendcolumn::kOffset), "nan", Qt::EditRole));
+    EXPECT_EQ(problems, (QStringList{"\"abc\" is not a number", "\"inf\" is not a number",
+                                     "\"nan\" is not a number"}));
     QFile ini(QDir(dir.path()).filePath("Trends.ini"));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_EQ(ini.readAll(), "[00124b0000000001]\nscale=0.0048828125\noffset=0\nunit=V\n");
@@ -431,6 +434,22 @@ TEST_F(TrendsSessionTest, ScalesAreKeptInTrendsIniBesideManagerIni) {
                                        QDir::toNativeSeparators(ini.fileName()) + "\": "))
         << problems[0].toStdString();
     EXPECT_EQ(trends.node(0).scale.offset, 0.0);
+}
+
+// A hand-edited Trends.ini: what reads as a number but is none ("inf", "nan") counts as missing.
+TEST(TrendScalesFile, InfinityAndNanReadAsMissing) {
+    QTemporaryDir dir;
+    QFile ini(QDir(dir.path()).filePath("Trends.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(
+        "[00124b0000000001]\nscale=inf\noffset=nan\n[00124b0000000002]\nscale=-INF\n"
+        "offset=2.5\n");
+    ini.close();
+    const TrendScales scales(dir.path());
+    EXPECT_EQ(scales.load("00124b0000000001").scale, 1.0);
+    EXPECT_EQ(scales.load("00124b0000000001").offset, 0.0);
+    EXPECT_EQ(scales.load("00124b0000000002").scale, 1.0);
+    EXPECT_EQ(scales.load("00124b0000000002").offset, 2.5);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST(SimHelp, ListsEveryOptionAndCommandOfTheReadme) {
     for (QString cell : FirstCells(readme, "command"))
         commands << cell.remove(QLatin1Char('`')).section(QLatin1Char(' '), 0, 0);
     ASSERT_EQ(options.size(), 9) << options.join(' ').toStdString();
-    ASSERT_EQ(commands.size(), 14) << commands.join(' ').toStdString();
+    ASSERT_EQ(commands.size(), 15) << commands.join(' ').toStdString();
 
     for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"-h"}}) {
         int exitCode = -1;

@@ -60,6 +60,7 @@ class TemplateDialogTest : public ::testing::Test {
 };
 
 TEST_F(TemplateDialogTest, TemplatesKeepCaptionSizeAndControlOrder) {
+    const char* kMainWindowTitle = "Pellicor V" PELLICOR_VERSION;  // the build's version
     struct Case {
         int id;
         const char* caption;
@@ -68,7 +69,7 @@ TEST_F(TemplateDialogTest, TemplatesKeepCaptionSizeAndControlOrder) {
     };
     const std::vector<Case> cases = {
         {100, "About Pellicor", 235, 97, {-1, -1, 1, -1, -1, 1001, -1, 1002}},
-        {102, "Pellicor V1.06", 425, 313, {1000, 1060, 1001, 1005, 1009, -1,   1010, -1,
+        {102, kMainWindowTitle, 425, 313, {1000, 1060, 1001, 1005, 1009, -1,   1010, -1,
                                            -1,   -1,   1012, 1013, 1014, 1016, 1017, 1018,
                                            1019, 1020, -1,   -1,   1022, 1011, 1007, 1036,
                                            1037, -1,   1038, 1039, -1,   1008, 1040, -1,
@@ -212,7 +213,7 @@ TEST_F(TemplateDialogTest, OtherTemplatesBuildTheirControls) {
     auto labels = about.findChildren<QLabel*>();
     ASSERT_EQ(labels.size(), 5);
     EXPECT_FALSE(labels[0]->pixmap().isNull());  // the application icon
-    EXPECT_EQ(labels[1]->text(), "Pellicor Version 1.03");
+    EXPECT_EQ(labels[1]->text(), "Pellicor Version " PELLICOR_VERSION);
     EXPECT_EQ(labels[2]->text(), "Licence: GNU GPL, version 3 or later");
     for (int id : {1001, 1002})
         EXPECT_TRUE(about.item<QLineEdit>(id)->isReadOnly());
