@@ -88,6 +88,20 @@ bool IsEnterKey(const QEvent* event) {
 
 }  // namespace
 
+// The samples and log lines go into history.sqlite beside Manager.ini (made when the first one
+// comes), for the Trends window's "History…" and pellicor-cli history.
+void CPellicorDlg::OpenHistory() {
+    if (env_.files.settingsDir.isEmpty())
+        return;
+    history_ = std::make_unique<HistoryStore>(*env_.clock);
+    history_->openWhenWritten(env_.files.settingsDir + QStringLiteral("/history.sqlite"));
+    historyRecorder_ = std::make_unique<HistoryRecorder>(session_, *history_);
+    connect(history_.get(), &HistoryStore::writeFailed, this, [this](const QString& error) {
+        if (env_.prompts != nullptr)
+            env_.prompts->message(this, error);
+    });
+}
+
 CPellicorDlg::CPellicorDlg(const Environment& env, QWidget* parent)
     : TemplateDialog(102, parent), env_(env), session_(*env_.ports, *env_.clock, env_.files) {
     icon_ = LoadIconResource(kIconApplication);
@@ -103,6 +117,7 @@ CPellicorDlg::CPellicorDlg(const Environment& env, QWidget* parent)
     qApp->installEventFilter(this);
 
     ConnectSession();
+    OpenHistory();
     ConnectMessageMap();
     ConnectViews();
     OnInitDialog();
@@ -130,8 +145,7 @@ CPellicorDlg::~CPellicorDlg() {
     qApp->removeEventFilter(this);
     closing_ = true;
     CancelJob();
-    session_.stopReceiver();
-    session_.port().ClosePort();
+    session_.releasePort();
 }
 
 // What the session tells: status texts, messages (shown at once, so the session waits, as the
@@ -139,12 +153,11 @@ CPellicorDlg::~CPellicorDlg() {
 void CPellicorDlg::ConnectSession() {
     connect(&session_, &AdapterSession::status, this,
             [this](const QString& text, const QString& hint) { SetStatusText(text, hint); });
-    connect(&session_, &AdapterSession::message, this, [this](const QString& text) {
+    connect(&session_, &AdapterSession::message, this, [this](const SessionError& error) {
         if (env_.prompts != nullptr)
-            env_.prompts->message(this, text);
+            env_.prompts->message(this, error.text);
     });
-    connect(&session_, &AdapterSession::jobStarted, this,
-            [this](JobKind kind) { BeginJob(kind); });
+    connect(&session_, &AdapterSession::jobStarted, this, [this](JobKind kind) { BeginJob(kind); });
     connect(&session_, &AdapterSession::jobProgress, this,
             [this](const JobProgress& progress) { ShowJobProgress(progress); });
     connect(&session_, &AdapterSession::jobEnded, this,
@@ -295,11 +308,9 @@ void CPellicorDlg::FinishOpenPort() {
 // The Close Port half of Open Port.
 void CPellicorDlg::ClosePortSteps() {
     item<QPushButton>(idc::kOpenPort)->setText(QStringLiteral("Open Port"));
-    OnRefresh();
-    SetStatusText(QString());
-    session_.nodeTable().nodeCount = 0;
-    session_.nodeTable().fillIndex = 0;
     portOpenFlag_ = 0;
+    session_.closePort();  // Refresh (the rows and the log go, the port closes, 50 ms), the table
+    SetStatusText(QString());
     EnableItem(idc::kConfiguration, true);
     EnableItem(idc::kDigital, false);
     EnableItem(idc::kAdc, false);
@@ -406,8 +417,7 @@ void CPellicorDlg::reject() {
         return;
     }
     // Escape (and the end of the dialog in general): the port is closed on the way out.
-    session_.stopReceiver();
-    session_.port().ClosePort();
+    session_.releasePort();
     TemplateDialog::reject();
 }
 
@@ -416,10 +426,8 @@ void CPellicorDlg::reject() {
 void CPellicorDlg::closeEvent(QCloseEvent* event) {
     closing_ = true;
     CancelJob();
-    if (session_.isOpen()) {
-        session_.stopReceiver();
-        session_.port().ClosePort();
-    }
+    if (session_.isOpen())
+        session_.releasePort();
     env_.clock->sleepMs(kClosePauseMs);
     TemplateDialog::closeEvent(event);  // ends the modal run
 }

@@ -23,6 +23,8 @@
 #include "session/AdapterSession.h"
 #include "ui/MessageLog.h"
 #include "ui/TemplateDialog.h"
+#include "watch/HistoryRecorder.h"
+#include "watch/HistoryStore.h"
 
 class QTreeView;
 class QPlainTextEdit;
@@ -155,7 +157,10 @@ class CPellicorDlg : public TemplateDialog {
 
     const Environment& env() const { return env_; }
     AdapterSession& session() { return session_; }
-    SerialPort& port() { return session_.port(); }
+    // The history the window keeps its samples in (history.sqlite beside Manager.ini); null
+    // without a folder for Manager.ini.
+    HistoryStore* history() { return history_.get(); }
+    const SerialPort& port() const { return session_.port(); }
     LastFrame& lastFrame() { return session_.lastFrame(); }
     NodeTable& nodeTable() { return session_.nodeTable(); }
     AddressList& addressList() { return session_.addressList(); }
@@ -169,6 +174,7 @@ class CPellicorDlg : public TemplateDialog {
     void contextMenuEvent(QContextMenuEvent* event) override;    // the About item
 
   private:
+    void OpenHistory();
     void ConnectMessageMap();
     void ConnectSession();
     void ConnectViews();
@@ -192,6 +198,8 @@ class CPellicorDlg : public TemplateDialog {
 
     Environment env_;
     AdapterSession session_;
+    std::unique_ptr<HistoryStore> history_;
+    std::unique_ptr<HistoryRecorder> historyRecorder_;
     int portOpenFlag_ = 0;
     int destination_ = 0;
     int editSource_ = 0;

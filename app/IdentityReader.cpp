@@ -49,9 +49,14 @@ void ZigBeeNodeConfig::OnTestingPort() {
     const bool flow = item<QCheckBox>(cfgid::kFlowControl)->isChecked();
     const auto failure = identity_->start(
         portName.toStdString(), LineSettingsFor(storedBaudIndex_, storedDataModeIndex_, flow),
-        reply_, [this](const IdentityReading&) {
+        reply_, [this](const IdentityReading& reading) {
             ReleaseReader();
-            ShowIdentity();
+            // The reading's error as pellicor-cli identify reports it: a port that went away,
+            // else no answer.
+            if (const auto error = reading.error())
+                ShowNoIdentity(error->text);
+            else
+                ShowIdentity();
         });
     if (failure)
         env_.prompts->message(this, WithOpenErrorHint(failure->text, failure->code));
@@ -102,6 +107,14 @@ void ZigBeeNodeConfig::ReleaseReader() {
         b->setEnabled(reader_.scanWasEnabled);
 }
 
+void ZigBeeNodeConfig::ShowNoIdentity(const QString& status) {
+    SetStatus(status);
+    item<QPushButton>(cfgid::kSetAll)->setEnabled(false);
+    item<QLineEdit>(cfgid::kPanId)->clear();
+    item<QLabel>(cfgid::kDeviceType)->clear();
+    item<QLineEdit>(cfgid::kIeeeAddress)->clear();
+}
+
 void ZigBeeNodeConfig::ShowIdentity() {
     auto* setAll = item<QPushButton>(cfgid::kSetAll);
     auto* pan = item<QLineEdit>(cfgid::kPanId);
@@ -110,19 +123,15 @@ void ZigBeeNodeConfig::ShowIdentity() {
 
     const std::optional<IdentityInfo> identity = DecodeIdentity(reply_);
     if (!identity) {
-        SetStatus(QStringLiteral("No device detected"));
-        setAll->setEnabled(false);
-        pan->clear();
-        type->clear();
-        ieee->clear();
+        ShowNoIdentity(NoDeviceError().text);
         return;
     }
     deviceDetected_ = true;
-    ieee->setText(QString::fromStdString(identity->ieeeText));
-    type->setText(QString::fromStdString(identity->typeText));
-    pan->setText(QString::fromStdString(identity->panIdText));
-    if (identity->channelIndex)
-        item<QComboBox>(cfgid::kChannel)->setCurrentIndex(*identity->channelIndex);
+    ieee->setText(QString::fromStdString(identity->ieeeText()));
+    type->setText(QString::fromStdString(identity->typeText()));
+    pan->setText(QString::fromStdString(identity->panIdText()));
+    if (const auto channel = identity->channelIndex())
+        item<QComboBox>(cfgid::kChannel)->setCurrentIndex(*channel);
     setAll->setEnabled(true);
     SetStatus(QString());
 }

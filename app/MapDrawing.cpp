@@ -76,7 +76,7 @@ double MapDrawing::lineWidth(const QString& line) {
 void MapDrawing::relayout() {
     boxes_.clear();
     boxOfNode_.assign(hierarchy_.nodes().size(), -1);
-    std::vector<double> widths;
+    std::vector<TreeNodeShape> shapes;
     std::vector<std::vector<int>> children;
     // The boxes in the tree's order, the adapter first.
     auto add = [&](auto&& self, int node, int parentBox) -> void {
@@ -102,7 +102,9 @@ void MapDrawing::relayout() {
         if (node >= 0)
             boxOfNode_[static_cast<std::size_t>(node)] = index;
         boxes_.push_back(box);
-        widths.push_back(width);
+        shapes.push_back({.width = width,
+                          .height = height,
+                          .hangs = !box.adapter && box.deviceType == kTypeEndDevice});
         children.emplace_back();
         if (parentBox >= 0)
             children[static_cast<std::size_t>(parentBox)].push_back(index);
@@ -113,12 +115,32 @@ void MapDrawing::relayout() {
 
     const TreeSpacing spacing{.nodeHeight = kMostLines * lineHeight_ + padding_,
                               .levelGap = 2 * lineHeight_,
-                              .siblingGap = lineHeight_};
-    const TreeLayoutResult layout = LayOutTree(widths, children, 0, spacing);
+                              .siblingGap = lineHeight_,
+                              .columnIndent = lineHeight_,
+                              .columnGap = std::ceil(lineHeight_ * 0.5)};
+    const TreeLayoutResult layout = LayOutTree(shapes, children, 0, spacing);
     const double margin = lineHeight_;
     for (std::size_t k = 0; k < boxes_.size(); ++k) {
         const TreeNodeBox& placed = layout.boxes[k];
         boxes_[k].rect.moveTopLeft(QPointF(placed.left + margin, placed.top + margin));
+    }
+    // The edges, from the bottom of the parent: to the top of a box on the level, or down the
+    // column's line and across to the box's side.
+    for (std::size_t k = 1; k < boxes_.size(); ++k) {
+        Box& box = boxes_[k];
+        const TreeNodeBox& placed = layout.boxes[k];
+        const QRectF& from = boxes_[static_cast<std::size_t>(box.parent)].rect;
+        const QPointF start(from.center().x(), from.bottom());
+        if (!placed.hanging) {
+            box.edge = QPolygonF({start, QPointF(box.rect.center().x(), box.rect.top())});
+            continue;
+        }
+        const double line = placed.lineX + margin;
+        const double middle = box.rect.center().y();
+        if (placed.lineTop == placed.top)
+            box.edge << start;  // the first of the column: from the parent to the line's top
+        box.edge << QPointF(line, placed.lineTop + margin) << QPointF(line, middle)
+                 << QPointF(box.rect.left(), middle);
     }
     bounds_ = QRectF(0, 0, layout.width + 2 * margin, layout.height + 2 * margin);
 }
@@ -146,20 +168,15 @@ void MapDrawing::paint(QPainter& painter, const QRectF& exposed, int selectedNod
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.fillRect(area, Qt::white);
 
-    // Edges first, from the bottom of the parent to the top of the child.
+    // Edges first.
     QPen solid(QColor(0x55, 0x55, 0x55), 1.2);
     QPen dashed = solid;
     dashed.setStyle(Qt::DashLine);
     for (const Box& box : boxes_) {
-        if (box.parent < 0)
-            continue;
-        const QRectF& from = boxes_[static_cast<std::size_t>(box.parent)].rect;
-        const QPointF start(from.center().x(), from.bottom());
-        const QPointF end(box.rect.center().x(), box.rect.top());
-        if (!QRectF(start, end).normalized().adjusted(-1, -1, 1, 1).intersects(area))
+        if (box.edge.isEmpty() || !box.edge.boundingRect().adjusted(-1, -1, 1, 1).intersects(area))
             continue;
         painter.setPen(box.parentUnknown ? dashed : solid);
-        painter.drawLine(start, end);
+        painter.drawPolyline(box.edge);
     }
 
     painter.setFont(font_);

@@ -7,11 +7,14 @@
 // A box holds the node's name (when one is stored), its type and short address ("router 1a2b")
 // and its notes ("parent unknown", "more children than stored"). Routers are square-cornered
 // boxes, end devices rounded at both ends, the adapter a box with a double frame: the shape and
-// the word tell the type, the fill only repeats it. A node whose parent is unknown hangs from the
-// adapter on a dashed edge.
+// the word tell the type, the fill only repeats it. End devices without children of their own hang
+// in a column under their parent, the line dropping from it with a short turn to each, as an
+// organisation chart stacks them, so a level of routers stays as wide as its routers. A node
+// whose parent is unknown hangs from the adapter on a dashed edge.
 
 #include <QFont>
 #include <QHash>
+#include <QPolygonF>
 #include <QRectF>
 #include <QStringList>
 #include <vector>
@@ -29,6 +32,7 @@ class MapDrawing {
         int node = -1;    // the hierarchy's node number; -1: the adapter
         int parent = -1;  // the box of its parent (an index into boxes()); -1 for the adapter
         QRectF rect;
+        QPolygonF edge;  // the line from its parent's box to it; empty for the adapter
         QStringList lines;
         std::uint8_t deviceType = 0;
         bool adapter = false;

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -50,6 +51,9 @@ namespace {
 constexpr double kZoomStep = 1.25;
 constexpr double kLeastZoom = 0.1;
 constexpr double kMostZoom = 4.0;
+// Fit goes no smaller than a label line this many pixels high (where labels can still be read):
+// a larger map scrolls there instead.
+constexpr double kLeastReadableLine = 11.0;
 
 bool IsEnterKey(const QKeyEvent* event) {
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
@@ -442,7 +446,11 @@ void NetworkMapWindow::ConnectModel() {
     connect(&model, &QAbstractItemModel::modelAboutToBeReset, this,
             [this] { modelChanging_ = true; });
     // A message about rows (none yet) is over once the rows of a discovery are in, or gone.
-    connect(&session_, &AdapterSession::nodesReady, this, [this] { SetStatus(QString()); });
+    // The map has grown under a view that may have been opened before: the adapter is shown.
+    connect(&session_, &AdapterSession::nodesReady, this, [this] {
+        SetStatus(QString());
+        ShowAdapter();
+    });
     connect(&model, &QAbstractItemModel::modelReset, this, [this] {
         modelChanging_ = false;
         selected_ = MapDrawing::kNoNode;
@@ -591,11 +599,28 @@ void NetworkMapWindow::zoomBy(double factor) {
 }
 
 void NetworkMapWindow::fit() {
-    // Everything in view, never larger than 100 %.
+    // Everything in view, never larger than 100 % nor smaller than labels can be read at: a map
+    // too large for that scrolls, from the adapter.
     view_->fitInView(drawing_->bounds(), Qt::KeepAspectRatio);
-    if (zoom() > 1.0)
+    const double least = std::min(1.0, kLeastReadableLine / QFontMetricsF(font()).height());
+    if (zoom() > 1.0) {
         view_->setTransform(QTransform());
+    } else if (zoom() < least) {
+        view_->setTransform(QTransform::fromScale(least, least));
+        ShowAdapter();
+        return;
+    }
     view_->centerOn(drawing_->bounds().center());
+}
+
+void NetworkMapWindow::ShowAdapter() {
+    const MapDrawing::Box* adapter = drawing_->boxOf(-1);
+    if (adapter == nullptr)
+        return;
+    // Across, the adapter in the middle; down, as far as its box needs (the top of the map).
+    const QRectF shown = view_->mapToScene(view_->viewport()->rect()).boundingRect();
+    view_->centerOn(adapter->rect.center().x(), shown.center().y());
+    view_->ensureVisible(adapter->rect, 24, 24);
 }
 
 // ---- Tooltips ----------------------------------------------------------------------------------

@@ -9,8 +9,10 @@
 // Double click or Enter opens the device editor on the node's row; a node without a row opens
 // nothing and the status line says so. The outline is what keyboards and screen readers use: Tab
 // reaches it, the arrow keys move between nodes. The drawing zooms with the wheel, Ctrl+plus and
-// Ctrl+minus, pans by dragging or with the arrow keys, and "Fit" (Ctrl+0) shows it all. "Save Map
-// As…" writes PNG or SVG; Ctrl+C copies the picture (as an image and as SVG).
+// Ctrl+minus, pans by dragging or with the arrow keys, and "Fit" (Ctrl+0) shows it all, or as much
+// as fits while labels can still be read (the rest scrolls). When a discovery's nodes are in, the
+// drawing shows the adapter. "Save Map As…" writes PNG or SVG; Ctrl+C copies the picture (as an
+// image and as SVG).
 
 #include <QByteArray>
 #include <QImage>
@@ -75,6 +77,8 @@ class NetworkMapWindow final : public QWidget {
     void ConnectLists();
     // Draws the hierarchy again (after any change of the model).
     void Relayout();
+    // Scrolls the drawing to the adapter's box, across to its middle.
+    void ShowAdapter();
     // Shows the node as the selected one in the outline and the drawing, nothing else.
     void ShowSelected(int node);
     void SetStatus(const QString& text);

@@ -23,6 +23,7 @@
 #include <limits>
 
 #include "app/CPellicorDlg.h"
+#include "app/HistoryDialog.h"
 #include "app/TrendChart.h"
 #include "app/Views.h"
 #include "link/Clock.h"
@@ -82,7 +83,21 @@ class NodeListDelegate final : public QStyledItemDelegate {
 }  // namespace
 
 TrendsWindow::TrendsWindow(CPellicorDlg& owner)
-    : TrendsWindow(owner.session(), *owner.env().clock, owner.env().prompts, &owner) {}
+    : TrendsWindow(owner.session(), *owner.env().clock, owner.env().prompts, &owner) {
+    if (owner.history() != nullptr)
+        AddHistory(*owner.history());
+}
+
+void TrendsWindow::AddHistory(HistoryStore& store) {
+    auto* history = new QPushButton(QStringLiteral("&History…"));
+    history->setToolTip(QStringLiteral("The samples kept in the history file, for any range"));
+    buttons_->addWidget(history);
+    setTabOrder(savePlot_, history);
+    connect(history, &QPushButton::clicked, this, [this, &store] {
+        HistoryDialog dialog(session_, store, clock_, this);
+        dialog.exec();
+    });
+}
 
 TrendsWindow::TrendsWindow(AdapterSession& session, Clock& clock, Prompts* prompts, QWidget* parent)
     : QWidget(parent, Qt::Window), session_(session), clock_(clock), prompts_(prompts) {
@@ -133,9 +148,17 @@ void TrendsWindow::Build() {
     chart_->setAccessibleName(QStringLiteral("Plot"));
     chart_->setToolTip(
         QStringLiteral("Drag to zoom into a time range, or use the wheel; Space pauses"));
+    // The plot with its own buttons under it, so the row of buttons under everything stays
+    // narrow enough for a small screen.
+    auto* right = new QWidget;
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addWidget(chart_, 1);
+    plotButtons_ = new QHBoxLayout;
+    rightLayout->addLayout(plotButtons_);
     splitter_ = new QSplitter(Qt::Horizontal);
     splitter_->addWidget(left);
-    splitter_->addWidget(chart_);
+    splitter_->addWidget(right);
     splitter_->setStretchFactor(1, 1);
     splitter_->setSizes({380, 620});
     splitter_->setChildrenCollapsible(false);
@@ -152,6 +175,7 @@ void TrendsWindow::Build() {
     pollStatus_ = new QLabel;
     pollStatus_->setTextFormat(Qt::PlainText);  // port errors as the system gives them
     pollStatus_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    pollStatus_->setWordWrap(true);  // a long reason wraps: it never widens the window
     auto* pollRow = new QHBoxLayout;
     pollRow->addWidget(pollBox_);
     pollRow->addWidget(period_);
@@ -173,11 +197,14 @@ void TrendsWindow::Build() {
     zoomedOnly_->setEnabled(false);
     auto* exportCsv = new QPushButton(QStringLiteral("E&xport CSV…"));
     auto* savePlot = new QPushButton(QStringLiteral("&Save Plot As…"));
+    savePlot_ = savePlot;
+    plotButtons_->addWidget(pause_);
+    plotButtons_->addWidget(zoomIn);
+    plotButtons_->addWidget(zoomOut);
+    plotButtons_->addWidget(reset);
+    plotButtons_->addStretch(1);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(pause_);
-    buttons->addWidget(zoomIn);
-    buttons->addWidget(zoomOut);
-    buttons->addWidget(reset);
+    buttons_ = buttons;
     buttons->addStretch(1);
     buttons->addWidget(zoomedOnly_);
     buttons->addWidget(exportCsv);
@@ -186,9 +213,11 @@ void TrendsWindow::Build() {
     pointer_ = new QLabel;
     pointer_->setTextFormat(Qt::PlainText);  // node names and units as they are stored
     pointer_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    pointer_->setWordWrap(true);
     newest_ = new QLabel;
     newest_->setTextFormat(Qt::PlainText);
     newest_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    newest_->setWordWrap(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter_, 1);
@@ -332,7 +361,8 @@ void TrendsWindow::FitListWidth() {
     }
     const QList<int> sizes = splitter_->sizes();
     const int total = sizes.value(0) + sizes.value(1);
-    if (need <= sizes.value(0) || need > total - chart_->minimumWidth())
+    const int plotLeast = splitter_->widget(1)->minimumSizeHint().width();
+    if (need <= sizes.value(0) || need > total - plotLeast)
         return;
     splitter_->setSizes({need, total - need});
 }

@@ -28,6 +28,7 @@
 #include "session/SampleSeries.h"
 
 class QCheckBox;
+class QHBoxLayout;
 class QKeySequence;
 class QDoubleSpinBox;
 class QLabel;
@@ -39,6 +40,7 @@ namespace pellicor {
 
 class AdapterSession;
 class CPellicorDlg;
+class HistoryStore;
 class Prompts;
 class TrendChart;
 enum class PollStop;
@@ -84,6 +86,8 @@ class TrendsWindow final : public QWidget {
 
   private:
     void Build();
+    // "History…", for a window whose owner keeps a history.
+    void AddHistory(HistoryStore& store);
     void Connect();
     void AddAction(const QKeySequence& keys, void (TrendsWindow::*slot)());
     void RebuildLines();
@@ -113,6 +117,9 @@ class TrendsWindow final : public QWidget {
     QDoubleSpinBox* period_ = nullptr;
     QLabel* pollStatus_ = nullptr;
     QPushButton* pause_ = nullptr;
+    QPushButton* savePlot_ = nullptr;
+    QHBoxLayout* buttons_ = nullptr;
+    QHBoxLayout* plotButtons_ = nullptr;  // under the plot: Pause and the zoom buttons
     QCheckBox* zoomedOnly_ = nullptr;
     QLabel* pointer_ = nullptr;
     QLabel* newest_ = nullptr;

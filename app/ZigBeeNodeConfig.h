@@ -82,6 +82,9 @@ class ZigBeeNodeConfig : public TemplateDialog {
     // Shows the reply buffer's identity: the fields, the channel and "Set All" enabled, or
     // "No device detected" with the fields emptied and "Set All" disabled.
     void ShowIdentity();
+    // What a reading that found no identity shows: the error's text ("No device detected", the
+    // port that went away) as the status, the fields emptied and "Set All" disabled.
+    void ShowNoIdentity(const QString& status);
 
     // ---- State, for the owner's handlers and for tests ----
     int storedBaudIndex() const { return storedBaudIndex_; }

@@ -37,8 +37,11 @@ class Payload {
     explicit Payload(const FrameRecord& record) {
         const auto& b = record.bytes;
         const std::size_t n = b.size() >= kHeader ? b[3] : 0;
-        // A whole frame's payload ends before the check byte; a cut-short one where it stops.
-        const std::size_t end = std::min(b.size(), kHeader + n);
+        // A whole frame's payload ends before the check byte, its last byte (also where its
+        // length byte says more); a cut-short one where it stops.
+        const std::size_t held =
+            record.kind == RecordKind::Frame && !b.empty() ? b.size() - 1 : b.size();
+        const std::size_t end = std::min(held, kHeader + n);
         frame_.assign(b.begin() + (b.empty() ? 0 : 1),
                       b.begin() + static_cast<std::ptrdiff_t>(end));
         length_ = n;
@@ -329,12 +332,23 @@ QString RecordSummary(const FrameRecord& record) {
     if (payload.length() < needed) {
         text += QStringLiteral(" (payload %1 of %2 bytes)").arg(payload.length()).arg(needed);
     }
+    // A frame ends in its check byte; a length byte that disagrees makes it wrong too.
+    const std::size_t held = size - kHeader - 1;
+    if (held != record.bytes[3]) {
+        text += QStringLiteral("; length byte %1, %2")
+                    .arg(record.bytes[3])
+                    .arg(Plural(held, "payload byte", "payload bytes"));
+    }
     if (record.badCheck) {
         std::uint8_t x = 0;
         for (std::size_t i = 1; i + 1 < size; ++i)
             x ^= record.bytes[i];
-        text += QStringLiteral("; bad check byte %1, should be %2")
-                    .arg(Hex2(record.bytes.back()), Hex2(x));
+        if (x == record.bytes.back() && held != record.bytes[3]) {
+            text += QStringLiteral("; check byte %1 judged wrong").arg(Hex2(x));
+        } else {
+            text += QStringLiteral("; bad check byte %1, should be %2")
+                        .arg(Hex2(record.bytes.back()), Hex2(x));
+        }
     }
     return text;
 }

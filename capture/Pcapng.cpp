@@ -27,8 +27,10 @@ constexpr std::uint32_t kFlagOutbound = 2;
 constexpr std::uint8_t kPseudoFromAdapter = 0x01;
 constexpr std::uint8_t kPseudoBadCheck = 0x02;
 
-// A block larger than this is not one of a capture of this program (a frame is 260 bytes).
+// A block larger than this is not one of a capture of this program (a frame is 260 bytes, the
+// longest record 64 KiB).
 constexpr std::uint32_t kMaxBlockBytes = 16 * 1024 * 1024;
+static_assert(kSnapLength == kPseudoHeaderBytes + FrameRecorder::kMaxRecordBytes);
 
 void Put16(QByteArray& out, std::uint16_t v) {
     char b[2];
@@ -138,7 +140,7 @@ QByteArray CaptureHeader(const QString& comment) {
     QByteArray idb;
     Put16(idb, kLinkTypeUser0);
     Put16(idb, 0);
-    Put32(idb, 0);  // snap length: no limit
+    Put32(idb, kSnapLength);
     PutOption(idb, kIfName, QByteArrayLiteral("pellicor"));
     PutOption(idb, kIfDescription, QByteArrayLiteral("serial line to the host adapter"));
     PutOption(idb, kIfTsresol, QByteArray(1, '\x06'));  // microseconds
@@ -216,6 +218,9 @@ QString ReadCapture(QIODevice& in, const std::function<void(FrameRecord&&)>& sin
         const std::uint32_t total = order.u32(head + 4);
         if (total < 12 || total % 4 != 0 || total > kMaxBlockBytes)
             return QStringLiteral("a block has a length of %1 bytes").arg(total);
+        // A length beyond the end of a file is refused before anything is allocated for it.
+        if (!in.isSequential() && in.bytesAvailable() < static_cast<qint64>(total) - 8)
+            return QStringLiteral("the file ends inside a block");
         block.resize(total - 8);
         if (in.read(block.data(), block.size()) != block.size())
             return QStringLiteral("the file ends inside a block");

@@ -2,9 +2,10 @@
 // Captures as pcapng files, written and read without any library: one section, one interface of
 // the user link type DLT_USER0 (147), one Enhanced Packet Block per record. Qt Core only.
 //
-// A packet is one record: its time (microseconds since 1970, the record's milliseconds), its
-// direction in the block's flags (inbound: from the adapter; outbound: to the adapter), and as
-// its data a pseudo-header of four bytes followed by the record's bytes as they were on the line:
+// A packet is one record (at most 64 KiB, see link/FrameRecorder): its time (microseconds since
+// 1970, the record's milliseconds), its direction in the block's flags (inbound: from the adapter;
+// outbound: to the adapter), and as its data a pseudo-header of four bytes followed by the record's
+// bytes as they were on the line:
 //
 //   byte 0  version of the pseudo-header, 1
 //   byte 1  record kind: 0 frame, 1 not a frame, 2 raw data, 3 cut short
@@ -32,6 +33,9 @@ namespace pellicor {
 inline constexpr std::uint16_t kLinkTypeUser0 = 147;
 inline constexpr std::uint8_t kPseudoHeaderVersion = 1;
 inline constexpr std::size_t kPseudoHeaderBytes = 4;
+// The interface's snap length: the pseudo-header and the longest record (64 KiB), so every packet
+// of the program's captures fits it (and the limits of Wireshark's readers).
+inline constexpr std::uint32_t kSnapLength = 4 + 64 * 1024;
 
 // The section header (with a comment when there is one) and the interface description.
 QByteArray CaptureHeader(const QString& comment = {});

@@ -21,8 +21,8 @@ struct CommandSpec {
     QStringList options;  // besides the common ones
 };
 
-const std::array<CommandSpec, 10>& Commands() {
-    static const std::array<CommandSpec, 10> specs{{
+const std::array<CommandSpec, 12>& Commands() {
+    static const std::array<CommandSpec, 12> specs{{
         {"ports", false, 0, 0, {}},
         {"discover", true, 0, 0, {"dot"}},
         {"digital", true, 1, 1, {}},
@@ -33,6 +33,13 @@ const std::array<CommandSpec, 10>& Commands() {
         {"identify", true, 0, 0, {}},
         {"scan", false, 0, -1, {"first"}},
         {"configure", true, 0, 0, {"pan", "channel", "new-baud", "new-mode", "new-flow"}},
+        // The port may come from --config.
+        {"watch",
+         false,
+         0,
+         -1,
+         {"every", "name", "mqtt", "mqtt-ca", "history", "config", "keep-days"}},
+        {"history", false, 0, -1, {"history", "since", "until", "csv"}},
     }};
     return specs;
 }
@@ -60,6 +67,8 @@ bool IsCommonOption(const QString& option, const QString& command) {
     static const QStringList scan{"port", "flow", "line-flow"};
     if (common.contains(option))
         return true;
+    if (command == QLatin1String("history"))
+        return false;  // reads a file only
     if (command == QLatin1String("scan"))
         return scan.contains(option);  // a scan tries every rate and mode itself
     return command != QLatin1String("ports") && line.contains(option);
@@ -257,7 +266,7 @@ ParsedArguments ParseArguments(const QStringList& words) {
             if (value != QLatin1String("0") && value != QLatin1String("1"))
                 return fail(QStringLiteral("--flow: '%1' is neither 0 nor 1").arg(value));
             inv.nodeFlow = value == QLatin1String("1");
-        } else if (option == QLatin1String("name")) {
+        } else if (option == QLatin1String("name") && inv.command != QLatin1String("watch")) {
             inv.name = value;
         } else if (option == QLatin1String("from")) {
             inv.fromFile = value;
@@ -321,6 +330,21 @@ ParsedArguments ParseArguments(const QStringList& words) {
             inv.newDataModeIndex = *index;
         } else if (option == QLatin1String("new-flow")) {
             inv.newFlow = true;
+        } else if (option == QLatin1String("name") ||  // watch: the bridge's name
+                   option == QLatin1String("mqtt") || option == QLatin1String("mqtt-ca") ||
+                   option == QLatin1String("history") || option == QLatin1String("config") ||
+                   option == QLatin1String("since") || option == QLatin1String("until")) {
+            if (value.isEmpty())
+                return fail(QStringLiteral("--%1 needs a value").arg(option));
+            inv.watchOptions.insert(option, value);
+        } else if (option == QLatin1String("keep-days")) {
+            bool ok = false;
+            const int days = value.toInt(&ok);
+            if (!ok || days < 1 || days > 36500)
+                return fail(
+                    QStringLiteral("--keep-days: '%1' is not a number of days from 1 to 36500")
+                        .arg(value));
+            inv.watchOptions.insert(option, QString::number(days));
         }
     }
     if (inv.help)
@@ -355,6 +379,8 @@ ParsedArguments ParseArguments(const QStringList& words) {
         return fail(QStringLiteral("--count goes with --every"));
     if (inv.csv && inv.json)
         return fail(QStringLiteral("--csv and --json do not go together"));
+    if (inv.command == QLatin1String("history") && !inv.csv && !inv.json)
+        return fail(QStringLiteral("history needs --csv or --json"));
     if (inv.command == QLatin1String("adc") && arguments > 1 && !inv.everySeconds)
         return fail(QStringLiteral("several nodes need --every"));
     if (inv.command == QLatin1String("configure") &&
@@ -381,6 +407,9 @@ QString MainHelp() {
         "  identify -p PORT           ask the adapter for its identity (Testing Port)\n"
         "  scan [PORT...]             find the adapter at every baud rate and data mode\n"
         "  configure -p PORT ...      write PAN ID, channel and serial settings to the adapter\n"
+        "  watch -p PORT [NODE...]    poll nodes unattended: availability, a history in SQLite,\n"
+        "                             MQTT (runs until stopped)\n"
+        "  history [NODE...]          the watch's stored samples as CSV or JSON\n"
         "\n"
         "Options of every command that reaches the adapter:\n"
         "  -p, --port PORT   the serial port: a name such as ttyUSB0, or a device path\n"
@@ -553,6 +582,50 @@ QString CommandHelp(const QString& command) {
                    "                    both: RTS is held on while writing (--flow does the "
                    "same)\n") +
                line;
+    if (command == QLatin1String("watch"))
+        return QStringLiteral(
+                   "Usage: pellicor-cli watch -p PORT [OPTIONS] [NODE...] [--every SECONDS]\n"
+                   "                          [--name NAME] [--mqtt URL] [--history FILE]\n"
+                   "       pellicor-cli watch --config FILE [NODE...]\n"
+                   "Opens the port, discovers the network, then asks the nodes (default: every\n"
+                   "end device found) for their ADC values every SECONDS, as the Trends window's\n"
+                   "\"Poll every\" does, until SIGINT or SIGTERM (exit 0). A node is offline "
+                   "after\n"
+                   "3 polls in a row without a reply and online again on any frame from it. When\n"
+                   "the adapter goes away, the port is opened again every 5 s and the network\n"
+                   "discovered again. Every sample, availability change and log line goes into\n"
+                   "the history; with --mqtt they are published too (see pellicor-cli(1)).\n"
+                   "\n"
+                   "  --every SECONDS   the period (default 60)\n"
+                   "  --name NAME       the bridge's name in the MQTT topics (default: the port's\n"
+                   "                    base name, ttyUSB0)\n"
+                   "  --mqtt URL        mqtt://HOST[:PORT] or mqtts://HOST[:PORT]\n"
+                   "  --mqtt-ca FILE    the certificate authority of an mqtts:// broker\n"
+                   "  --history FILE    the SQLite history (default history.sqlite beside\n"
+                   "                    Manager.ini)\n"
+                   "  --keep-days N     samples older than N days are removed (default 365)\n"
+                   "  --config FILE     the settings from an INI file, one key per option\n"
+                   "                    (port, baud, mode, flow, every, nodes, name, mqtt, "
+                   "mqtt-ca,\n"
+                   "                    mqtt-user, mqtt-password-file, history, keep-days); the\n"
+                   "                    command line's options win\n") +
+               line;
+    if (command == QLatin1String("history"))
+        return QStringLiteral(
+            "Usage: pellicor-cli history [--history FILE] [--since TIME] [--until TIME]\n"
+            "                            [NODE...] --csv|--json\n"
+            "Gives back the samples that watch kept, in the order of their times: as the\n"
+            "Trends window's CSV (time,short address,IEEE address,name,raw,scaled), or as a\n"
+            "JSON array. A request without a reply is a record without a value.\n"
+            "\n"
+            "  --history FILE   the history (default history.sqlite beside Manager.ini)\n"
+            "  --since TIME     from TIME on: ISO 8601 (2027-01-04T12:00, 2027-01-04,\n"
+            "                   with or without an offset; local time without), or a time\n"
+            "                   ago such as 90s, 30m, 12h, 7d\n"
+            "  --until TIME     up to TIME, in the same forms\n"
+            "  --csv            CSV\n"
+            "  --json           JSON\n"
+            "  -h, --help       this help\n");
     return MainHelp();
 }
 

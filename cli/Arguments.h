@@ -10,6 +10,7 @@
 // for the node's own settings; the line's are then --line-baud, --line-mode and --line-flow
 // (accepted by every command).
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -66,6 +67,9 @@ struct Invocation {
     int newBaudIndex = -1;
     int newDataModeIndex = -1;
     bool newFlow = false;
+    // watch and history: the options as given (every, the node arguments and the line's
+    // settings are above), checked when the command runs, since --config may give them too
+    QMap<QString, QString> watchOptions;
 };
 
 struct ParsedArguments {

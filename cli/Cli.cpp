@@ -8,6 +8,10 @@ namespace pellicor::cli {
 int RunCommand(const Invocation& inv) {
     if (inv.command == QLatin1String("ports"))
         return RunPorts(inv);
+    if (inv.command == QLatin1String("watch"))
+        return RunWatch(inv);
+    if (inv.command == QLatin1String("history"))
+        return RunHistory(inv);
     Runtime rt(inv);
     if (inv.command == QLatin1String("discover"))
         return RunDiscover(rt);

@@ -25,49 +25,25 @@ void QuitSoon(QEventLoop& loop) {
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
 }
 
-// What the adapter said about itself, from its reply as the dialog reads it.
-struct AdapterIdentity {
-    IdentityInfo info;
-    QString maskText;  // bytes 14..17, "%02x" each
-};
-
-std::optional<AdapterIdentity> Decode(std::span<const std::uint8_t> reply) {
-    auto info = DecodeIdentity(reply);
-    if (!info)
-        return std::nullopt;
-    QString mask;
-    for (std::size_t k = 14; k < 18; ++k)
-        mask += QStringLiteral("%1").arg(k < reply.size() ? reply[k] : 0, 2, 16, QLatin1Char('0'));
-    return AdapterIdentity{*info, mask};
-}
-
-// "Type: End device" -> "end device"
-QString TypeWord(const IdentityInfo& info) {
-    QString text = QString::fromStdString(info.typeText);
-    text.remove(QStringLiteral("Type: "));
-    return text.toLower();
-}
-
-QJsonValue ChannelJson(const IdentityInfo& info) {
-    return info.channelIndex ? QJsonValue(11 + *info.channelIndex) : QJsonValue(QJsonValue::Null);
-}
-
-QString ChannelText(const AdapterIdentity& id) {
-    return id.info.channelIndex
-               ? QStringLiteral("%1 (0x%2)").arg(11 + *id.info.channelIndex).arg(id.maskText)
-               : QStringLiteral("mask 0x%1").arg(id.maskText);
-}
-
-QJsonObject IdentityJson(const AdapterIdentity& id) {
-    return QJsonObject{{"ieee", QString::fromStdString(id.info.ieeeText)},
-                       {"type", TypeWord(id.info)},
-                       {"pan", QString::fromStdString(id.info.panIdText)},
-                       {"channel", ChannelJson(id.info)},
-                       {"mask", id.maskText}};
-}
-
 QString Text(std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// "11 (0x00000800)", or the mask alone when it names no one channel.
+QString ChannelText(const IdentityInfo& id) {
+    const QString mask = Text(id.maskText());
+    const auto channel = id.channel();
+    return channel ? QStringLiteral("%1 (0x%2)").arg(*channel).arg(mask)
+                   : QStringLiteral("mask 0x%1").arg(mask);
+}
+
+QJsonObject IdentityJson(const IdentityInfo& id) {
+    const auto channel = id.channel();
+    return QJsonObject{{"ieee", Text(id.ieeeText())},
+                       {"type", Text(id.typeName())},
+                       {"pan", Text(id.panIdText())},
+                       {"channel", channel ? QJsonValue(*channel) : QJsonValue(QJsonValue::Null)},
+                       {"mask", Text(id.maskText())}};
 }
 
 }  // namespace
@@ -101,31 +77,26 @@ int RunIdentify(Runtime& rt) {
     rt.progress.clear();
     if (!reading)
         return kExitInterrupted;
-    if (reading->portLost) {
-        rt.error(QString::fromStdString(PortGoneText(rt.inv.port.toStdString())));
-        return kExitPort;
-    }
-    const auto identity = Decode(reply);
-    if (!identity) {
+    if (const auto error = reading->error()) {
         // One rule with discover and scan: --json prints its document even when nothing
         // answered (null for the one adapter, as they print an empty array).
-        if (rt.inv.json)
+        if (rt.inv.json && error->kind == ErrorKind::NoReply)
             PrintJson(QJsonValue(QJsonValue::Null));
-        rt.error(QStringLiteral("No device detected"));
-        return kExitNotFound;
+        rt.error(error->text);
+        return ExitCodeFor(error->kind);
     }
+    const IdentityInfo& identity = *reading->identity;
     if (rt.inv.json) {
         QJsonObject object{{"port", rt.inv.port}};
-        const QJsonObject fields = IdentityJson(*identity);
+        const QJsonObject fields = IdentityJson(identity);
         for (auto it = fields.begin(); it != fields.end(); ++it)
             object.insert(it.key(), it.value());
         PrintJson(object);
     } else {
         PrintOut(QStringLiteral("IEEE address  %1\nType          %2\nPAN ID        %3\n"
                                 "Channel       %4\n")
-                     .arg(QString::fromStdString(identity->info.ieeeText), TypeWord(identity->info),
-                          QString::fromStdString(identity->info.panIdText),
-                          ChannelText(*identity)));
+                     .arg(Text(identity.ieeeText()), Text(identity.typeName()),
+                          Text(identity.panIdText()), ChannelText(identity)));
     }
     return kExitDone;
 }
@@ -149,7 +120,7 @@ int RunScan(Runtime& rt) {
         QString port;
         int baudIndex;
         int dataModeIndex;
-        AdapterIdentity identity;
+        IdentityInfo identity;
     };
     std::vector<Found> found;
     bool lost = false;    // a port went away, or
@@ -198,7 +169,7 @@ int RunScan(Runtime& rt) {
             case PortScan::Outcome::Found:
                 if (rt.inv.first && winner != p)
                     break;  // a later port's answer, or one whose earlier ports were stopped
-                if (const auto identity = Decode(port.reply))
+                if (const auto identity = DecodeIdentity(port.reply))
                     found.push_back({name, port.baudIndex, port.dataModeIndex, *identity});
                 break;
             case PortScan::Outcome::Scanning:
@@ -222,9 +193,9 @@ int RunScan(Runtime& rt) {
         rows << QStringList{f.port,
                             baud,
                             mode,
-                            QString::fromStdString(f.identity.info.ieeeText),
-                            TypeWord(f.identity.info),
-                            QString::fromStdString(f.identity.info.panIdText),
+                            Text(f.identity.ieeeText()),
+                            Text(f.identity.typeName()),
+                            Text(f.identity.panIdText()),
                             ChannelText(f.identity)};
     }
     if (rt.inv.json)
@@ -239,7 +210,7 @@ int RunScan(Runtime& rt) {
     // No adapter: a port that failed is a port error (its reason is above); "No device
     // detected" only where a port was scanned to its end.
     if (scanned)
-        rt.error(QStringLiteral("No device detected"));
+        rt.error(NoDeviceError().text);
     if (lost || closed)
         return kExitPort;
     return kExitNotFound;

@@ -197,9 +197,9 @@ int RunListen(Runtime& rt) {
         });
     // A received file that cannot be written: reported, and listening goes on.
     QObject::connect(&rt.session, &AdapterSession::message, &loop,
-                     [&rt, &exit](const QString& text) {
-                         rt.error(text);
-                         exit = kExitFile;
+                     [&rt, &exit](const SessionError& e) {
+                         rt.error(e.text);
+                         exit = ExitCodeFor(e.kind);
                      });
     QObject::connect(&rt.session, &AdapterSession::portLost, &loop, [&exit, quit] {
         exit = kExitPort;

@@ -422,9 +422,9 @@ int RunSend(Runtime& rt) {
     bool fileFailed = false;
     QObject::connect(&rt.session, &AdapterSession::jobProgress, &loop,
                      [&rt](const JobProgress& p) { rt.progress.show(p); });
-    QObject::connect(&rt.session, &AdapterSession::message, &loop, [&](const QString& text) {
-        rt.error(text);
-        if (text == QLatin1String("File transfer error"))
+    QObject::connect(&rt.session, &AdapterSession::message, &loop, [&](const SessionError& e) {
+        rt.error(e.text);
+        if (ExitCodeFor(e.kind) == kExitPort)
             writeFailed = true;
         else
             fileFailed = true;
@@ -681,10 +681,10 @@ int RunSetNode(Runtime& rt) {
         bool stored = false;
         bool fileFailed = false;
         QObject guard;
-        QObject::connect(&rt.session, &AdapterSession::message, &guard, [&](const QString& text) {
-            if (text != QLatin1String("writefile error"))
+        QObject::connect(&rt.session, &AdapterSession::message, &guard, [&](const SessionError& e) {
+            if (ExitCodeFor(e.kind) == kExitFile)
                 fileFailed = true;
-            rt.error(text);
+            rt.error(e.text);
         });
         QObject::connect(&rt.session, &AdapterSession::nodeSettingsStored, &guard,
                          [&] { stored = true; });

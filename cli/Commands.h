@@ -20,5 +20,8 @@ int RunSetNode(Runtime& rt);
 int RunIdentify(Runtime& rt);
 int RunScan(Runtime& rt);
 int RunConfigure(Runtime& rt);
+// These read their settings (and files) before they make a Runtime, or make none.
+int RunWatch(const Invocation& invocation);
+int RunHistory(const Invocation& invocation);
 
 }  // namespace pellicor::cli

@@ -3,8 +3,23 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <algorithm>
 
 namespace pellicor::cli {
+
+int ExitCodeFor(ErrorKind kind) {
+    switch (kind) {
+        case ErrorKind::PortLost:
+        case ErrorKind::WriteFailed:
+            return kExitPort;
+        case ErrorKind::NoReply:
+            return kExitNotFound;
+        case ErrorKind::FileError:
+        case ErrorKind::NoFileChosen:
+            return kExitFile;
+    }
+    return kExitPort;
+}
 
 Runtime::Runtime(const Invocation& invocation)
     : inv(invocation),
@@ -40,10 +55,8 @@ int Runtime::openPort(bool dropWaitingInput) {
     // What waits on the line is no answer to this program: a late reply to the previous one's
     // request (the set-serial "OK" of a set-node run just before) would be taken by the
     // discovery's first wait as the address list. Reading it writes nothing.
-    if (dropWaitingInput) {
-        while (session.port().readByte(0)) {
-        }
-    }
+    if (dropWaitingInput)
+        session.discardPendingInput();
     return kExitDone;
 }
 
@@ -52,13 +65,14 @@ int Runtime::discover() {
         return kExitInterrupted;
     QEventLoop loop;
     JobEnd end = JobEnd::Completed;
-    bool failed = false;
+    int failure = kExitDone;
     discoveryFrames_ = 0;
     connect(&session, &AdapterSession::jobProgress, &loop,
             [this](const JobProgress& p) { progress.show(p); });
-    connect(&session, &AdapterSession::message, &loop, [this, &failed](const QString& text) {
-        error(text);  // "writefile error"
-        failed = true;
+    // "writefile error"; a received file block that cannot be written.
+    connect(&session, &AdapterSession::message, &loop, [this, &failure](const SessionError& e) {
+        error(e.text);
+        failure = std::max(failure, ExitCodeFor(e.kind));
     });
     connect(&session, &AdapterSession::frameReceived, &loop, [this] { ++discoveryFrames_; });
     // The rows and the hierarchy are filled by a queued call that the job makes before it ends:
@@ -74,8 +88,8 @@ int Runtime::discover() {
     discovered_ = true;
     if (end == JobEnd::PortLost || portLost_)
         return kExitPort;  // reported by the lost handler
-    if (failed)
-        return kExitPort;
+    if (failure != kExitDone)
+        return failure;
     if (end == JobEnd::Cancelled)
         return kExitInterrupted;
     return kExitDone;

@@ -20,6 +20,10 @@
 
 namespace pellicor::cli {
 
+// The exit code of an error the core reports: kExitPort for a port that went away or a write it
+// did not take, kExitNotFound for no reply, kExitFile for a file.
+int ExitCodeFor(ErrorKind kind);
+
 // The node a command works on.
 struct Target {
     ShortAddress shortAddress{};
@@ -66,6 +70,8 @@ class Runtime final : public QObject {
 
     // The port went away (reported through error()).
     bool portLost() const { return portLost_; }
+    // The port is open again (the watch reopens it after a loss).
+    void clearPortLost() { portLost_ = false; }
     // The text the session last reported about the port.
     const QString& lastStatus() const { return lastStatus_; }
 

@@ -6,6 +6,14 @@
 
 namespace pellicor {
 
+std::optional<SessionError> IdentityReading::error() const {
+    if (portLost)
+        return PortGoneError(portName);
+    if (!identity)
+        return NoDeviceError();
+    return std::nullopt;
+}
+
 IdentityReader::IdentityReader(PortProvider& ports, Clock& clock) : ports_(ports), clock_(clock) {}
 
 IdentityReader::~IdentityReader() {
@@ -27,6 +35,7 @@ std::optional<AdapterPortError> IdentityReader::start(const std::string& portNam
     port_->configure(settings);
     DiscardPendingInput(*port_);
 
+    portName_ = portName;
     reply_ = reply;
     std::fill(reply_.begin(), reply_.end(), std::uint8_t{0});
     filled_ = 0;
@@ -62,6 +71,7 @@ void IdentityReader::Finish() {
     OnArrival();  // bytes in by now that no arrival has reported yet
     Release();
     IdentityReading reading;
+    reading.portName = portName_;
     reading.identity = DecodeIdentity(reply_);
     reading.bytes = received_;
     reading.portLost = lost_;

@@ -20,6 +20,7 @@
 
 #include "link/Clock.h"
 #include "link/PortDevice.h"
+#include "link/SessionError.h"
 #include "protocol/Identity.h"
 #include "protocol/LineSettings.h"
 
@@ -37,9 +38,15 @@ struct AdapterPortError {
 
 // What a reading found.
 struct IdentityReading {
+    std::string portName;
     std::optional<IdentityInfo> identity;  // none: no device answered
     std::size_t bytes = 0;                 // bytes received (also those the buffer could not hold)
     bool portLost = false;                 // the port went away during the second
+
+    // What went wrong, for every front end alike: a port that went away during the second is
+    // reported as lost (PortLost, "The port COM3 was closed: the device is gone"), whatever had
+    // arrived before; else no answer is "No device detected" (NoReply). None: the identity came.
+    std::optional<SessionError> error() const;
 };
 
 class IdentityReader {
@@ -70,6 +77,7 @@ class IdentityReader {
     PortProvider& ports_;
     Clock& clock_;
     std::unique_ptr<PortDevice> port_;
+    std::string portName_;
     std::span<std::uint8_t> reply_;
     std::size_t filled_ = 0;
     std::size_t received_ = 0;

@@ -208,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             .addressList = run.addressList,
             .lastFrame = run.lastFrame,
             .deliver = deliver,
-            .message = [&run](const std::string&) { ++run.messages; },
+            .message = [&run](const SessionError&) { ++run.messages; },
             .nodesReady = [&run] { ++run.nodesReady; },
             .progress = {},
         });

@@ -88,6 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto identity = DecodeIdentity(bytes);
     Require(identity.has_value() == (size > 3 && data[3] != 0));
     if (identity)
-        Require(identity->ieeeText.size() == 16 && identity->panIdText.size() == 4);
+        Require(identity->ieeeText().size() == 16 && identity->panIdText().size() == 4);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "link/FrameRecorder.h"
 
+#include <algorithm>
+
 namespace pellicor {
 
 namespace {
@@ -33,9 +35,15 @@ void FrameRecorder::Emit(std::int64_t timeMs, RecordDirection direction, RecordK
     record_.timeMs = timeMs;
     record_.direction = direction;
     record_.kind = kind;
-    record_.badCheck = kind == RecordKind::Frame && !CheckByteRight(bytes);
-    record_.bytes.assign(bytes.begin(), bytes.end());
-    sink_(record_);
+    // A write longer than a record goes as consecutive records (nothing the program writes is).
+    do {
+        const std::span<const std::uint8_t> part =
+            bytes.first(std::min(bytes.size(), kMaxRecordBytes));
+        bytes = bytes.subspan(part.size());
+        record_.badCheck = kind == RecordKind::Frame && !CheckByteRight(part);
+        record_.bytes.assign(part.begin(), part.end());
+        sink_(record_);
+    } while (!bytes.empty());
 }
 
 void FrameRecorder::wrote(std::span<const std::uint8_t> bytes, RecordKind kind) {
@@ -104,14 +112,21 @@ void FrameRecorder::receiverRestarted() {
 }
 
 void FrameRecorder::AddToRun(std::span<const std::uint8_t> bytes, std::int64_t firstByteMs) {
-    if (run_.empty()) {
-        runMs_ = firstByteMs >= 0 ? firstByteMs : clock_.wallMs();
+    while (!bytes.empty()) {
+        if (run_.empty()) {
+            runMs_ = firstByteMs >= 0 ? firstByteMs : clock_.wallMs();
+            runTimer_ = clock_.callAfter(kRunQuietMs, [this] { OnRunTimer(); });
+        }
         lastSkipTick_ = clock_.nowMs();
-        runTimer_ = clock_.callAfter(kRunQuietMs, [this] { OnRunTimer(); });
-    } else {
-        lastSkipTick_ = clock_.nowMs();
+        const std::size_t room = kMaxRecordBytes - run_.size();
+        const std::span<const std::uint8_t> part = bytes.first(std::min(bytes.size(), room));
+        run_.insert(run_.end(), part.begin(), part.end());
+        bytes = bytes.subspan(part.size());
+        firstByteMs = -1;  // the rest came later than the first byte
+        // A full run is a record of its own; the next byte starts the next.
+        if (run_.size() == kMaxRecordBytes)
+            endRun();
     }
-    run_.insert(run_.end(), bytes.begin(), bytes.end());
 }
 
 void FrameRecorder::OnRunTimer() {

@@ -14,9 +14,13 @@
 // - bytes that the receiver skipped hunting for a start byte, a start byte with a wrong direction
 //   byte behind it and (in the event-driven form) the byte after that, make one "not a frame"
 //   record per run. A run ends where a frame begins (a start byte with the direction byte 0x10),
-//   when the receiver starts afresh or stops, and after 20 ms without another skipped byte;
+//   when the receiver starts afresh or stops, after 20 ms without another skipped byte, and when
+//   it holds 64 KiB (a device that streams text on the port, or a line held in break, gives one
+//   record per 64 KiB, so every record fits a capture's snap length);
 // - a frame that had begun when its receiver started afresh or stopped (a job's wait that ended,
 //   the port closed) is a "cut short" record of the bytes that had come.
+//
+// No record is longer than 64 KiB: a longer write is recorded as consecutive records of its kind.
 //
 // Each record carries the wall-clock time (Clock::wallMs) when its first byte was written or read.
 
@@ -53,6 +57,8 @@ class FrameRecorder {
     using Sink = std::function<void(const FrameRecord&)>;
     // How long a run of skipped bytes stays open without another one.
     static constexpr std::uint32_t kRunQuietMs = 20;
+    // The longest record; a run that reaches it ends there and the next byte starts the next.
+    static constexpr std::size_t kMaxRecordBytes = 64 * 1024;
 
     explicit FrameRecorder(Clock& clock);
     ~FrameRecorder();

@@ -31,6 +31,17 @@ void DiscoveryJob::Report(const QString& line) {
         ctx_.progress(JobProgress{line, asked_, known_});
 }
 
+void DiscoveryJob::WriteFailed() {
+    if (!ctx_.link.isOpen()) {
+        if (ctx_.portGone)
+            ctx_.portGone();
+        runner_.portLost();
+        return;
+    }
+    if (ctx_.message)
+        ctx_.message(WriteFileError());
+}
+
 QCoro::Task<bool> DiscoveryJob::WaitOnce() {
     auto frame = co_await NextFrame(ctx_.link, ctx_.clock, runner_.stopSwitch(), ctx_.lastFrame,
                                     kReplyBoundMs, ctx_.recorder);
@@ -45,8 +56,7 @@ QCoro::Task<int> DiscoveryJob::SendWithRetry(std::uint8_t command, ShortAddress 
     const Bytes request = BuildRequest(command, address);
     for (int attempt = 1; attempt <= 2; ++attempt) {
         if (!WriteWhole(ctx_.link, request, RecordKind::Frame, ctx_.recorder)) {
-            if (ctx_.message)
-                ctx_.message(kWriteFileError);
+            WriteFailed();
             co_return 0;
         }
         if (co_await WaitOnce())
@@ -85,8 +95,7 @@ QCoro::Task<> DiscoveryJob::Run() {
     }
     Report(QStringLiteral("Asking the adapter for its nodes"));
     if (!WriteWhole(ctx_.link, AddressListRequest(), RecordKind::Frame, ctx_.recorder)) {
-        if (ctx_.message)
-            ctx_.message(kWriteFileError);
+        WriteFailed();
         runner_.finish();
         co_return;
     }

@@ -17,7 +17,8 @@
 // Ends: normally with nodesReady. A first request that cannot be written shows "writefile error"
 // and ends without nodesReady. Cancelled, it ends with nodesReady for the nodes whose type and
 // details both came (a node interrupted between the two is left out). With the port lost it ends
-// at once, without nodesReady and without a message.
+// at once, without nodesReady and without a message: also when the loss shows first as a write
+// that fails on a port that has closed (portGone then has the owner report the loss at once).
 
 #include <cstdint>
 #include <functional>
@@ -28,12 +29,11 @@
 #include "link/Frame.h"
 #include "link/FrameRecorder.h"
 #include "link/Job.h"
+#include "link/SessionError.h"
 #include "network/NodeTable.h"
 #include "protocol/Commands.h"
 
 namespace pellicor {
-
-inline constexpr char kWriteFileError[] = "writefile error";
 
 struct DiscoveryContext {
     EventLink& link;
@@ -43,8 +43,8 @@ struct DiscoveryContext {
     LastFrame& lastFrame;
     // Dispatches a received frame as the main window does (fills table and address list).
     std::function<void(const Frame&)> deliver;
-    // Shows a message box with the text ("writefile error").
-    std::function<void(const std::string&)> message;
+    // Reports an error ("writefile error"), shown as a message box.
+    std::function<void(const SessionError&)> message;
     // Discovery has found what it will find; the main window turns this into a queued call of
     // OnNodesReady.
     std::function<void()> nodesReady;
@@ -52,6 +52,9 @@ struct DiscoveryContext {
     std::function<void(const JobProgress&)> progress;
     // Gets every request written and every byte read (none: nothing is recorded).
     FrameRecorder* recorder = nullptr;
+    // A request was not taken because the port has gone (it closed in the write): the owner
+    // reports the loss now, as its lost handler would, and the job then ends PortLost.
+    std::function<void()> portGone = {};
 };
 
 class DiscoveryJob final : public Job {
@@ -66,11 +69,15 @@ class DiscoveryJob final : public Job {
     QCoro::Task<> QueryNode(ShortAddress address, std::uint32_t pauseMs);
     // The 7-byte request (command, the two address bytes) in one write, then a wait for a frame;
     // one more attempt when none came. 1 when a frame arrived; 0 when none did, when the write
-    // failed (then "writefile error" has been shown) or when the job was stopped.
+    // failed (then "writefile error" has been shown, or the job has stopped as the port is gone)
+    // or when the job was stopped.
     QCoro::Task<int> SendWithRetry(std::uint8_t command, ShortAddress address);
     // Waits for one frame and dispatches it; whether one came.
     QCoro::Task<bool> WaitOnce();
     void Report(const QString& line);
+    // A request was not taken: "writefile error" while the port is there; a port that has closed
+    // meanwhile is gone (portGone), and the job stops as its lost handler would stop it.
+    void WriteFailed();
 
     DiscoveryContext ctx_;
     int asked_ = 0;     // nodes asked so far

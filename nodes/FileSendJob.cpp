@@ -41,7 +41,7 @@ void FileSendJob::WriteChunk(const QByteArray& chunk) {
                    ctx_.recorder)) {
         written_ += chunk.size();
     } else if (ctx_.message) {
-        ctx_.message(QStringLiteral("File transfer error"));
+        ctx_.message(FileTransferError());
     }
 }
 
@@ -56,7 +56,7 @@ QCoro::Task<> FileSendJob::Run() {
         if (!WriteWhole(ctx_.link, FileSendRequest(*ctx_.destination), RecordKind::Frame,
                         ctx_.recorder) &&
             ctx_.message)
-            ctx_.message(QStringLiteral("File transfer error"));
+            ctx_.message(FileTransferError());
         if (!co_await Pause(ctx_.clock, runner_.stopSwitch(), kAfterRequestMs)) {
             runner_.finish();
             co_return;
@@ -66,14 +66,14 @@ QCoro::Task<> FileSendJob::Run() {
     const QString& path = ctx_.filePath;
     if (path.isEmpty()) {
         if (ctx_.message)
-            ctx_.message(QStringLiteral("Please select a file."));
+            ctx_.message(NoFileChosenError());
         runner_.finish();
         co_return;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (ctx_.message)
-            ctx_.message(FileErrorText("open", path, file.errorString()));
+            ctx_.message({ErrorKind::FileError, FileErrorText("open", path, file.errorString())});
         runner_.finish();
         co_return;
     }
@@ -88,7 +88,8 @@ QCoro::Task<> FileSendJob::Run() {
         const qint64 got = size > 0 ? file.read(chunk.data(), size) : 0;
         if (got < 0) {
             if (ctx_.message)
-                ctx_.message(FileErrorText("read", path, file.errorString()));
+                ctx_.message(
+                    {ErrorKind::FileError, FileErrorText("read", path, file.errorString())});
             return std::nullopt;
         }
         chunk.truncate(got);

@@ -21,6 +21,7 @@
 #include "link/Clock.h"
 #include "link/FrameRecorder.h"
 #include "link/Job.h"
+#include "link/SessionError.h"
 #include "protocol/Commands.h"
 
 namespace pellicor {
@@ -32,8 +33,8 @@ struct FileSendContext {
     std::optional<ShortAddress> destination;
     // The file to send ("File path:" when the send began), opened once the request has gone out.
     QString filePath;
-    // Shows a message box with the text.
-    std::function<void(const QString&)> message;
+    // Reports an error, shown as a message box (a write that failed, no file, a file error).
+    std::function<void(const SessionError&)> message;
     // "Sending report.txt: 2,450 of 10,240 bytes".
     std::function<void(const JobProgress&)> progress;
     // Gets the request and each chunk written (none: nothing is recorded).

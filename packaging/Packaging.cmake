@@ -4,8 +4,9 @@
 #
 # The package holds pellicor, pellicor-cli and pellicor-adapter-sim in /usr/bin, the desktop entry,
 # the icon in the hicolor theme (drawn from the program's own icon), the AppStream metainfo with the
-# screenshot, a man page for each program, the command line's bash completion, the copyright and
-# changelog files, and the Wireshark dissector for the frame console's captures in Wireshark's
+# screenshot, a man page for each program, the command line's bash completion, the watch's systemd unit
+# template and an example of its configuration, the copyright and changelog files, and the
+# Wireshark dissector for the frame console's captures in Wireshark's
 # global Lua plugin folder. Its shared-library dependencies are worked out by dpkg-shlibdeps; it
 # suggests tshark or wireshark, which read the captures.
 
@@ -92,6 +93,10 @@ else()
   set(WIRESHARK_LUA_DIR lib/wireshark/plugins)
 endif()
 install(FILES ${PACKAGING_SOURCE}/pellicor.lua DESTINATION ${WIRESHARK_LUA_DIR})
+# The watch as a service: a unit template per serial port (systemd units of a package live in
+# /lib/systemd/system on Debian), and an example of its configuration.
+install(FILES ${PACKAGING_SOURCE}/pellicor-watch@.service DESTINATION /lib/systemd/system)
+install(FILES ${PACKAGING_SOURCE}/watch.conf DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/pellicor/examples)
 # The package's documentation folder carries the package's name (the project's is capitalised).
 install(FILES ${PACKAGING_BINARY}/copyright ${PACKAGING_BINARY}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/pellicor)
@@ -120,6 +125,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt loads the history's SQLite driver as a plugin, which dpkg-shlibdeps cannot see.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "tshark | wireshark")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)

@@ -7,7 +7,8 @@
 -- adapter, outbound: to the adapter). Its data starts with a pseudo-header of four bytes:
 --
 --   byte 0  version of the pseudo-header, 1
---   byte 1  record kind: 0 frame, 1 not a frame, 2 raw data, 3 cut short
+--   byte 1  record kind: 0 frame, 1 not a frame, 2 raw data, 3 cut short (any other kind is
+--           shown as not known, with its bytes)
 --   byte 2  flags: bit 0 set = from the adapter (clear = to the adapter),
 --                  bit 1 set = the frame's check byte is wrong (as Pellicor found it)
 --   byte 3  0 (reserved)
@@ -21,7 +22,11 @@
 --                receiver started afresh or stopped before its check byte)
 --
 -- So a run of bytes that happens to start with 02 is never taken for a frame. This dissector
--- decodes the frames, verifies the check byte itself and adds an expert note when it is wrong.
+-- decodes the frames and verifies the check byte itself, as Pellicor does: a frame's check byte
+-- is its last byte, right when it is the XOR of the bytes from the direction byte to the one
+-- before it and the length byte matches the frame. An expert note says when it is wrong, and
+-- when the length byte disagrees with the frame (bytes beyond its payload are shown as trailing
+-- bytes).
 --
 -- Installed by the pellicor package into Wireshark's global Lua plugin folder; to use it from
 -- elsewhere: wireshark -X lua_script:pellicor.lua capture.pcapng
@@ -84,6 +89,7 @@ local f = {
     pan = ProtoField.uint16("pellicor.pan", "PAN ID", base.HEX),
     mask = ProtoField.uint32("pellicor.channel_mask", "Channel mask", base.HEX),
     raw = ProtoField.bytes("pellicor.raw", "Bytes"),
+    trailing = ProtoField.bytes("pellicor.trailing", "Trailing bytes (beyond the length byte's payload)"),
 }
 pellicor.fields = {}
 for _, field in pairs(f) do
@@ -98,7 +104,11 @@ local e_not_frame = ProtoExpert.new("pellicor.not_frame", "Bytes that made no fr
     expert.group.PROTOCOL, expert.severity.NOTE)
 local e_cut_short = ProtoExpert.new("pellicor.cut_short", "Frame cut short",
     expert.group.MALFORMED, expert.severity.WARN)
-pellicor.experts = { e_bad_check, e_short, e_not_frame, e_cut_short }
+local e_length = ProtoExpert.new("pellicor.length.wrong", "Length byte does not match the frame",
+    expert.group.MALFORMED, expert.severity.WARN)
+local e_unknown_kind = ProtoExpert.new("pellicor.kind.unknown", "Record kind not known",
+    expert.group.UNDECODED, expert.severity.WARN)
+pellicor.experts = { e_bad_check, e_short, e_not_frame, e_cut_short, e_length, e_unknown_kind }
 
 local function hex2(v) return string.format("%02x", v) end
 
@@ -113,6 +123,17 @@ local function ieee_text(tvb)
 end
 
 local function plural(n, one, many) return n .. " " .. (n == 1 and one or many) end
+
+-- Characters as the program shows them: printable ASCII as it is, any other byte as <hh> (so a
+-- zero byte does not end the text).
+local function char_text(tvb)
+    local s = ""
+    for i = 0, tvb:len() - 1 do
+        local c = tvb(i, 1):uint()
+        if c >= 0x20 and c < 0x7f then s = s .. string.char(c) else s = s .. "<" .. hex2(c) .. ">" end
+    end
+    return s
+end
 
 -- Adds the payload's fields of a command; returns a summary for the Info column.
 local function dissect_payload(cmd, request, p, tree)
@@ -213,8 +234,9 @@ local function dissect_payload(cmd, request, p, tree)
             plural(n - 3, "data byte", "data bytes"))
     elseif cmd == 0x4A then
         if not need(2) then return "set serial reply" end
-        tree:add(f.serial_text, p(0, 2))
-        return "set serial reply \"" .. p(0, 2):string() .. "\""
+        local text = char_text(p(0, 2))
+        tree:add(f.serial_text, p(0, 2), text)
+        return "set serial reply \"" .. text .. "\""
     elseif cmd == 0x4D then
         if not need(4) then return "ADC reply" end
         local s = add_short(0)
@@ -253,6 +275,15 @@ function pellicor.dissector(tvb, pinfo, root)
     local bytes = tvb(4)
     local n = bytes:len()
 
+    if kind > 3 then
+        -- A kind of record this dissector does not know (a newer Pellicor's): its bytes only.
+        tree:add(f.raw, bytes)
+        tree:add_proto_expert_info(e_unknown_kind, string.format("Record kind %d (not known)", kind))
+        pinfo.cols.info = string.format("%s record kind %d (not known): %s", side, kind,
+            plural(n, "byte", "bytes"))
+        return tvb:len()
+    end
+
     if kind == 1 or kind == 2 then
         tree:add(f.raw, bytes)
         if kind == 1 then tree:add_proto_expert_info(e_not_frame) end
@@ -264,16 +295,25 @@ function pellicor.dissector(tvb, pinfo, root)
     local whole = kind == 0
     if n >= 1 then tree:add(f.start, bytes(0, 1)) end
     if n >= 2 then tree:add(f.direction, bytes(1, 1)) end
-    if n < 4 then
-        tree:add_proto_expert_info(e_cut_short, string.format("Frame cut short after %s", plural(n, "byte", "bytes")))
-        pinfo.cols.info = string.format("%s cut short: %s", side, plural(n, "byte", "bytes"))
+    if n < 4 or (whole and n < 5) then
+        if whole then
+            tree:add_proto_expert_info(e_length, string.format("Frame of %s: no room for a length and a check byte",
+                plural(n, "byte", "bytes")))
+            pinfo.cols.info = string.format("%s frame of %s", side, plural(n, "byte", "bytes"))
+        else
+            tree:add_proto_expert_info(e_cut_short, string.format("Frame cut short after %s", plural(n, "byte", "bytes")))
+            pinfo.cols.info = string.format("%s cut short: %s", side, plural(n, "byte", "bytes"))
+        end
         return tvb:len()
     end
     local cmd = bytes(2, 1):uint()
     tree:add(f.command, bytes(2, 1))
-    tree:add(f.length, bytes(3, 1))
+    local length_item = tree:add(f.length, bytes(3, 1))
     local len = bytes(3, 1):uint()
-    local have = math.min(len, n - 4)
+    -- A whole frame ends in its check byte, its last byte, whatever its length byte says (as
+    -- Pellicor reads it): the payload bytes are those before it, up to the length byte's count.
+    local held = whole and n - 5 or n - 4
+    local have = math.min(len, held)
     local summary
     if have > 0 then
         local payload_tree = tree:add(f.payload, bytes(4, have))
@@ -281,26 +321,42 @@ function pellicor.dissector(tvb, pinfo, root)
     else
         summary = dissect_payload(cmd, not from_adapter, nil, tree)
     end
-    if not whole or n < len + 5 then
+    if not whole then
         tree:add_proto_expert_info(e_cut_short, string.format("Frame cut short: %d of %d bytes", n, len + 5))
         pinfo.cols.info = string.format("%s cut short: %s", side, summary)
         return tvb:len()
     end
 
+    local info = string.format("%s %s", side, summary)
+    if held > len then
+        tree:add(f.trailing, bytes(4 + len, held - len))
+    end
+    if held ~= len then
+        length_item:add_proto_expert_info(e_length,
+            string.format("Length byte %d, the frame holds %s", len, plural(held, "payload byte", "payload bytes")))
+        info = info .. string.format(" [length byte %d, %s]", len, plural(held, "payload byte", "payload bytes"))
+    end
+
+    -- Right when it is the XOR of the bytes from the direction byte to the one before it, and the
+    -- length byte matches the frame (Pellicor's verdict, also in the pseudo-header's flag).
     local expected = 0
-    for i = 1, len + 3 do expected = bit.bxor(expected, bytes(i, 1):uint()) end
-    local check = bytes(len + 4, 1):uint()
-    local check_item = tree:add(f.check, bytes(len + 4, 1))
-    if check == expected then
+    for i = 1, n - 2 do expected = bit.bxor(expected, bytes(i, 1):uint()) end
+    local check = bytes(n - 1, 1):uint()
+    local check_item = tree:add(f.check, bytes(n - 1, 1))
+    if check == expected and held == len then
         tree:add(f.check_status, "right"):set_generated()
-        pinfo.cols.info = string.format("%s %s", side, summary)
+    elseif check == expected then
+        tree:add(f.check_status, "wrong"):set_generated()
+        check_item:add_proto_expert_info(e_bad_check,
+            string.format("Check byte %02x judged wrong: the length byte does not match the frame", check))
+        info = info .. string.format(" [check byte %02x judged wrong]", check)
     else
         tree:add(f.check_status, "wrong"):set_generated()
         check_item:add_proto_expert_info(e_bad_check,
             string.format("Wrong check byte %02x, should be %02x", check, expected))
-        pinfo.cols.info = string.format("%s %s [bad check byte %02x, should be %02x]", side, summary,
-            check, expected)
+        info = info .. string.format(" [bad check byte %02x, should be %02x]", check, expected)
     end
+    pinfo.cols.info = info
     return tvb:len()
 end
 

@@ -1,7 +1,5 @@
 #include "protocol/Identity.h"
 
-#include <array>
-
 #include "protocol/Tables.h"
 
 namespace pellicor {
@@ -17,12 +15,60 @@ constexpr std::size_t kTypeAt = 18;
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-void AppendHex(std::string& text, std::uint8_t byte) {
-    text.push_back(kHexDigits[byte >> 4]);
-    text.push_back(kHexDigits[byte & 0x0F]);
+std::string HexText(std::uint32_t value, int digits) {
+    std::string text(static_cast<std::size_t>(digits), '0');
+    for (int i = digits; i-- > 0; value >>= 4)
+        text[static_cast<std::size_t>(i)] = kHexDigits[value & 0x0F];
+    return text;
 }
 
 }  // namespace
+
+std::string IdentityInfo::ieeeText() const {
+    return IeeeAddressText(ieee);
+}
+
+std::string IdentityInfo::typeText() const {
+    return "Type: " + std::string(type == Type::EndDevice ? "End device"
+                                  : type == Type::Router  ? "Router"
+                                                          : "Coordinator");
+}
+
+std::string IdentityInfo::typeName() const {
+    switch (type) {
+        case Type::Coordinator:
+            return "coordinator";
+        case Type::Router:
+            return "router";
+        case Type::EndDevice:
+            break;
+    }
+    return "end device";
+}
+
+std::string IdentityInfo::panIdText() const {
+    return HexText(panId, 4);
+}
+
+std::string IdentityInfo::maskText() const {
+    return HexText(channelMask, 8);
+}
+
+std::optional<int> IdentityInfo::channelIndex() const {
+    const std::string text = maskText();
+    for (std::size_t i = 0; i < kChannelTable.size(); ++i) {
+        if (kChannelTable[i].maskText == text)
+            return static_cast<int>(i);
+    }
+    return std::nullopt;
+}
+
+std::optional<int> IdentityInfo::channel() const {
+    const auto index = channelIndex();
+    if (!index)
+        return std::nullopt;
+    return 11 + *index;
+}
 
 std::optional<IdentityInfo> DecodeIdentity(std::span<const std::uint8_t> reply) {
     auto at = [&](std::size_t i) -> std::uint8_t { return i < reply.size() ? reply[i] : 0; };
@@ -31,35 +77,22 @@ std::optional<IdentityInfo> DecodeIdentity(std::span<const std::uint8_t> reply) 
         return std::nullopt;
 
     IdentityInfo info;
-    for (std::size_t i = 8; i-- > 0;)
-        AppendHex(info.ieeeText, at(kIeeeAt + i));
-
+    for (std::size_t i = 0; i < info.ieee.size(); ++i)
+        info.ieee[i] = at(kIeeeAt + i);
     switch (at(kTypeAt)) {
         case 0:
-            info.typeText = "Type: Coordinator";
+            info.type = IdentityInfo::Type::Coordinator;
             break;
         case 1:
-            info.typeText = "Type: Router";
+            info.type = IdentityInfo::Type::Router;
             break;
         default:
-            info.typeText = "Type: End device";
+            info.type = IdentityInfo::Type::EndDevice;
             break;
     }
-
-    AppendHex(info.panIdText, at(kPanIdAt + 1));
-    AppendHex(info.panIdText, at(kPanIdAt));
-
-    // The mask is matched as text against the table's mask texts, so a mask with more than one
-    // channel bit (or none) selects no channel.
-    std::string maskText;
+    info.panId = static_cast<std::uint16_t>(at(kPanIdAt) | (at(kPanIdAt + 1) << 8));
     for (std::size_t i = 0; i < 4; ++i)
-        AppendHex(maskText, at(kMaskAt + i));
-    for (std::size_t i = 0; i < kChannelTable.size(); ++i) {
-        if (kChannelTable[i].maskText == maskText) {
-            info.channelIndex = static_cast<int>(i);
-            break;
-        }
-    }
+        info.channelMask = (info.channelMask << 8) | at(kMaskAt + i);
     return info;
 }
 

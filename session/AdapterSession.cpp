@@ -98,8 +98,7 @@ AdapterSession::~AdapterSession() {
     poller_.stop();
     if (job_ && job_->running())
         job_->cancel();
-    stopReceiver();
-    port_.ClosePort();
+    releasePort();
 }
 
 // ---- The port ----------------------------------------------------------------------------------
@@ -146,6 +145,16 @@ void AdapterSession::closePort() {
     refresh();
     nodeTable_.nodeCount = 0;
     nodeTable_.fillIndex = 0;
+}
+
+void AdapterSession::releasePort() {
+    stopReceiver();
+    port_.ClosePort();
+}
+
+void AdapterSession::discardPendingInput() {
+    while (port_.readByte(0)) {
+    }
 }
 
 void AdapterSession::startReceiver() {
@@ -221,6 +230,15 @@ void AdapterSession::OnPortLost() {
     emit portLost();
 }
 
+void AdapterSession::OnPortGoneInWrite() {
+    // The device has noted its loss and would report it from the event loop; a window that closes
+    // the port on the job's end would drop that report. It is made here, once, as the lost
+    // handler makes it: closing the port first drops the device's own.
+    port_.ClosePort();
+    emit status(QString::fromStdString(PortGoneText(port_.portName())), QString());
+    OnPortLost();
+}
+
 // ---- Jobs --------------------------------------------------------------------------------------
 
 bool AdapterSession::jobRunning() const {
@@ -256,33 +274,32 @@ void AdapterSession::startDiscovery() {
         nodeTable_.entries[static_cast<std::size_t>(i)].deviceType = kTypeCleared;
         nodeTable_.entries[static_cast<std::size_t>(i)].childCount = 0;
     }
-    StartJob(
-        JobKind::Discovery,
-        std::make_unique<DiscoveryJob>(DiscoveryContext{
-            .link = port_,
-            .clock = clock_,
-            .table = nodeTable_,
-            .addressList = addressList_,
-            .lastFrame = lastFrame_,
-            .deliver = [this](const Frame& frame) { dispatchFrame(frame); },
-            .message =
-                [this](const std::string& text) { emit message(QString::fromStdString(text)); },
-            // The rows are filled from the event loop. A port closed before then (by the
-            // user, or gone) drops it.
-            .nodesReady =
-                [this] {
-                    const std::uint64_t session = receiverSession_;
-                    QMetaObject::invokeMethod(
-                        this,
-                        [this, session] {
-                            if (session == receiverSession_)
-                                addDiscoveredRows();
-                        },
-                        Qt::QueuedConnection);
-                },
-            .progress = [this](const JobProgress& progress) { emit jobProgress(progress); },
-            .recorder = &recorder_,
-        }));
+    StartJob(JobKind::Discovery,
+             std::make_unique<DiscoveryJob>(DiscoveryContext{
+                 .link = port_,
+                 .clock = clock_,
+                 .table = nodeTable_,
+                 .addressList = addressList_,
+                 .lastFrame = lastFrame_,
+                 .deliver = [this](const Frame& frame) { dispatchFrame(frame); },
+                 .message = [this](const SessionError& error) { emit message(error); },
+                 // The rows are filled from the event loop. A port closed before then (by the
+                 // user, or gone) drops it.
+                 .nodesReady =
+                     [this] {
+                         const std::uint64_t session = receiverSession_;
+                         QMetaObject::invokeMethod(
+                             this,
+                             [this, session] {
+                                 if (session == receiverSession_)
+                                     addDiscoveredRows();
+                             },
+                             Qt::QueuedConnection);
+                     },
+                 .progress = [this](const JobProgress& progress) { emit jobProgress(progress); },
+                 .recorder = &recorder_,
+                 .portGone = [this] { OnPortGoneInWrite(); },
+             }));
 }
 
 void AdapterSession::startSend(std::optional<ShortAddress> destination, const QString& filePath) {
@@ -294,7 +311,7 @@ void AdapterSession::startSend(std::optional<ShortAddress> destination, const QS
                  .clock = clock_,
                  .destination = destination,
                  .filePath = filePath,
-                 .message = [this](const QString& text) { emit message(text); },
+                 .message = [this](const SessionError& error) { emit message(error); },
                  .progress = [this](const JobProgress& progress) { emit jobProgress(progress); },
                  .recorder = &recorder_,
              }));
@@ -369,12 +386,12 @@ bool AdapterSession::applyNodeSettings(NodeList list, int formerRow, const QStri
         static_cast<std::uint8_t>(settings.dataModeIndex.value_or(-1) & 0xFF));
     const bool written = WriteBytewise(port_, request, &recorder_);
     if (!written)
-        emit message(QStringLiteral("writefile error"));
+        emit message(WriteFileError());
     // The settings are never lost without a word: a save that failed names the file and why.
     const NodeSettingsStore store(files_.settingsDir);
     QString error;
     if (!store.Save(ieeeText, stored, &error)) {
-        emit message(FileErrorText("write", store.filePath(), error));
+        emit message({ErrorKind::FileError, FileErrorText("write", store.filePath(), error)});
     } else {
         hierarchy_.storedChanged(ieeeText);
         DescribeTrendNodes();
@@ -642,7 +659,7 @@ void AdapterSession::saveFileBlock(const std::vector<std::uint8_t>& copy) {
     if (!saved)
         return;
     if (const auto* error = std::get_if<BlockError>(&*saved)) {
-        emit message(error->text);
+        emit message({ErrorKind::FileError, error->text});
         return;
     }
     const auto& block = std::get<SavedBlock>(*saved);

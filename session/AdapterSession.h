@@ -4,9 +4,9 @@
 // hierarchy that discovery found and the running job; it opens and closes the port, runs one job
 // at a time (discovery, file send), sends the requests, dispatches every received frame, and
 // tells what happened through its signals. It never shows a message box, sets a cursor or reads
-// a widget: errors are values or the `message` signal, emitted synchronously, so a window that
-// shows a modal box there keeps the order and timing of the line (a send waits at "File transfer
-// error" as it always did).
+// a widget: errors are values or the `message` signal (a SessionError: its kind for deciding, its
+// text for showing), emitted synchronously, so a window that shows a modal box there keeps the
+// order and timing of the line (a send waits at "File transfer error" as it always did).
 //
 // Receiving: while the port is open and no discovery runs, the port's arrival handler drains the
 // port into the frame receiver, and every complete frame joins a queue with its arrival time; one
@@ -42,6 +42,7 @@
 #include "link/FrameRecorder.h"
 #include "link/Job.h"
 #include "link/SerialPort.h"
+#include "link/SessionError.h"
 #include "network/HierarchyModel.h"
 #include "network/LogBook.h"
 #include "network/NodeListModel.h"
@@ -98,6 +99,9 @@ class AdapterSession final : public QObject {
     void refresh();
     // Close Port: Refresh, then the table is reset (count and fill index 0).
     void closePort();
+    // The port closed as the window goes (and as the session ends): the receiver stops and the
+    // port closes, nothing else; no pause, and the rows, the log and the table stay.
+    void releasePort();
     // Starts and stops the event-driven receiver (see above).
     void startReceiver();
     void stopReceiver();
@@ -150,7 +154,10 @@ class AdapterSession final : public QObject {
     AdcPoller& poller() { return poller_; }
 
     // ---- State ----
-    SerialPort& port() { return port_; }
+    const SerialPort& port() const { return port_; }
+    // Reads and drops what already waits on the open port (writes nothing): a command that waits
+    // for answers takes none of an earlier program's.
+    void discardPendingInput();
     Clock& clock() { return clock_; }
     const FileLocations& files() const { return files_; }
     LastFrame& lastFrame() { return lastFrame_; }
@@ -195,8 +202,10 @@ class AdapterSession final : public QObject {
   signals:
     // The status line's text (and its second line), as the port reports it.
     void status(const QString& text, const QString& hint);
-    // A message for a box (synchronous: the caller waits until it returns).
-    void message(const QString& text);
+    // An error for a box: the window shows its text, the command line maps its kind to an exit
+    // code (synchronous: the caller waits until it returns). A lost port is not one: it is
+    // reported by the status and portLost.
+    void message(const pellicor::SessionError& error);
     void jobStarted(pellicor::JobKind kind);
     void jobProgress(const pellicor::JobProgress& progress);
     // After the job has ended; the next one may start from here.
@@ -233,6 +242,8 @@ class AdapterSession final : public QObject {
     void PostFrame(const Frame& frame);
     void HandlePostedFrames(std::uint64_t session);
     void OnPortLost();
+    // A job's write failed because the port has gone: the loss is reported at once.
+    void OnPortGoneInWrite();
     std::optional<HierarchyModel::Stored> StoredFor(const QString& ieeeText) const;
     QString NameFor(const QString& ieeeText) const;
     // The trends' rows take the IEEE addresses and names their nodes' list rows show (or the

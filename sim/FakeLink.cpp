@@ -120,7 +120,10 @@ void FakeLink::configure(const LineSettings& settings) {
 }
 
 void FakeLink::close() {
+    // As with a real port, a loss noted but not yet reported is not reported once the owner has
+    // closed the port.
     open_ = false;
+    lostPending_ = false;
 }
 
 void FakeLink::setArrivalHandler(std::function<void()> handler) {

@@ -1,8 +1,8 @@
 // No Alt key is used twice in one window: over every window and dialog of the program (the main
 // window and its menus, the configuration dialog, the device editor, the About box, the three
-// views and their menus, the message box and the file dialogs), the mnemonics of one scope (the
-// window's buttons, labels with a buddy, group boxes, tabs and menu bar titles; or one menu's
-// items) are all different.
+// views and their menus, the history dialog, the message box and the file dialogs), the mnemonics
+// of one scope (the window's buttons, labels with a buddy, group boxes, tabs and menu bar titles;
+// or one menu's items) are all different.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
 #include <functional>
@@ -164,6 +165,14 @@ TEST_F(AltKeysTest, NoWindowOrMenuUsesAnAltKeyTwice) {
         ASSERT_NE(dlg->view(id), nullptr);
         CollectWindow(scopes, QString::fromLatin1(name), dlg->view(id));
     }
+    // The Trends window's "History…" (the main window keeps a history beside Manager.ini).
+    QPushButton* history = nullptr;
+    for (QPushButton* button : dlg->view(idc::kTrends)->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("&History…"))
+            history = button;
+    }
+    ASSERT_NE(history, nullptr);
+    CollectWhileOpen(scopes, QStringLiteral("History dialog"), [&] { history->click(); });
 
     QtPrompts qtPrompts;
     CollectWhileOpen(scopes, QStringLiteral("message box"),

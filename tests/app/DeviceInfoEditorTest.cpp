@@ -12,8 +12,8 @@
 #include <QTimer>
 
 #include "app/CEdit_DeviceInfo_Dialog.h"
-#include "nodes/NodeSettingsStore.h"
 #include "app/NodeOpsFixture.h"
+#include "nodes/NodeSettingsStore.h"
 
 namespace pellicor::nodetest {
 namespace {
@@ -193,7 +193,7 @@ TEST_F(DeviceInfoEditorTest, StoredDataModeIsPreselectedAndOkRewritesRowAndStore
 }
 
 TEST_F(DeviceInfoEditorTest, AFailingPortSaysSoOnceAndStillUpdatesRowAndStore) {
-    dlg->port().ClosePort();
+    dlg->session().releasePort();
     WriteFaults faults;
     faults.failCall = 5;
     OpenPort(faults);
@@ -209,7 +209,7 @@ TEST_F(DeviceInfoEditorTest, AFailingPortSaysSoOnceAndStillUpdatesRowAndStore) {
     EXPECT_EQ(Stored()->name, "Lamp");
 
     // The same with the port closed.
-    dlg->port().ClosePort();
+    dlg->session().releasePort();
     prompts.messages.clear();
     Edit([](CEdit_DeviceInfo_Dialog& editor) {
         editor.item<QLineEdit>(idd_devinfo::kDeviceName)->setText("Lamp 2");

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/CPellicorDlg.h"
-#include "ui/JobPanel.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
 #include "support/FakeLinkWindowTest.h"
 #include "support/ListText.h"
+#include "ui/JobPanel.h"
 
 namespace pellicor {
 namespace {
@@ -203,6 +203,19 @@ TEST_F(DiscoveryJobTest, PortLostEndsTheJobAtOnceAndTheNextOpenPortStartsClean) 
     EXPECT_EQ(Rows(dlg->endDeviceList()), (QStringList{kC001Second, kA002}));
     EXPECT_EQ(dlg->nodeTable().nodeCount, 3);
     EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+// The port goes away just as a request is written (11 a001 @210): the failed write is the loss,
+// told once by the status line, with no "writefile error" box beside it.
+TEST_F(DiscoveryJobTest, PortLostAtAWriteIsOneReport) {
+    model.dropLine(210);
+    dlg->OnOpenPort();
+    ports.advance(1000);
+    EXPECT_FALSE(dlg->jobRunning());
+    EXPECT_EQ(prompts.messages, QStringList());
+    EXPECT_EQ(dlg->StatusText(), "The port COM1 was closed: the device is gone");
+    EXPECT_FALSE(dlg->portOpen());
+    EXPECT_EQ(model.requests().size(), 2u);  // 13, 15 a001
 }
 
 // A discovery that has ended queues "nodes ready"; a port lost before the window gets to it drops

@@ -61,7 +61,7 @@ TEST_F(FileSendJobTest, CancelStopsAfterTheWriteInProgressAndSaysWhatWentOut) {
     ChooseFile(content);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dlg->port().ClosePort();
+        dlg->session().releasePort();
         OpenPort();
         startMs = clock.nowMs();
 

@@ -33,7 +33,7 @@ TEST_F(FileTransferTest, ChunksAndPausesBySize) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.size << " bytes");
-        dlg->port().ClosePort();
+        dlg->session().releasePort();
         OpenPort();
         startMs = clock.nowMs();
         if (RowCount(dlg->endDeviceList()) == 0)

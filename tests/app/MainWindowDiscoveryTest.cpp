@@ -9,10 +9,10 @@
 
 #include "app/CPellicorDlg.h"
 #include "app/ListRows.h"
+#include "app/MainWindowFixture.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
 #include "support/FakeLinkWindowTest.h"
-#include "app/MainWindowFixture.h"
 
 namespace pellicor::testing {
 namespace {
@@ -23,7 +23,7 @@ class MainWindowDiscoveryTest : public test::FakeLinkWindowTest {
         FakeLinkWindowTest::SetUp();
         model.addNode(SimNode({0x79, 0x6f}, {4, 3, 2, 1, 0, 0x4b, 0x12, 0}, kTypeEndDevice), true);
         ports.addPort("COM1", &model);
-        ASSERT_TRUE(MakeWindow().port().OpenPort("COM1"));
+        ASSERT_FALSE(MakeWindow().session().openPort("COM1", 1, 0, false).has_value());
     }
 };
 

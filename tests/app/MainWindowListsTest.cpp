@@ -152,13 +152,13 @@ TEST_F(MainWindowTest, ListClicksChooseTheDestinationOnlyWhileAPortIsOpen) {
     dlg->OnEndDeviceListClick();
     EXPECT_EQ(dlg->destination(), 0);
 
-    ASSERT_TRUE(dlg->port().OpenPort("COM1"));
+    ASSERT_FALSE(dlg->session().openPort("COM1", 1, 0, false).has_value());
     dlg->OnRouterListClick();
     EXPECT_EQ(dlg->destination(), 1);
     dlg->OnEndDeviceListClick();
     EXPECT_EQ(dlg->destination(), 2);
 
-    dlg->port().ClosePort();
+    dlg->session().releasePort();
     dlg->OnRouterListClick();
     EXPECT_EQ(dlg->destination(), 2);  // closing the port does not reset it
 }

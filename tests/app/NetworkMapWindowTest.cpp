@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
@@ -328,6 +329,60 @@ TEST_F(NetworkMapWindowTest, ZoomFitSaveAndCopyFromTheKeyboard) {
     EXPECT_EQ(map->drawingView()->accessibleName(), "Network map");
     for (auto* button : map->findChildren<QPushButton*>())
         EXPECT_FALSE(button->text().isEmpty());
+}
+
+TEST_F(NetworkMapWindowTest, ANetworkOfNineRoutersOfFourIsReadableAndShowsTheAdapter) {
+    std::string error;
+    const auto network =
+        LoadNetworkFile(PELLICOR_SOURCE_DIR "/sim/networks/nine-routers.net", &error);
+    ASSERT_TRUE(network.has_value()) << error;
+    model.network() = *network;
+    auto* view = static_cast<QGraphicsView*>(map->drawingView());
+    auto inView = [&](int node) {
+        const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+        return shown.contains(map->drawing().boxOf(node)->rect);
+    };
+    // The window was open before Open Port: when the discovery's nodes are in, it shows the
+    // adapter, not the far left of a map that grew wider than the view.
+    OpenPort();
+    ASSERT_EQ(map->statusText(), "45 nodes");
+    EXPECT_LT(view->viewport()->width(), map->drawing().bounds().width());
+    EXPECT_TRUE(inView(-1));
+
+    // Each router's end devices hang in a column under it: nine columns wide, not 36 boxes.
+    const MapDrawing::Box* device = map->drawing().boxOf(NodeAt(0x1101));
+    ASSERT_NE(device, nullptr);
+    EXPECT_LT(map->drawing().bounds().width(), 9 * 2 * device->rect.width());
+    for (int r = 1; r <= 9; ++r) {
+        const QRectF router =
+            map->drawing().boxOf(NodeAt(static_cast<std::uint16_t>(0x1000 + r * 0x100)))->rect;
+        double top = router.bottom();
+        for (int e = 1; e <= 4; ++e) {
+            const QRectF box =
+                map->drawing()
+                    .boxOf(NodeAt(static_cast<std::uint16_t>(0x1000 + r * 0x100 + e)))
+                    ->rect;
+            EXPECT_GT(box.left(), router.center().x()) << r << " " << e;
+            EXPECT_LT(box.left(), router.right()) << r << " " << e;
+            EXPECT_GT(box.top(), top) << r << " " << e;
+            top = box.bottom();
+        }
+    }
+
+    // Fit: the map does not fit where labels can be read (a line of 11 pixels at least), so it
+    // stops there and scrolls, from the adapter.
+    QTest::keyClick(map, Qt::Key_0, Qt::ControlModifier);
+    const double line = QFontMetricsF(map->font()).height();
+    EXPECT_NEAR(map->zoom() * line, 11, 1e-9);
+    EXPECT_TRUE(inView(-1));
+    // Zooming out further is the user's choice.
+    QTest::keyClick(map, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_LT(map->zoom() * line, 11);
+    // The saved picture is the drawing at 100 %.
+    const QString png = exeDir.filePath("map.png");
+    QString saveError;
+    ASSERT_TRUE(map->saveMap(png, &saveError)) << saveError.toStdString();
+    EXPECT_EQ(QImage(png).width(), static_cast<int>(map->drawing().bounds().width()));
 }
 
 // What a screen reader is told: each item of the outline (its cells have no level and no parent)

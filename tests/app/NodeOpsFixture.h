@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "app/CPellicorDlg.h"
-#include "link/Clock.h"
 #include "app/ListRows.h"
+#include "link/Clock.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
 #include "support/FakeLinkWindowTest.h"
@@ -69,7 +69,7 @@ class NodeOpsTest : public test::FakeLinkWindowTest {
 
     void OpenPort(const WriteFaults& faults = {}) {
         ports.setWriteFaults(kPort, faults);
-        ASSERT_TRUE(dlg->port().OpenPort(kPort));
+        ASSERT_FALSE(dlg->session().openPort(kPort, 1, 0, false).has_value());
         writesBefore = Link()->writes().size();  // a device may be opened again
     }
     FakeLink* Link() const { return ports.openDevice(kPort); }

@@ -89,7 +89,7 @@ TEST_F(RemoteIoTest, ClosedPortAnswersWritefileError) {
     OpenPort();
     Select(dlg->endDeviceList(), 0);
     dlg->OnEndDeviceListClick();
-    dlg->port().ClosePort();
+    dlg->session().releasePort();
 
     dlg->OnADC();
 
@@ -195,7 +195,7 @@ TEST_F(RemoteIoTest, AddShortAddressFailureShowsTheStateTheAdapterLastHeard) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // The closed port: the box keeps showing the unchecked state that was heard.
-    dlg->port().ClosePort();
+    dlg->session().releasePort();
     box->click();
     EXPECT_FALSE(box->isChecked());
     EXPECT_EQ(prompts.messages, (QStringList{"writefile error", "writefile error"}));

@@ -120,6 +120,26 @@ TEST_F(TestingPortTest, NoAnswerStillStoresTheSettingsTested) {
     EXPECT_TRUE(adapter.requests().empty());
 }
 
+// A port that goes away within the reader's second is reported as lost, as pellicor-cli identify
+// reports it, whether or not the identity had come by then; the fields of an earlier answer go.
+TEST_F(TestingPortTest, APortLostDuringTheSecondIsReported) {
+    for (const std::uint32_t lostAfterMs : {1u, 500u}) {
+        SCOPED_TRACE(lostAfterMs);
+        adapter.restoreLine();
+        TestPort();  // a first answer, so there is something to clear
+        ASSERT_TRUE(enabled(cfgid::kSetAll));
+        adapter.dropLine(clock.nowMs() + lostAfterMs);
+        TestPort();
+        EXPECT_EQ(text(cfgid::kStatus), "The port COM1 was closed: the device is gone");
+        EXPECT_FALSE(enabled(cfgid::kSetAll));
+        EXPECT_EQ(text(cfgid::kIeeeAddress), "");
+        EXPECT_EQ(text(cfgid::kDeviceType), "");
+        EXPECT_EQ(text(cfgid::kPanId), "");
+        EXPECT_TRUE(prompts.messages.isEmpty());
+        ports.advance(600);  // the busy time
+    }
+}
+
 TEST_F(TestingPortTest, BytesWaitingBeforeTheRequestAreNoPartOfTheReply) {
     // The unread answer to an earlier Set All still waits on the line.
     adapter.queueRaw(clock.nowMs(), {0x02, 0x10, 0x4A, 0x02, 0x4F, 0x4B, 0x07});

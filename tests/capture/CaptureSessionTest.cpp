@@ -129,16 +129,27 @@ TEST_F(CaptureSessionTest, ATypedFrameGoesOutOneBytePerWriteAndItsReplyIsDispatc
     EXPECT_EQ(session->sendTypedFrame(typed), TypedSend::PortClosed);
 }
 
-// tshark with packaging/pellicor.lua reads the saved capture: each frame's direction, command and
-// short address, and the expert note on a frame whose check byte is wrong.
+// tshark with packaging/pellicor.lua and Open Capture's reader both read the saved capture whole:
+// each frame's direction, command and short address, the expert note on a frame whose check byte
+// is wrong, a device's 300,000 bytes of text as records of at most 64 KiB (tshark refuses a
+// packet above 256 KiB, and the whole file with it), the frame behind it, and a frame whose
+// length byte disagrees with its size.
 TEST_F(CaptureSessionTest, TsharkReadsTheCaptureWithTheShippedDissector) {
     const QString tshark = TsharkPath();
     if (tshark.isEmpty())
         GTEST_SKIP() << "tshark is not installed (scripts/setup installs it)";
     OpenAndDiscover();
-    model.queueRaw(clock.nowMs() + 5, {0x02, 0x10, 0x4D, 0x04, 0x79, 0x6F, 0x01, 0xFF, 0x00});
+    B text;
+    for (int i = 0; text.size() < 300'000; ++i)
+        text.push_back(static_cast<std::uint8_t>(i % 16 == 15 ? '\n' : 'a' + i % 26));
+    text.resize(300'000);
+    model.queueRaw(clock.nowMs() + 5, text);
+    model.queueRaw(clock.nowMs() + 10, {0x02, 0x10, 0x4D, 0x04, 0x79, 0x6F, 0x01, 0xFF, 0x00});
     ports.advance(50);
     QCoreApplication::sendPostedEvents(session.get(), QEvent::MetaCall);
+    // Length byte 2, four payload bytes.
+    session->recorder().wrote(B{0x02, 0x00, 0x4D, 0x02, 0x79, 0x6F, 0x01, 0xFF, 0x00},
+                              RecordKind::Frame);
 
     const QString path = dir.filePath("discovery.pcapng");
     ASSERT_EQ(session->capture().saveTo(path, session->capture().snapshot()), QString());
@@ -153,8 +164,30 @@ TEST_F(CaptureSessionTest, TsharkReadsTheCaptureWithTheShippedDissector) {
                         .arg(parts[0] == "to" ? "0x00" : "0x10", parts[1],
                              parts.size() > 2 ? "0x" + parts[2] : QString());
     }
+    for (int i = 0; i < 5; ++i)  // 4 x 65,536 + 37,856 bytes
+        expected << "|||Bytes that made no frame";
     expected << "0x10|0x4d|0x796f|Wrong check byte 00, should be b1";
+    expected << "0x00|0x4d|0x796f|Length byte 2, the frame holds 4 payload bytes,Wrong check byte "
+                "00, should be a7";
     EXPECT_EQ(*lines, expected);
+
+    // Open Capture reads back every record of the console.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    std::vector<FrameRecord> read;
+    ASSERT_EQ(ReadCapture(file, [&](FrameRecord&& r) { read.push_back(std::move(r)); }), QString());
+    const std::vector<FrameRecord> recorded = Records();
+    EXPECT_EQ(read, recorded);
+    ASSERT_EQ(read.size(), static_cast<std::size_t>(expected.size()));
+    B runs;
+    const auto first = static_cast<std::size_t>(kDiscovery.size());
+    for (std::size_t i = first; i < first + 5; ++i) {
+        EXPECT_EQ(read[i].kind, RecordKind::NotAFrame);
+        EXPECT_EQ(read[i].bytes.size(), i < first + 4 ? 65'536u : 37'856u);
+        runs.insert(runs.end(), read[i].bytes.begin(), read[i].bytes.end());
+    }
+    EXPECT_EQ(runs, text);
+    EXPECT_TRUE(read.back().badCheck);
 }
 
 }  // namespace

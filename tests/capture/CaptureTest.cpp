@@ -19,6 +19,8 @@
 #include "capture/Pcapng.h"
 #include "capture/TypedFrame.h"
 #include "link/Clock.h"
+#include "link/FrameReceiver.h"
+#include "link/FrameRecorder.h"
 #include "support/CoreTestApp.h"
 
 namespace pellicor {
@@ -69,6 +71,16 @@ TEST(FrameText, CommandNodeAndSummaryOfRecords) {
         {Rec(kFrom, {0x02, 0x10, 0x4D, 0x02, 0x79, 0x6F, 0x00}), "CMD_ADC", "796f",
          "ADC reply 796f value 0000 (payload 2 of 4 bytes); bad check byte 00, should be 49"},
         {Rec(kFrom, {0x02, 0x10, 0x99, 0x00, 0x89}), "", "", "command 99, 0 payload bytes"},
+        // A length byte that disagrees with the frame's size: its last byte is still the check
+        // byte, judged wrong even where it is the XOR.
+        {Rec(kFrom, {0x02, 0x10, 0x4D, 0x02, 0x79, 0x6F, 0x01, 0xFF, 0xB7}), "CMD_ADC", "796f",
+         "ADC reply 796f value 0000 (payload 2 of 4 bytes); length byte 2, 4 payload bytes; check "
+         "byte b7 judged wrong"},
+        {Rec(kFrom, {0x02, 0x10, 0x4D, 0x02, 0x79, 0x6F, 0x01, 0xFF, 0x00}), "CMD_ADC", "796f",
+         "ADC reply 796f value 0000 (payload 2 of 4 bytes); length byte 2, 4 payload bytes; bad "
+         "check byte 00, should be b7"},
+        {Rec(kFrom, {0x02, 0x10, 0x4D, 0x04, 0x79, 0x6F, 0x4F}), "CMD_ADC", "796f",
+         "ADC reply 796f value 0000; length byte 4, 2 payload bytes; check byte 4f judged wrong"},
         {Rec(kFrom, {0xAA, 0x02, 0x05}, RecordKind::NotAFrame), "", "", "not a frame: 3 bytes"},
         {Rec(kTo, {0x48, 0x69}, RecordKind::RawData), "", "", "raw data: 2 bytes"},
         {Rec(kTo, {0x02, 0x00, 0x4D}, RecordKind::CutShort), "CMD_ADC", "",
@@ -355,6 +367,41 @@ TEST_F(SpoolFixture, WithoutATemporaryFolderTheMostRecentRecordsAreKeptInMemory)
     spool.append(Numbered(1));
     EXPECT_TRUE(spool.error().isEmpty());
     EXPECT_EQ(Saved(spool, &info), std::vector<FrameRecord>{Numbered(1)});
+}
+
+// A device that streams 17 MB on the port without a 20 ms pause (a line held in break): the run
+// is saved as records of at most 64 KiB, and Open Capture's reader gives them all back (a single
+// 17 MB packet it refused, as larger than a capture of this program holds).
+TEST_F(SpoolFixture, ASeventeenMegabyteRunIsSavedAsRecordsThatReadBack) {
+    VirtualClock clock;
+    clock.setWallMs(1'700'000'000'000);
+    FrameRecorder recorder(clock);
+    CaptureSpool spool;
+    recorder.setSink([&](const FrameRecord& r) { spool.append(r); });
+    constexpr std::size_t kRun = 17'000'000;
+    for (std::size_t i = 0; i < kRun; ++i) {
+        recorder.received(static_cast<std::uint8_t>('a' + i % 26), FrameReceiver::Took::Skipped);
+        if (i % 1000 == 999)
+            clock.advance(1);  // 1,000 bytes a millisecond
+    }
+    recorder.receiverRestarted();
+    EXPECT_TRUE(spool.error().isEmpty());
+
+    CaptureInfo info;
+    const auto records = Saved(spool, &info);
+    ASSERT_EQ(records.size(), 260u);  // 259 x 65,536 bytes and 26,176
+    std::size_t at = 0;
+    for (const FrameRecord& r : records) {
+        EXPECT_EQ(r.kind, RecordKind::NotAFrame);
+        EXPECT_EQ(r.direction, kFrom);
+        EXPECT_EQ(r.bytes.size(), &r == &records.back() ? 26'176u : 65'536u);
+        // Each record's time is its first byte's.
+        EXPECT_EQ(r.timeMs, 1'700'000'000'000 + static_cast<std::int64_t>(at / 1000));
+        for (std::size_t k = 0; k < r.bytes.size(); k += 4099)
+            ASSERT_EQ(r.bytes[k], 'a' + (at + k) % 26);
+        at += r.bytes.size();
+    }
+    EXPECT_EQ(at, kRun);
 }
 
 // A save writes what was there when its snapshot was taken.

@@ -132,7 +132,23 @@ INSTANTIATE_TEST_SUITE_P(
                     Rec(1010, kFrom, RecordKind::NotAFrame, {0xEE})}},
         StreamCase{"FrameCutShortByTheClose",
                    {{0x02, 0x10, 0x4D, 0x04, 0x79}},
-                   {Rec(1000, kFrom, RecordKind::CutShort, {0x02, 0x10, 0x4D, 0x04, 0x79})}}),
+                   {Rec(1000, kFrom, RecordKind::CutShort, {0x02, 0x10, 0x4D, 0x04, 0x79})}},
+        // Text streamed on the port: a run ends at 64 KiB and the next record starts, also in the
+        // middle of a read; the frame behind it is whole.
+        StreamCase{"ALongRunIsARecordPer64KiB",
+                   {B(300'000, 0x41), B(70'000, 0x42), kType},
+                   {Rec(1000, kFrom, RecordKind::NotAFrame, B(65'536, 0x41)),
+                    Rec(1000, kFrom, RecordKind::NotAFrame, B(65'536, 0x41)),
+                    Rec(1000, kFrom, RecordKind::NotAFrame, B(65'536, 0x41)),
+                    Rec(1000, kFrom, RecordKind::NotAFrame, B(65'536, 0x41)),
+                    Rec(1000, kFrom, RecordKind::NotAFrame,
+                        [] {
+                            B bytes(37'856, 0x41);
+                            bytes.insert(bytes.end(), 27'680, 0x42);
+                            return bytes;
+                        }()),
+                    Rec(1010, kFrom, RecordKind::NotAFrame, B(42'320, 0x42)),
+                    Rec(1020, kFrom, RecordKind::Frame, kType)}}),
     [](const testing::TestParamInfo<StreamCase>& p) { return p.param.name; });
 
 TEST(FrameRecorder, ARunEndsAfterTwentyQuietMilliseconds) {
@@ -196,6 +212,8 @@ TEST(FrameRecorder, WritesAreOneRecordEachAndAFailedByteWiseWriteIsCutShort) {
     clock.advance(3);
     ASSERT_TRUE(WriteWhole(link, B{0x48, 0x69}, RecordKind::RawData, &recorder));
     ASSERT_TRUE(WriteWhole(link, B{}, RecordKind::RawData, &recorder));  // no bytes: no record
+    // A write longer than 64 KiB is as many records.
+    ASSERT_TRUE(WriteWhole(link, B(100'000, 0x55), RecordKind::RawData, &recorder));
     link.calls = 0;
     link.failAtCall = 4;  // the fourth byte's write fails
     EXPECT_FALSE(WriteBytewise(link, adc, &recorder));
@@ -206,6 +224,8 @@ TEST(FrameRecorder, WritesAreOneRecordEachAndAFailedByteWiseWriteIsCutShort) {
     EXPECT_EQ(records, (std::vector<FrameRecord>{
                            Rec(5000, kTo, RecordKind::Frame, adc),
                            Rec(5003, kTo, RecordKind::RawData, {0x48, 0x69}),
+                           Rec(5003, kTo, RecordKind::RawData, B(65'536, 0x55)),
+                           Rec(5003, kTo, RecordKind::RawData, B(34'464, 0x55)),
                            Rec(5003, kTo, RecordKind::CutShort, {0x02, 0x00, 0x4D}),
                        }));
 }

@@ -120,6 +120,20 @@ TEST_F(ConfigE2E, TestingPortShowsTheAdapterAndSetAllChangesIt) {
     EXPECT_EQ(dialog->storedBaudIndex(), 2);
 }
 
+// The adapter goes away within the reader's second, after it has answered: the dialog reports the
+// lost port, as pellicor-cli identify does, not an identity of a port that is gone.
+TEST_F(ConfigE2E, TestingPortReportsAPortLostDuringItsSecond) {
+    dialog->OnTestingPort();
+    ASSERT_TRUE(WaitUntil([&] { return sim.requests() == QStringList{"0200010001"}; }, 5000));
+    sim.kill();
+    ASSERT_TRUE(WaitUntil([&] { return !dialog->readerRunning() && !dialog->busy(); }, 5000));
+    EXPECT_EQ(text(cfgid::kStatus),
+              QString("The port %1 was closed: the device is gone").arg(sim.devicePath()));
+    EXPECT_EQ(text(cfgid::kIeeeAddress), "");
+    EXPECT_FALSE(dialog->itemWidget(cfgid::kSetAll)->isEnabled());
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
 // Scan over real ports side by side: the simulator, answering at the first setting, first in the
 // list; a port that does not exist; a terminal on which nothing answers, which is opened too and
 // gets the first attempt until the answer before it stops it.

@@ -1,8 +1,8 @@
 // The frame console end to end: the real serial port on the pseudo-terminal of
 // pellicor-adapter-sim, the real clock. Ctrl+L opens the console, the discovery's frames are in
 // its table, a frame typed from the keyboard alone goes out and its reply comes in, a frame with
-// a wrong check byte stands out, and the saved capture is read by tshark with the shipped
-// dissector.
+// a wrong check byte stands out, a device's 300,000 bytes of text are records of at most 64 KiB,
+// and the saved capture is read whole by tshark with the shipped dissector and by Open Capture.
 //
 // With PELLICOR_SCREENSHOT_DIR set, the console as it stands then is saved there as
 // frame-console.png.
@@ -80,13 +80,52 @@ TEST(FrameConsoleE2E, DiscoveryTypedFrameAndABadCheckByteReachTheConsoleAndTheCa
         EXPECT_TRUE(console->grab().save(dir + QStringLiteral("/frame-console.png")));
     }
 
+    // Text streamed on the port, then a reply: the text is records of at most 64 KiB (more than
+    // five where the line paused for 20 ms), the reply whole behind them.
+    QByteArray text;
+    for (int i = 0; text.size() < 300'000; ++i)
+        text += i % 16 == 15 ? '\n' : static_cast<char>('a' + i % 26);
+    text.truncate(300'000);
+    sim.command(QStringLiteral("raw ") + QString::fromLatin1(text.toHex()) +
+                    QStringLiteral("02104d04796f01ffb1"),
+                20000);
+    ASSERT_TRUE(sim.lastCommandOk());
+    const auto lastSummary = [&] {
+        return table->index(table->rowCount() - 1, FrameConsoleModel::kSummary).data().toString();
+    };
+    ASSERT_TRUE(WaitUntil(
+        [&] { return table->rowCount() > 25 && lastSummary() == "ADC reply 796f value 01ff"; },
+        30000))
+        << lastSummary().toStdString();
+    const int rows = table->rowCount();
+    const int runs = rows - 26;
+    EXPECT_GE(runs, 5);
+    QByteArray shown;
+    for (int row = 25; row < rows - 1; ++row) {
+        const QString summary = table->index(row, FrameConsoleModel::kSummary).data().toString();
+        EXPECT_TRUE(summary.startsWith("not a frame: ")) << summary.toStdString();
+        const QByteArray bytes = QByteArray::fromHex(
+            table->index(row, FrameConsoleModel::kBytes).data().toString().toLatin1());
+        EXPECT_LE(bytes.size(), 65'536);
+        shown += bytes;
+    }
+    EXPECT_EQ(shown, text);
+
     const QString path = exeDir.filePath("discovery.pcapng");
     prompts.saveAnswer = path;
     console->saveCaptureAs();
-    ASSERT_EQ(console->messageLine()->text(), QString("Saved 25 records to %1.").arg(path))
+    ASSERT_EQ(console->messageLine()->text(),
+              QString("Saved %1 records to %2.").arg(rows).arg(path))
         << prompts.messages.join('\n').toStdString();
     dlg.item<QPushButton>(idc::kOpenPort)->click();  // Close Port
     sim.stop();
+
+    prompts.answer = path;
+    console->openCapture();
+    EXPECT_EQ(console->messageLine()->text(),
+              QString("Showing %1: %2 records.").arg(path).arg(rows))
+        << prompts.messages.join('\n').toStdString();
+    EXPECT_EQ(console->table()->model()->rowCount(), rows);
 
     const QString tshark = TsharkPath();
     if (tshark.isEmpty())
@@ -105,6 +144,9 @@ TEST(FrameConsoleE2E, DiscoveryTypedFrameAndABadCheckByteReachTheConsoleAndTheCa
     expected << "0x00|0x4d|0x796f|"
              << "0x10|0x4d|0x796f|"
              << "0x10|0x4d|0x796f|Wrong check byte 00, should be b1";
+    for (int i = 0; i < runs; ++i)
+        expected << "|||Bytes that made no frame";
+    expected << "0x10|0x4d|0x796f|";
     EXPECT_EQ(*lines, expected);
 }
 

@@ -109,7 +109,7 @@ class DiscoveryTest : public ::testing::Test {
         addressList,
         lastFrame,
         [this](const Frame& f) { Deliver(f); },
-        [this](const std::string& m) { messages.push_back(m); },
+        [this](const SessionError& e) { messages.push_back(e.text.toStdString()); },
         [this] { ++readyCalls; },
         [this](const JobProgress& p) { progress.push_back(p.line.toStdString()); }};
     std::vector<std::string> progress;

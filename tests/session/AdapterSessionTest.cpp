@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <vector>
 
 #include "link/Clock.h"
@@ -50,7 +51,10 @@ class AdapterSessionTest : public ::testing::Test {
         QObject::connect(session.get(), &AdapterSession::logLine,
                          [this](const QString& line, qint64) { log << line; });
         QObject::connect(session.get(), &AdapterSession::message,
-                         [this](const QString& text) { messages << text; });
+                         [this](const SessionError& error) {
+                             messages << error.text;
+                             kinds.push_back(error.kind);
+                         });
         QObject::connect(session.get(), &AdapterSession::jobEnded,
                          [this](JobKind, JobEnd end) { ends.push_back(end); });
     }
@@ -98,6 +102,7 @@ class AdapterSessionTest : public ::testing::Test {
     std::unique_ptr<AdapterSession> session;
     QStringList log;
     QStringList messages;
+    std::vector<ErrorKind> kinds;
     std::vector<JobEnd> ends;
 };
 
@@ -205,8 +210,7 @@ TEST_F(AdapterSessionTest, NodeSettingsGoToTheNodeTheRowAndManagerIni) {
     const std::size_t before = ports.openDevice("COM3")->writes().size();
     EXPECT_TRUE(session->applyNodeSettings(
         NodeList::Routers, 0, "00124b0001020304", "796f",
-        NodeSettings{
-            .name = "Pump\r\nSouth", .baudIndex = 4, .flow = true, .dataModeIndex = 2}));
+        NodeSettings{.name = "Pump\r\nSouth", .baudIndex = 4, .flow = true, .dataModeIndex = 2}));
     // 0x4A to 796f: baud code 4 (57600), flow 1, data mode 2; one byte per write.
     EXPECT_EQ(WrittenSince(before),
               (ByteList{0x02, 0x00, 0x4A, 0x05, 0x79, 0x6F, 0x04, 0x01, 0x02, 0x5E}));
@@ -217,6 +221,97 @@ TEST_F(AdapterSessionTest, NodeSettingsGoToTheNodeTheRowAndManagerIni) {
     EXPECT_EQ(ini.readAll(), "[00124b0001020304]\n1=Pump  South\n2=57600\n3=1\n4=2\n");
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(session->hierarchy().nodes()[0].name, "Pump  South");
+}
+
+// Every error the session reports is a kind (what the command line decides its exit code by)
+// with the text a window shows for it.
+TEST_F(AdapterSessionTest, ErrorsCarryTheirKindWithTheirText) {
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        ErrorKind kind;
+        QString text;  // the whole text, or its start when it ends in the system's reason
+    };
+    const NodeSettings change{.name = "Pump", .baudIndex = 1, .flow = false, .dataModeIndex = 0};
+    const QString path = QDir(dir.path()).filePath("report.txt");
+    const auto send = [&](const QString& file) {
+        session->startSend(Addr(0x796f), file);
+        ASSERT_TRUE(ports.advanceUntil([&] { return !session->jobRunning(); }, 60000));
+    };
+    const std::vector<Case> cases = {
+        {"the editor's request not taken",
+         [&] {
+             ports.openDevice("COM3")->setWriteFaults(WriteFaults::FromByte(0));
+             session->applyNodeSettings(NodeList::Routers, 0, "00124b0001020304", "796f", change);
+         },
+         ErrorKind::WriteFailed, "writefile error"},
+        {"Manager.ini not written",
+         [&] {
+             ASSERT_TRUE(QDir(dir.path()).mkdir("Manager.ini"));
+             session->applyNodeSettings(NodeList::Routers, 0, "00124b0001020304", "796f", change);
+         },
+         ErrorKind::FileError,
+         QString("Cannot write file \"%1\": ").arg(QDir(dir.path()).filePath("Manager.ini"))},
+        {"a send without a file", [&] { send(QString()); }, ErrorKind::NoFileChosen,
+         "Please select a file."},
+        {"a send of a file that is not there", [&] { send(path); }, ErrorKind::FileError,
+         QString("Cannot open file \"%1\": ").arg(path)},
+        {"a send whose request is not taken",
+         [&] {
+             ports.openDevice("COM3")->setWriteFaults(WriteFaults::FromByte(0));
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("hello");
+             file.close();
+             send(path);
+         },
+         ErrorKind::WriteFailed, "File transfer error"},
+        {"a received file block not written",
+         [&] {
+             ASSERT_TRUE(QDir(dir.path()).mkdir("FileRecive.txt"));
+             model.queueFrame(clock.nowMs(), 0x46, {0x79, 0x6f, 0x01, 'H', 'i'});
+             Receive();
+         },
+         ErrorKind::FileError, "Cannot "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir.path()));
+        OpenAndDiscover();
+        messages.clear();
+        kinds.clear();
+        c.act();
+        ASSERT_FALSE(kinds.empty());
+        for (std::size_t k = 0; k < kinds.size(); ++k) {  // a send goes on after its request
+            EXPECT_EQ(kinds[k], c.kind);
+            EXPECT_TRUE(messages[static_cast<qsizetype>(k)].startsWith(c.text))
+                << messages[static_cast<qsizetype>(k)].toStdString();
+        }
+        session->closePort();
+    }
+}
+
+// A port that goes away as a request of the discovery is written (the failed write is the first
+// sign of it) ends the discovery as a lost port does: one report, the status line's, and no box.
+TEST_F(AdapterSessionTest, APortLostAtADiscoveryWriteIsReportedOnce) {
+    QStringList status;
+    int lost = 0;
+    QObject::connect(session.get(), &AdapterSession::status,
+                     [&](const QString& text, const QString&) { status << text; });
+    QObject::connect(session.get(), &AdapterSession::portLost, [&] { ++lost; });
+    ASSERT_FALSE(session->openPort("COM3", 1, 0, false).has_value());
+    session->startDiscovery();
+    // 0x13 @1000, 0x15 to 796f @1005, its reply @1010, then 200 ms: the node-info request is
+    // written @1210, just as the line goes.
+    model.dropLine(1210);
+    ASSERT_TRUE(ports.advanceUntil([&] { return !session->jobRunning(); }, 60000));
+    ports.advance(10);
+    EXPECT_EQ(messages, QStringList());
+    EXPECT_EQ(ends, std::vector<JobEnd>{JobEnd::PortLost});
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(status.filter("gone"), QStringList{"The port COM3 was closed: the device is gone"});
+    EXPECT_EQ(model.requests().size(), 2u);
 }
 
 TEST_F(AdapterSessionTest, ClosePortEmptiesRowsAndHierarchyAndDropsQueuedFrames) {
