@@ -9,7 +9,6 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
-#include <algorithm>
 
 #include "app/CPellicorDlg.h"
 #include "app/FrameConsoleWindow.h"
