@@ -27,6 +27,13 @@ std::size_t At(int node) {
     return static_cast<std::size_t>(node);
 }
 
+// Adds the node for the key unless the key has one (an earlier node).
+template <typename Key>
+void KeepFirst(QHash<Key, int>& hash, const Key& key, int node) {
+    if (!hash.contains(key))
+        hash.insert(key, node);
+}
+
 }  // namespace
 
 QString DeviceTypeWord(std::uint8_t deviceType) {
@@ -214,6 +221,16 @@ bool HierarchyModel::placed(int node) const {
 int HierarchyModel::findIeee(const QString& ieeeText) const {
     if (ieeeText.isEmpty())
         return -1;
+    return lookup().byIeee.value(ieeeText, -1);
+}
+
+int HierarchyModel::findShort(const ShortAddress& address) const {
+    return lookup().byShort.value(Key(address), -1);
+}
+
+int HierarchyModel::scanIeee(const QString& ieeeText) const {
+    if (ieeeText.isEmpty())
+        return -1;
     for (std::size_t k = 0; k < nodes_.size(); ++k) {
         if (nodes_[k].present && nodes_[k].ieeeText == ieeeText)
             return static_cast<int>(k);
@@ -221,12 +238,27 @@ int HierarchyModel::findIeee(const QString& ieeeText) const {
     return -1;
 }
 
-int HierarchyModel::findShort(const ShortAddress& address) const {
+const HierarchyModel::Lookup& HierarchyModel::lookup() const {
+    if (lookup_)
+        return *lookup_;
+    Lookup& made = lookup_.emplace();
+    for (const ShortAddress& address : listed_)
+        made.listed.insert(Key(address));
     for (std::size_t k = 0; k < nodes_.size(); ++k) {
-        if (nodes_[k].present && nodes_[k].shortAddress == address)
-            return static_cast<int>(k);
+        const Node& node = nodes_[k];
+        if (!node.present)
+            continue;
+        const int n = static_cast<int>(k);
+        const std::uint16_t key = Key(node.shortAddress);
+        if (!node.ieeeText.isEmpty())
+            KeepFirst(made.byIeee, node.ieeeText, n);
+        else
+            KeepFirst(made.byShortWithoutIeee, key, n);
+        KeepFirst(made.byShort, key, n);
+        for (const ShortAddress& child : sources_[k].listedChildren)
+            KeepFirst(made.firstLister, Key(child), n);
     }
-    return -1;
+    return made;
 }
 
 void HierarchyModel::lookUpStored(Node& node) const {
@@ -249,6 +281,7 @@ int HierarchyModel::addNode(Node node, Source source) {
 // ---- What the session hands over ---------------------------------------------------------------
 
 void HierarchyModel::update(const NodeTable& table, const AddressList& addresses) {
+    forgetLookup();
     listed_.assign(
         addresses.addresses.begin(),
         addresses.addresses.begin() + std::min<int>(addresses.count, kAddressListCapacity));
@@ -264,7 +297,7 @@ void HierarchyModel::update(const NodeTable& table, const AddressList& addresses
             entry.detailsKnown ? QString::fromStdString(IeeeAddressText(entry.ieee)) : QString();
         // Its node: the one with its IEEE address; else the one its entry made before, or one
         // with its short address whose IEEE address does not tell otherwise.
-        int node = findIeee(ieeeText);
+        int node = scanIeee(ieeeText);
         if (node >= 0 && matched[At(node)])
             continue;  // a second entry of the same node: the first counts
         for (int pass = 0; pass < 2 && node < 0; ++pass) {
@@ -337,20 +370,23 @@ void HierarchyModel::update(const NodeTable& table, const AddressList& addresses
             --presentCount_;
         }
     }
+    forgetLookup();
     settle();
 }
 
 void HierarchyModel::announce(const ShortAddress& address, const IeeeAddress& ieee,
                               std::uint8_t deviceType) {
-    const QString ieeeText = QString::fromStdString(IeeeAddressText(ieee));
+    announce(address, ieee, deviceType, QString::fromStdString(IeeeAddressText(ieee)));
+}
+
+void HierarchyModel::announce(const ShortAddress& address, const IeeeAddress& ieee,
+                              std::uint8_t deviceType, const QString& givenText) {
+    const QString ieeeText =
+        givenText.isEmpty() ? QString::fromStdString(IeeeAddressText(ieee)) : givenText;
     int known = findIeee(ieeeText);
     if (known < 0) {
         // Known only by its short address (its details never came): it gets its IEEE address.
-        for (std::size_t n = 0; n < nodes_.size() && known < 0; ++n) {
-            if (nodes_[n].present && nodes_[n].ieeeText.isEmpty() &&
-                nodes_[n].shortAddress == address)
-                known = static_cast<int>(n);
-        }
+        known = lookup().byShortWithoutIeee.value(Key(address), -1);
     }
     if (known < 0) {
         Node node;
@@ -358,22 +394,50 @@ void HierarchyModel::announce(const ShortAddress& address, const IeeeAddress& ie
         node.deviceType = deviceType;
         node.ieeeText = ieeeText;
         lookUpStored(node);
-        addNode(std::move(node), Source{std::nullopt, true, {}});
-    } else {
-        Node& node = nodes_[At(known)];
-        sources_[At(known)].announced = true;
-        if (node.shortAddress != address || node.deviceType != deviceType ||
-            node.ieeeText != ieeeText) {
-            node.shortAddress = address;
-            node.deviceType = deviceType;
-            if (node.ieeeText != ieeeText) {
-                node.ieeeText = ieeeText;
-                lookUpStored(node);
-            }
-            emitChanged(known);
-        }
+        const int added = addNode(std::move(node), Source{std::nullopt, true, {}});
+        // The newest node is the first of its addresses only where no present node has them.
+        Lookup& kept = lookup_.value();
+        KeepFirst(kept.byIeee, ieeeText, added);
+        KeepFirst(kept.byShort, Key(address), added);
+        placeNew(added);
+        return;
     }
+    Node& node = nodes_[At(known)];
+    sources_[At(known)].announced = true;
+    if (node.shortAddress == address && node.deviceType == deviceType && node.ieeeText == ieeeText)
+        return;  // nothing that places or shows it changed
+    node.shortAddress = address;
+    node.deviceType = deviceType;
+    if (node.ieeeText != ieeeText) {
+        node.ieeeText = ieeeText;
+        lookUpStored(node);
+    }
+    emitChanged(known);
+    forgetLookup();
     settle();
+}
+
+void HierarchyModel::placeNew(int node) {
+    // Its short address refers to it if it is the first with it: under the adapter when the
+    // adapter lists it, else under the first node that lists it as a child (which cannot be
+    // under the new node: nothing is); otherwise under the adapter, parent unknown.
+    const Lookup& known = lookup();
+    const std::uint16_t key = Key(nodes_[At(node)].shortAddress);
+    Placement wanted{-1, true};
+    if (known.byShort.value(key, -1) == node) {
+        if (known.listed.contains(key))
+            wanted = Placement{-1, false};
+        else if (const int lister = known.firstLister.value(key, -1); lister >= 0)
+            wanted = Placement{lister, false};
+    }
+    std::vector<int>& siblings = wanted.parent < 0 ? top_ : nodes_[At(wanted.parent)].children;
+    const int row = static_cast<int>(siblings.size());
+    beginInsertRows(indexOfNode(wanted.parent), row, row);
+    siblings.push_back(node);
+    nodes_[At(node)].parent = wanted.parent;
+    nodes_[At(node)].parentUnknown = wanted.parentUnknown;
+    inTree_[At(node)] = true;
+    endInsertRows();
 }
 
 void HierarchyModel::storedChanged(const QString& ieeeText) {
@@ -392,6 +456,7 @@ void HierarchyModel::clear() {
     top_.clear();
     listed_.clear();
     presentCount_ = 0;
+    forgetLookup();
     endResetModel();
 }
 

@@ -19,6 +19,8 @@
 // Qt::AccessibleTextRole and Qt::AccessibleDescriptionRole; the map's drawing says the same.
 
 #include <QAbstractItemModel>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -87,6 +89,9 @@ class HierarchyModel final : public QAbstractItemModel {
     // address is unknown) it takes the new short address and type, and a new short address moves
     // it; unknown it joins where its short address is listed, else under the adapter.
     void announce(const ShortAddress& address, const IeeeAddress& ieee, std::uint8_t deviceType);
+    // The same with the IEEE address's text when the caller has it (the node keeps that copy).
+    void announce(const ShortAddress& address, const IeeeAddress& ieee, std::uint8_t deviceType,
+                  const QString& ieeeText);
     // What is stored under the IEEE address changed (the editor's OK): name and settings again.
     void storedChanged(const QString& ieeeText);
     void clear();
@@ -106,7 +111,8 @@ class HierarchyModel final : public QAbstractItemModel {
     // where it hangs ("end device, under 1234 Pump house"; "parent unknown" when it is).
     QString accessibleName(int node) const;
     QString accessibleDescription(int node) const;
-    // The present node with this IEEE address / short address, or -1.
+    // The present node with this IEEE address / short address (the first to join), or -1. By
+    // lookup: an announcement of a new node costs the same with 10 nodes as with 100,000.
     int findIeee(const QString& ieeeText) const;
     int findShort(const ShortAddress& address) const;
 
@@ -135,6 +141,25 @@ class HierarchyModel final : public QAbstractItemModel {
     void emitChanged(int node);
     void lookUpStored(Node& node) const;
     int addNode(Node node, Source source);
+    // Where a node that has just joined by an announcement goes, and its insertion there: the
+    // one change placements() would make (nothing refers to it but its short address).
+    void placeNew(int node);
+
+    // The first present node (in join order) of each IEEE address, of each short address, of
+    // each short address among those without an IEEE address, and the first present node that
+    // lists each short address as a child; made when first asked for after a change that is not
+    // a new announced node, which keeps them itself.
+    struct Lookup {
+        QHash<QString, int> byIeee;
+        QHash<std::uint16_t, int> byShort;
+        QHash<std::uint16_t, int> byShortWithoutIeee;
+        QHash<std::uint16_t, int> firstLister;
+        QSet<std::uint16_t> listed;
+    };
+    const Lookup& lookup() const;
+    void forgetLookup() { lookup_.reset(); }
+    int scanIeee(const QString& ieeeText) const;
+    mutable std::optional<Lookup> lookup_;
 
     std::vector<Node> nodes_;
     std::vector<Source> sources_;

@@ -1,5 +1,8 @@
 #include "network/NodeListModel.h"
 
+#include <algorithm>
+#include <string>
+
 namespace pellicor {
 
 namespace {
@@ -9,6 +12,22 @@ constexpr std::array<const char*, column::kCount> kHeaders{
 
 bool InRange(int value, int size) {
     return value >= 0 && value < size;
+}
+
+// The IEEE address a "MAC address" text reads as, most significant byte first.
+std::uint64_t IeeeKeyOfText(const QString& text) {
+    const std::string bytes = text.left(16).toStdString();
+    std::uint64_t key = 0;
+    for (std::size_t k = 0; k < 8; ++k)
+        key = (key << 8) | HexPairAt(bytes, k);
+    return key;
+}
+
+std::uint64_t IeeeKey(const IeeeAddress& ieee) {
+    std::uint64_t key = 0;
+    for (std::size_t k = 0; k < 8; ++k)
+        key = (key << 8) | ieee[7 - k];
+    return key;
 }
 
 }  // namespace
@@ -38,43 +57,109 @@ QVariant NodeListModel::headerData(int section, Qt::Orientation orientation, int
 QString NodeListModel::cell(int row, int column) const {
     if (!InRange(row, rows()) || !InRange(column, column::kCount))
         return {};
-    return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    ++cellReads_;
+    return rows_[static_cast<std::size_t>(PositionOf(row))][static_cast<std::size_t>(column)];
 }
 
 void NodeListModel::setCell(int row, int column, const QString& text) {
     if (!InRange(row, rows()) || !InRange(column, column::kCount))
         return;
-    QString& cellText = rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    const int position = PositionOf(row);
+    QString& cellText = rows_[static_cast<std::size_t>(position)][static_cast<std::size_t>(column)];
     if (cellText == text)
         return;
+    Unindex(position, column, cellText);
     cellText = text;
+    Index(position, column, cellText);
     const QModelIndex at = index(row, column);
     emit dataChanged(at, at, {Qt::DisplayRole});
 }
 
 int NodeListModel::insertTopRow(const QString& firstColumn) {
     beginInsertRows({}, 0, 0);
-    std::array<QString, column::kCount> row;
+    Texts row;
     row[0] = firstColumn;
-    rows_.insert(rows_.begin(), std::move(row));
+    rows_.push_back(std::move(row));
+    const int position = rows() - 1;
+    for (int column = 0; column < column::kCount; ++column)
+        Index(position, column, rows_.back()[static_cast<std::size_t>(column)]);
     endInsertRows();
     return 0;
 }
 
-int NodeListModel::findMacAddress(const QString& ieeeText) const {
-    for (int row = 0; row < rows(); ++row) {
-        if (cell(row, column::kMacAddress) == ieeeText)
-            return row;
+template <typename Key>
+void NodeListModel::Positions<Key>::insert(const Key& key, int position) {
+    const auto found = newest.find(key);
+    if (found == newest.end()) {
+        newest.insert(key, position);
+    } else if (found.value() < position) {
+        older.insert(key, found.value());
+        found.value() = position;
+    } else {
+        older.insert(key, position);
     }
-    return -1;
+}
+
+template <typename Key>
+void NodeListModel::Positions<Key>::remove(const Key& key, int position) {
+    const auto found = newest.find(key);
+    if (found == newest.end())
+        return;
+    if (found.value() != position) {
+        older.remove(key, position);
+        return;
+    }
+    // The next newest of the others takes its place.
+    int next = -1;
+    for (auto [it, end] = older.equal_range(key); it != end; ++it)
+        next = std::max(next, it.value());
+    if (next < 0) {
+        newest.erase(found);
+    } else {
+        found.value() = next;
+        older.remove(key, next);
+    }
+}
+
+void NodeListModel::Index(int position, int column, const QString& text) {
+    if (column == column::kShortAddress)
+        byShortText_.insert(text, position);
+    else if (column == column::kMacAddress)
+        byIeee_.insert(IeeeKeyOfText(text), position);
+}
+
+void NodeListModel::Unindex(int position, int column, const QString& text) {
+    if (column == column::kShortAddress)
+        byShortText_.remove(text, position);
+    else if (column == column::kMacAddress)
+        byIeee_.remove(IeeeKeyOfText(text), position);
+}
+
+int NodeListModel::findMacAddress(const QString& ieeeText) const {
+    // The rows whose text reads as the same address, newest first; nearly always one.
+    const std::uint64_t key = IeeeKeyOfText(ieeeText);
+    const auto same = [&](int position) {
+        return rows_[static_cast<std::size_t>(position)][column::kMacAddress] == ieeeText;
+    };
+    int found = byIeee_.top(key);
+    if (found < 0 || same(found))
+        return found < 0 ? -1 : RowOf(found);
+    found = -1;
+    for (auto [it, end] = byIeee_.older.equal_range(key); it != end; ++it) {
+        if (it.value() > found && same(it.value()))
+            found = it.value();
+    }
+    return found < 0 ? -1 : RowOf(found);
 }
 
 int NodeListModel::findShortAddress(const QString& shortAddressText) const {
-    for (int row = 0; row < rows(); ++row) {
-        if (cell(row, column::kShortAddress) == shortAddressText)
-            return row;
-    }
-    return -1;
+    const int position = byShortText_.top(shortAddressText);
+    return position < 0 ? -1 : RowOf(position);
+}
+
+int NodeListModel::findIeee(const IeeeAddress& ieee) const {
+    const int position = byIeee_.top(IeeeKey(ieee));
+    return position < 0 ? -1 : RowOf(position);
 }
 
 void NodeListModel::clear() {
@@ -82,6 +167,8 @@ void NodeListModel::clear() {
         return;
     beginResetModel();
     rows_.clear();
+    byShortText_.clear();
+    byIeee_.clear();
     endResetModel();
 }
 

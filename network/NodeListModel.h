@@ -4,13 +4,22 @@
 // from announcements, a late reply changes the table but not the rows, and a node can have a row
 // in both lists. The texts are the only copy of a row's addresses that the requests use.
 //
+// A row is found by its addresses through indexes kept beside the texts (by "Short address" text,
+// by "MAC address" text and by the IEEE address that text reads as), true after every insertion,
+// change and clear, so finding a node's row costs the same with 10 rows as with 100,000.
+//
 // A model of texts only: the views decide how rows look. Rows and columns out of range read as an
 // empty text and are not written.
 
 #include <QAbstractTableModel>
+#include <QHash>
+#include <QMultiHash>
 #include <QString>
 #include <array>
+#include <cstdint>
 #include <vector>
+
+#include "protocol/Commands.h"
 
 namespace pellicor {
 
@@ -44,10 +53,43 @@ class NodeListModel final : public QAbstractTableModel {
     int findMacAddress(const QString& ieeeText) const;
     // The topmost row whose "Short address" text is exactly this; -1 when none.
     int findShortAddress(const QString& shortAddressText) const;
+    // The topmost row whose "MAC address" text reads as this IEEE address by the hex-pair rule
+    // (characters 2k and 2k+1 give byte 7-k of the address); -1 when none.
+    int findIeee(const IeeeAddress& ieee) const;
     void clear();
 
+    // How many cells have been read through cell() and data(): the work a caller does on the
+    // texts (lookups through the indexes read none).
+    std::uint64_t cellReads() const { return cellReads_; }
+
   private:
-    std::vector<std::array<QString, column::kCount>> rows_;
+    using Texts = std::array<QString, column::kCount>;
+    // Rows are kept in the order they were inserted (row 0, the newest, last), so an insertion
+    // at the top moves no index; the indexes map to these positions.
+    int PositionOf(int row) const { return rows() - 1 - row; }
+    int RowOf(int position) const { return rows() - 1 - position; }
+    void Index(int position, int column, const QString& text);
+    void Unindex(int position, int column, const QString& text);
+
+    // Positions by key: the newest (the topmost row) in `newest`, the others, rare, in `older`.
+    template <typename Key>
+    struct Positions {
+        QHash<Key, int> newest;
+        QMultiHash<Key, int> older;
+        void insert(const Key& key, int position);
+        void remove(const Key& key, int position);
+        int top(const Key& key) const { return newest.value(key, -1); }
+        void clear() {
+            newest.clear();
+            older.clear();
+        }
+    };
+
+    std::vector<Texts> rows_;
+    Positions<QString> byShortText_;
+    // By the IEEE address the text reads as; the exact text is checked on the row.
+    Positions<std::uint64_t> byIeee_;
+    mutable std::uint64_t cellReads_ = 0;
 };
 
 }  // namespace pellicor

@@ -1,6 +1,7 @@
 #include "session/AdapterSession.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <algorithm>
 #include <span>
@@ -29,9 +30,17 @@ constexpr std::uint32_t kAddShortAddressPauseMs = 100;
 // The first eight node table entries are cleared before every discovery.
 constexpr int kClearedEntries = 8;
 
-// Received frames handled in one turn of the event loop at most; more wait for the next turn, so
-// a flood leaves the window time to paint and answer.
+// Received frames handled in one turn of the event loop at most, and the time a turn may take
+// (on the monotonic clock, whatever the session's clock says); more wait for the next turn, so a
+// flood leaves the window time to paint and answer.
+// The time bound counts from the 512th frame on: a burst of that many is handled in one turn.
 constexpr std::size_t kFramesPerTurn = 4096;
+constexpr std::size_t kFramesBeforeTimeBound = 512;
+constexpr qint64 kTurnNs = 8'000'000;
+
+// The trend rows of nodes known only from their ADC replies, at most: a garbled or hostile
+// adapter can name any short address.
+constexpr int kReplyOnlyTrendRows = 1024;
 
 QString ToQString(std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
@@ -125,6 +134,7 @@ std::optional<OpenFailure> AdapterSession::openPort(const std::string& name, int
         return OpenFailure{reported, QString(), 0};  // the port is closed again
     // A new opening: the trends of the last one go.
     trends_.clear();
+    trendCapLogged_ = false;
     return std::nullopt;
 }
 
@@ -202,8 +212,12 @@ void AdapterSession::HandlePostedFrames(std::uint64_t session) {
     postedFramesCall_ = false;
     inBatch_ = true;
     emit batchBegins();
+    QElapsedTimer turn;
+    turn.start();
     for (std::size_t n = 0;
-         n < kFramesPerTurn && !postedFrames_.empty() && session == receiverSession_; ++n) {
+         n < kFramesPerTurn && !postedFrames_.empty() && session == receiverSession_ &&
+         (n < kFramesBeforeTimeBound || turn.nsecsElapsed() < kTurnNs);
+         ++n) {
         const PostedFrame posted = std::move(postedFrames_.front());
         postedFrames_.pop_front();
         arrivalMs_ = posted.arrivedMs;
@@ -427,7 +441,7 @@ std::optional<qint64> AdapterSession::lastFrameFrom(const ShortAddress& address)
         lastFrameFrom_.find(static_cast<std::uint16_t>((address[0] << 8) | address[1]));
     if (found == lastFrameFrom_.end())
         return std::nullopt;
-    return found->second;
+    return found.value();
 }
 
 std::optional<NodeRow> AdapterSession::rowOfNode(int node) const {
@@ -466,26 +480,29 @@ int AdapterSession::nodeOfRow(NodeList list, int row) const {
 }
 
 void AdapterSession::DescribeTrendNodes() {
-    const int tableCount = std::clamp<int>(nodeTable_.nodeCount, 0, kNodeTableCapacity);
-    for (int row = 0; row < trends_.count(); ++row) {
-        const QString shortText = trends_.node(row).shortText;
-        bool described = false;
-        for (const NodeListModel* list : {&routers_, &endDevices_}) {
-            for (int r = 0; r < list->rows() && !described; ++r) {
-                if (list->cell(r, column::kShortAddress) == shortText) {
-                    trends_.setIdentity(row, list->cell(r, column::kMacAddress),
-                                        list->cell(r, column::kDeviceName));
-                    described = true;
-                }
-            }
+    for (int row = 0; row < trends_.count(); ++row)
+        DescribeTrendNode(row);
+}
+
+void AdapterSession::DescribeTrendNode(int row) {
+    if (row < 0 || row >= trends_.count())
+        return;
+    const TrendNode& node = trends_.node(row);
+    for (const NodeListModel* list : {&routers_, &endDevices_}) {
+        const int r = list->findShortAddress(node.shortText);
+        if (r >= 0) {
+            trends_.setIdentity(row, list->cell(r, column::kMacAddress),
+                                list->cell(r, column::kDeviceName));
+            return;
         }
-        for (int k = 0; k < tableCount && !described; ++k) {
-            const NodeEntry& entry = nodeTable_.entries[static_cast<std::size_t>(k)];
-            if (entry.shortAddress == trends_.node(row).address && entry.detailsKnown) {
-                const QString ieeeText = QString::fromStdString(IeeeAddressText(entry.ieee));
-                trends_.setIdentity(row, ieeeText, NameFor(ieeeText));
-                described = true;
-            }
+    }
+    const int tableCount = std::clamp<int>(nodeTable_.nodeCount, 0, kNodeTableCapacity);
+    for (int k = 0; k < tableCount; ++k) {
+        const NodeEntry& entry = nodeTable_.entries[static_cast<std::size_t>(k)];
+        if (entry.shortAddress == node.address && entry.detailsKnown) {
+            const QString ieeeText = QString::fromStdString(IeeeAddressText(entry.ieee));
+            trends_.setIdentity(row, ieeeText, NameFor(ieeeText));
+            return;
         }
     }
 }
@@ -507,17 +524,16 @@ int AdapterSession::loadNodeRow(NodeListModel& list, int row, const QString& iee
     return 1;
 }
 
-int AdapterSession::AddNodeRow(NodeListModel& list, std::uint8_t, const ShortAddress& address,
-                               const IeeeAddress& ieee) {
+int AdapterSession::AddNodeRow(NodeListModel& list, const QString& shortText,
+                               const QString& ieeeText) {
     const int n = list.rows();
     const int row = list.insertTopRow(QStringLiteral("Node %1").arg(n + 1));
-    const QString ieeeText = QString::fromStdString(IeeeAddressText(ieee));
     list.setCell(row, column::kMacAddress, ieeeText);
     if (loadNodeRow(list, row, ieeeText) == 0) {
         list.setCell(row, column::kBaudRate, QStringLiteral("9600"));
         list.setCell(row, column::kFlowControl, QStringLiteral("0"));
     }
-    list.setCell(row, column::kShortAddress, QString::fromStdString(ShortAddressText(address)));
+    list.setCell(row, column::kShortAddress, shortText);
     return row;
 }
 
@@ -526,7 +542,8 @@ void AdapterSession::addDiscoveredRows() {
     for (int k = 0; k < count; ++k) {
         const NodeEntry& entry = nodeTable_.entries[static_cast<std::size_t>(k)];
         if (NodeListModel* list = rowsForDeviceType(entry.deviceType))
-            AddNodeRow(*list, entry.deviceType, entry.shortAddress, entry.ieee);
+            AddNodeRow(*list, QString::fromStdString(ShortAddressText(entry.shortAddress)),
+                       QString::fromStdString(IeeeAddressText(entry.ieee)));
     }
     // The hierarchy has followed the replies; a node left out of a cancelled discovery leaves.
     hierarchy_.update(nodeTable_, addressList_);
@@ -551,26 +568,24 @@ void AdapterSession::OnNodeAnnounce(const std::vector<std::uint8_t>& copy) {
         &rows(node.deviceType == kTypeEndDevice ? NodeList::EndDevices : NodeList::Routers);
 
     // A row is the announced node when all eight bytes of its "MAC address" text match the
-    // announced IEEE address (the text is most significant byte first, the frame least).
-    bool listed = false;
-    for (int row = 0; row < list->rows() && !listed; ++row) {
-        const QString rowIeee = list->cell(row, column::kMacAddress);
-        const std::string text = rowIeee.left(16).toStdString();
-        bool same = true;
-        for (std::size_t k = 0; k < 8 && same; ++k)
-            same = HexPairAt(text, k) == node.ieee[7 - k];
-        if (!same)
-            continue;
-        list->setCell(row, column::kShortAddress,
-                      QString::fromStdString(ShortAddressText(node.address)));
-        loadNodeRow(*list, row, rowIeee);
-        listed = true;
+    // announced IEEE address (the text is most significant byte first, the frame least); the
+    // topmost such row takes the new short address.
+    const QString shortText = QString::fromStdString(ShortAddressText(node.address));
+    const QString ieeeText = QString::fromStdString(IeeeAddressText(node.ieee));
+    QString formerShortText;
+    const int row = list->findIeee(node.ieee);
+    if (row >= 0) {
+        formerShortText = list->cell(row, column::kShortAddress);
+        list->setCell(row, column::kShortAddress, shortText);
+        loadNodeRow(*list, row, list->cell(row, column::kMacAddress));
+    } else {
+        AddNodeRow(*list, shortText, ieeeText);
     }
-    if (!listed)
-        AddNodeRow(*list, node.deviceType, node.address, node.ieee);
-    hierarchy_.announce(node.address, node.ieee, node.deviceType);
-    trends_.ensure(node.address);
-    DescribeTrendNodes();
+    hierarchy_.announce(node.address, node.ieee, node.deviceType, ieeeText);
+    // The trend rows this can change: the node's, and the one of the short address it left.
+    DescribeTrendNode(trends_.ensure(node.address, shortText));
+    if (!formerShortText.isEmpty() && formerShortText != shortText)
+        DescribeTrendNode(trends_.find(ShortAddressFromRowText(formerShortText)));
     emit nodeAnnounced(node.address, node.ieee, node.deviceType);
 }
 
@@ -621,10 +636,19 @@ void AdapterSession::dispatchFrame(const Frame& frame) {
             if (reader.length() >= 4) {
                 const auto value =
                     static_cast<std::uint16_t>((reply.value[0] << 8) | reply.value[1]);
-                const int rows = trends_.count();
-                trends_.addSample(reply.address, arrived, value);
-                if (trends_.count() != rows)
-                    DescribeTrendNodes();
+                if (trends_.find(reply.address) >= 0 ||
+                    trends_.replyOnlyCount() < kReplyOnlyTrendRows) {
+                    const int rows = trends_.count();
+                    const int row = trends_.addSample(reply.address, arrived, value);
+                    if (trends_.count() != rows)
+                        DescribeTrendNode(row);
+                } else if (!trendCapLogged_) {
+                    trendCapLogged_ = true;
+                    AppendLog(QStringLiteral("Trends: %1 nodes are known only from their ADC "
+                                             "replies, the most kept; replies from further "
+                                             "unknown nodes are logged but get no trend row")
+                                  .arg(kReplyOnlyTrendRows));
+                }
                 poller_.noteReply(reply.address);
                 emit adcValue(reply.address, value, arrived);
             }

@@ -11,7 +11,9 @@
 // Receiving: while the port is open and no discovery runs, the port's arrival handler drains the
 // port into the frame receiver, and every complete frame joins a queue with its arrival time; one
 // queued call per turn of the event loop dispatches up to 4,096 frames from its front, in order,
-// between `batchBegins` and `batchEnds`. Closing the port drops what is queued.
+// between `batchBegins` and `batchEnds`, and ends after 8 ms (from its 512th frame on) when frames
+// are left (the work per frame does not grow with the nodes known: rows are found by lookup).
+// Closing the port drops what is queued.
 //
 // Recording: everything on the session's port, both directions, goes through its FrameRecorder
 // (the requests and file chunks where they are written, the bytes read as the receivers took
@@ -20,10 +22,13 @@
 // the port, until clearCapture().
 //
 // Trends: every ADC reply with a value becomes a sample of its node in `trends()`, whoever asked
-// for it; the samples stay until the next Open Port. `poller()` asks the ticked nodes on a
+// for it; the samples stay until the next Open Port. At most 1,024 rows are of nodes known only
+// from a reply: past them a reply from an unknown node is logged as any other but gets no row, and
+// the log says so once. `poller()` asks the ticked nodes on a
 // schedule; it pauses while a job runs and stops at Close Port (and Refresh), when the port is
 // lost, or when a write fails.
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -236,8 +241,9 @@ class AdapterSession final : public QObject {
   private:
     void StartJob(JobKind kind, std::unique_ptr<Job> job);
     void OnNodeAnnounce(const std::vector<std::uint8_t>& copy);
-    int AddNodeRow(NodeListModel& list, std::uint8_t deviceType, const ShortAddress& address,
-                   const IeeeAddress& ieee);
+    // A new row at the top of the list with the node's texts (shared with the trends and the
+    // hierarchy, so a node costs one copy of each).
+    int AddNodeRow(NodeListModel& list, const QString& shortText, const QString& ieeeText);
     void AppendLog(const QString& line);
     void PostFrame(const Frame& frame);
     void HandlePostedFrames(std::uint64_t session);
@@ -249,6 +255,8 @@ class AdapterSession final : public QObject {
     // The trends' rows take the IEEE addresses and names their nodes' list rows show (or the
     // node table and Manager.ini give, for a node without a row).
     void DescribeTrendNodes();
+    // The same for one trend row (none for -1).
+    void DescribeTrendNode(int row);
 
     PortProvider& ports_;
     Clock& clock_;
@@ -265,9 +273,10 @@ class AdapterSession final : public QObject {
     NodeListModel endDevices_;
     HierarchyModel hierarchy_;
     LogBook log_;
-    bool inBatch_ = false;  // a turn of received frames is being dispatched
-    std::unordered_map<std::uint16_t, qint64> lastFrameFrom_;  // by short address
+    bool inBatch_ = false;                        // a turn of received frames is being dispatched
+    QHash<std::uint16_t, qint64> lastFrameFrom_;  // by short address
     TrendNodes trends_;
+    bool trendCapLogged_ = false;  // the log said the trends took no more reply-only nodes
     AdcPoller poller_;
     bool addShortAddressSent_ = true;  // the box is checked at start
     QString receivedFileName_;

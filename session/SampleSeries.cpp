@@ -4,13 +4,60 @@
 
 namespace pellicor {
 
+namespace {
+
+// The bytes of a block's arrays: per sample a time and a value, per run of 64 samples (the
+// series' kRun) a first time, a lowest and a highest value.
+std::size_t StorageBytes(std::size_t capacity) {
+    const std::size_t runs = capacity / 64;
+    return capacity * (sizeof(std::int64_t) + sizeof(std::uint16_t)) +
+           runs * (sizeof(std::int64_t) + 2 * sizeof(std::uint16_t));
+}
+
+}  // namespace
+
+SampleSeries::Block::Block(std::size_t room)
+    : capacity(room), storage(std::make_unique_for_overwrite<std::byte[]>(StorageBytes(room))) {
+    // The 8-byte arrays first, so every array is aligned.
+    std::byte* at = storage.get();
+    times = reinterpret_cast<std::int64_t*>(at);
+    at += capacity * sizeof(std::int64_t);
+    firsts = reinterpret_cast<std::int64_t*>(at);
+    at += capacity / kRun * sizeof(std::int64_t);
+    raws = reinterpret_cast<std::uint16_t*>(at);
+    at += capacity * sizeof(std::uint16_t);
+    lows = reinterpret_cast<std::uint16_t*>(at);
+    at += capacity / kRun * sizeof(std::uint16_t);
+    highs = reinterpret_cast<std::uint16_t*>(at);
+}
+
+std::size_t SampleSeries::Block::bytes() const {
+    return sizeof(Block) + StorageBytes(capacity);
+}
+
+void SampleSeries::GrowFirstBlock() {
+    const Block& old = *blocks_[0];
+    auto grown = std::make_unique<Block>(old.capacity * 2);
+    const std::size_t runs = size_ / kRun;  // the block is full: its runs are whole
+    std::copy_n(old.times, size_, grown->times);
+    std::copy_n(old.raws, size_, grown->raws);
+    std::copy_n(old.firsts, runs, grown->firsts);
+    std::copy_n(old.lows, runs, grown->lows);
+    std::copy_n(old.highs, runs, grown->highs);
+    blocks_[0] = std::move(grown);
+}
+
 void SampleSeries::append(std::int64_t timeMs, std::uint16_t raw) {
     if (size_ > 0)
         timeMs = std::max(timeMs, timeAt(size_ - 1));
     if (!gaps_.empty() && gaps_.back().before == size_)
         timeMs = std::max(timeMs, gaps_.back().timeMs);
-    if (size_ == blocks_.size() * kBlock)
-        blocks_.push_back(std::make_unique<Block>());
+    if (blocks_.empty())
+        blocks_.push_back(std::make_unique<Block>(kFirstBlock));
+    else if (size_ < kBlock && size_ == blocks_[0]->capacity)
+        GrowFirstBlock();
+    else if (size_ == blocks_.size() * kBlock)
+        blocks_.push_back(std::make_unique<Block>(kBlock));
     Block& block = *blocks_[size_ / kBlock];
     const std::size_t k = size_ % kBlock;
     block.times[k] = timeMs;
@@ -66,14 +113,16 @@ std::size_t SampleSeries::lowerBound(std::int64_t timeMs) const {
         return 0;
     const std::size_t block = lo - 1;  // its first sample is before timeMs
     const std::size_t count = std::min(kBlock, size_ - block * kBlock);
-    const auto* times = blocks_[block]->times.data();
+    const auto* times = blocks_[block]->times;
     return block * kBlock +
            static_cast<std::size_t>(std::lower_bound(times, times + count, timeMs) - times);
 }
 
 std::size_t SampleSeries::memoryBytes() const {
-    return blocks_.size() * sizeof(Block) + blocks_.capacity() * sizeof(blocks_[0]) +
-           gaps_.capacity() * sizeof(Gap);
+    std::size_t bytes = blocks_.capacity() * sizeof(blocks_[0]) + gaps_.capacity() * sizeof(Gap);
+    for (const auto& block : blocks_)
+        bytes += block->bytes();
+    return bytes;
 }
 
 std::size_t SampleSeries::lowerBoundFrom(std::int64_t timeMs, std::size_t from) const {
@@ -100,7 +149,7 @@ std::size_t SampleSeries::lowerBoundFrom(std::int64_t timeMs, std::size_t from) 
     }
     const std::size_t begin = std::max(from, below * kRun);
     const std::size_t end = std::min(size_, (below + 1) * kRun);
-    const std::int64_t* times = blocks_[begin / kBlock]->times.data();
+    const std::int64_t* times = blocks_[begin / kBlock]->times;
     const std::size_t base = begin / kBlock * kBlock;
     return base +
            static_cast<std::size_t>(

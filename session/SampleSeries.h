@@ -2,13 +2,15 @@
 // The ADC values of one node over time, and the decimation the plot draws from. Plain C++.
 //
 // A sample is its arrival time (wall-clock milliseconds) and its raw value (0 to 65535). The
-// series keeps them in fixed blocks of 4,096, times and values apart: 10 bytes a sample, and a
-// block is never copied or grown, so appending costs the same at the millionth sample as at the
-// first and the memory stays within one block of the samples held. Each block also keeps the
-// smallest and largest value of every 64 samples and the time of the first (3/16 byte a sample),
-// so the extremes of a long stretch and a time are found without reading every sample. Times never
-// go backwards: a sample whose clock reads earlier than the one before it (the wall clock was set
-// back) keeps the time of the one before, so the order of arrival is the order of the times.
+// series keeps them in blocks of 4,096, times and values apart: 10 bytes a sample. The first block
+// starts with room for 64 samples and doubles until it holds 4,096 (a node with one sample costs
+// well under 1 KB); the blocks after it are never copied or grown, so appending costs the same at
+// the millionth sample as at the first and the memory stays within one block of the samples
+// held. Each block also keeps the smallest and largest value of every 64 samples and the time of
+// the first (3/16 byte a sample), so the extremes of a long stretch and a time are found without
+// reading every sample. Times never go backwards: a sample whose clock reads earlier than the one
+// before it (the wall clock was set back) keeps the time of the one before, so the order of
+// arrival is the order of the times.
 //
 // A request that got no reply is a gap: the series holds it between the samples before and after
 // it, at the request's time, so the plot breaks its line there instead of joining the two sides.
@@ -88,15 +90,23 @@ class SampleSeries {
     }
 
   private:
-    static constexpr std::size_t kRun = 64;  // samples a summary covers
+    static constexpr std::size_t kRun = 64;         // samples a summary covers
+    static constexpr std::size_t kFirstBlock = 64;  // the first block's room at first
+    // Room for `capacity` samples (a multiple of kRun, at most kBlock) in one allocation.
     struct Block {
-        std::array<std::int64_t, kBlock> times;
-        std::array<std::uint16_t, kBlock> raws;
-        std::array<std::uint16_t, kBlock / kRun> lows;
-        std::array<std::uint16_t, kBlock / kRun> highs;
+        explicit Block(std::size_t capacity);
+        std::size_t capacity;
+        std::unique_ptr<std::byte[]> storage;
+        std::int64_t* times;
         // The time of each run's first sample, together, so a search by time reads few lines.
-        std::array<std::int64_t, kBlock / kRun> firsts;
+        std::int64_t* firsts;
+        std::uint16_t* raws;
+        std::uint16_t* lows;
+        std::uint16_t* highs;
+        std::size_t bytes() const;
     };
+    // The first block, full and smaller than kBlock, takes twice the room.
+    void GrowFirstBlock();
     std::int64_t RunFirstTime(std::size_t run) const {
         return blocks_[run * kRun / kBlock]->firsts[run % (kBlock / kRun)];
     }

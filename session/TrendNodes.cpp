@@ -142,12 +142,16 @@ QVariant TrendNodes::headerData(int section, Qt::Orientation orientation, int ro
     return QString::fromLatin1(kHeaders[static_cast<std::size_t>(section)]);
 }
 
+namespace {
+
+std::uint16_t Key(const ShortAddress& address) {
+    return static_cast<std::uint16_t>((address[0] << 8) | address[1]);
+}
+
+}  // namespace
+
 int TrendNodes::find(const ShortAddress& address) const {
-    for (std::size_t k = 0; k < nodes_.size(); ++k) {
-        if (nodes_[k]->address == address)
-            return static_cast<int>(k);
-    }
-    return -1;
+    return rowOf_.value(Key(address), -1);
 }
 
 QString TrendNodes::TickKey(const TrendNode& n) const {
@@ -155,16 +159,24 @@ QString TrendNodes::TickKey(const TrendNode& n) const {
 }
 
 int TrendNodes::ensure(const ShortAddress& address) {
+    return ensure(address, QString::fromStdString(ShortAddressText(address)));
+}
+
+int TrendNodes::ensure(const ShortAddress& address, const QString& shortText) {
+    replyOnly_.remove(Key(address));
     const int found = find(address);
-    if (found >= 0)
-        return found;
+    return found >= 0 ? found : Add(address, shortText);
+}
+
+int TrendNodes::Add(const ShortAddress& address, const QString& shortText) {
     const int row = count();
     auto n = std::make_unique<TrendNode>();
     n->address = address;
-    n->shortText = QString::fromStdString(ShortAddressText(address));
+    n->shortText = shortText;
     n->ticked = rememberedTicks_.contains(TickKey(*n));
     beginInsertRows({}, row, row);
     nodes_.push_back(std::move(n));
+    rowOf_.insert(Key(address), row);
     endInsertRows();
     return row;
 }
@@ -193,7 +205,11 @@ void TrendNodes::setIdentity(int row, const QString& ieeeText, const QString& na
 }
 
 int TrendNodes::addSample(const ShortAddress& address, std::int64_t timeMs, std::uint16_t raw) {
-    const int row = ensure(address);
+    int row = find(address);
+    if (row < 0) {
+        row = Add(address, QString::fromStdString(ShortAddressText(address)));
+        replyOnly_.insert(Key(address));
+    }
     nodes_[static_cast<std::size_t>(row)]->samples.append(timeMs, raw);
     emit dataChanged(index(row, trendcolumn::kNewest), index(row, trendcolumn::kSamples),
                      {Qt::DisplayRole});
@@ -213,6 +229,8 @@ void TrendNodes::addMiss(const ShortAddress& address, std::int64_t timeMs) {
 void TrendNodes::clear() {
     beginResetModel();
     nodes_.clear();
+    rowOf_.clear();
+    replyOnly_.clear();
     endResetModel();
 }
 

@@ -6,17 +6,19 @@
 // drawn), its scale from Trends.ini and its samples.
 //
 // Every ADC reply with a value becomes a sample of the row of its short address (a new row when
-// there is none); a polled request without a reply becomes a gap, and the row's newest value reads
-// "no reply since …" until the next value comes. The rows and their samples stay from one opening
-// of the port to the next, so they can still be exported after Close Port; the next Open Port
-// starts afresh. Which nodes are ticked is remembered for the run of the program (by IEEE address,
-// else short address), so a node is ticked again when it comes back.
+// there is none; the session keeps the rows of nodes known only from a reply to 1,024); a polled
+// request without a reply becomes a gap, and the row's newest value reads "no reply since …" until
+// the next value comes. The rows and their samples stay from one opening of the port to the next,
+// so they can still be exported after Close Port; the next Open Port starts afresh. Which nodes
+// are ticked is remembered for the run of the program (by IEEE address, else short address), so a
+// node is ticked again when it comes back.
 //
 // A model of texts and check states only (no colours or icons): the views decide how rows look.
 // The scale columns are editable for nodes with an IEEE address; an edit is saved to Trends.ini at
 // once, and a save that fails is reported through `problem` and leaves the row as it was.
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <cstdint>
@@ -86,15 +88,22 @@ class TrendNodes final : public QAbstractTableModel {
 
     int count() const { return static_cast<int>(nodes_.size()); }
     const TrendNode& node(int row) const { return *nodes_[static_cast<std::size_t>(row)]; }
-    // The row of the short address; -1 when none.
+    // The row of the short address; -1 when none. A lookup, whatever the number of rows.
     int find(const ShortAddress& address) const;
-    // The row of the short address, added at the end when there is none.
+    // The row of the short address of a node the lists or the table know, added at the end
+    // when there is none.
     int ensure(const ShortAddress& address);
+    // The same with the short address's text ("796f"), kept when the row is new.
+    int ensure(const ShortAddress& address, const QString& shortText);
+    // Rows added by addSample() for a node nothing else has made known (ensure() makes a row
+    // known): the nodes known only from a reply.
+    int replyOnlyCount() const { return static_cast<int>(replyOnly_.size()); }
     // The node's IEEE address and name as its list row shows them; a new IEEE address loads its
     // scale from Trends.ini.
     void setIdentity(int row, const QString& ieeeText, const QString& name);
 
-    // A sample of the node (its row is added when new); returns the row.
+    // A sample of the node (its row is added when new, known only from a reply); returns the
+    // row.
     int addSample(const ShortAddress& address, std::int64_t timeMs, std::uint16_t raw);
     // The node's request at timeMs got no reply: a gap in its samples, and the row says the node
     // is silent until its next value. Nothing for a node without a row.
@@ -128,9 +137,12 @@ class TrendNodes final : public QAbstractTableModel {
 
   private:
     QString TickKey(const TrendNode& node) const;
+    int Add(const ShortAddress& address, const QString& shortText);
 
     TrendScales scales_;
     std::vector<std::unique_ptr<TrendNode>> nodes_;
+    QHash<std::uint16_t, int> rowOf_;  // by short address
+    QSet<std::uint16_t> replyOnly_;
     QSet<QString> rememberedTicks_;
 };
 

@@ -470,7 +470,8 @@ TEST_F(MessageLogJournalTest, TheJournalLeavesNoFileInTheTemporaryFolder) {
 }
 
 // Frames that arrive in one burst reach the view in one insertion; a flood is handled over a few
-// turns of the event loop, every frame once and in order.
+// turns of the event loop (512 to 4,096 frames each, as long as a turn's 8 ms allow), every frame
+// once and in order.
 class MessageLogReceiverTest : public test::FakeLinkWindowTest {};
 
 TEST_F(MessageLogReceiverTest, ABurstShowsInOneInsertionAndAFloodLosesNothing) {
@@ -491,7 +492,7 @@ TEST_F(MessageLogReceiverTest, ABurstShowsInOneInsertionAndAFloodLosesNothing) {
         int maxInsertions;
     };
     int sent = 0;
-    for (const Case c : {Case{500, 1}, Case{10'000, 5}}) {
+    for (const Case c : {Case{500, 1}, Case{10'000, 20}}) {
         SCOPED_TRACE(c.frames);
         insertions = 0;
         for (int n = 0; n < c.frames; ++n, ++sent) {
@@ -499,7 +500,7 @@ TEST_F(MessageLogReceiverTest, ABurstShowsInOneInsertionAndAFloodLosesNothing) {
                            {static_cast<std::uint8_t>(sent >> 8), static_cast<std::uint8_t>(sent)});
         }
         ports.advance(2);
-        for (int turn = 0; turn < 10; ++turn)
+        for (int turn = 0; turn < 40; ++turn)
             QCoreApplication::sendPostedEvents();
         EXPECT_LE(insertions, c.maxInsertions);
         EXPECT_GE(insertions, 1);

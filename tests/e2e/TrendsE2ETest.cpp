@@ -14,6 +14,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -255,6 +256,74 @@ TEST(TrendsE2E, PolledValuesReachThePlotAndTheCsvInOrderWithTheSimulatorsValues)
 
     dlg.item<QPushButton>(idc::kOpenPort)->click();  // Close Port
     sim.stop();
+}
+
+// A garbled or hostile adapter floods the open window with ADC replies from 1,100 short addresses
+// nothing else knows and announcements of 300 new nodes: the announced nodes get their rows in
+// the lists and the trends, the replies' nodes at most 1,024 trend rows, every reply its log line,
+// and the log says once that no more rows are made.
+TEST(TrendsE2E, AFloodOfUnknownAddressesMakesAtMost1024TrendRowsAndEveryLogLine) {
+    QtTestApp();
+    QTemporaryDir exeDir;
+    ASSERT_TRUE(exeDir.isValid());
+    SimProcess sim(QStringLiteral(PELLICOR_SIM_PATH));
+    ASSERT_TRUE(sim.start({"--delay", "2"})) << sim.errorOutput().toStdString();
+    QtPortProvider ports;
+    RealClock clock;
+    RecordingPrompts prompts;
+    CPellicorDlg dlg(Environment{&ports, &clock, &prompts, exeDir.path()});
+    dlg.show();
+    dlg.item<QComboBox>(idc::kComPort)->lineEdit()->setText(sim.devicePath());
+    dlg.item<QPushButton>(idc::kOpenPort)->click();
+    ASSERT_TRUE(WaitUntil([&] { return dlg.portOpen() && !dlg.jobRunning(); }, 20000))
+        << dlg.StatusText().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return dlg.session().trends().count() > 0; }));
+    const int discovered = dlg.session().trends().count();
+    const int routers = dlg.session().routers().rows();
+    const int endDevices = dlg.session().endDevices().rows();
+
+    QByteArray flood;
+    for (int n = 0; n < 1100; ++n) {
+        const std::uint8_t payload[] = {static_cast<std::uint8_t>(0x80 + (n >> 8)),
+                                        static_cast<std::uint8_t>(n), 0x00, 0x05};
+        const Bytes frame = BuildFrame(0x10, CMD_ADC, payload);
+        flood.append(reinterpret_cast<const char*>(frame.data()),
+                     static_cast<qsizetype>(frame.size()));
+        if (n % 3 == 0 && n / 3 < 300) {
+            const int k = n / 3;
+            const std::uint8_t announce[] = {static_cast<std::uint8_t>(0x60 + (k >> 8)),
+                                             static_cast<std::uint8_t>(k),
+                                             static_cast<std::uint8_t>(k),
+                                             static_cast<std::uint8_t>(k >> 8),
+                                             0xaa,
+                                             0xaa,
+                                             0,
+                                             0x4b,
+                                             0x12,
+                                             0,
+                                             static_cast<std::uint8_t>(k % 2 == 0 ? 1 : 2)};
+            const Bytes a = BuildFrame(0x10, CMD_NODE_ANNOUNCE, announce);
+            flood.append(reinterpret_cast<const char*>(a.data()), static_cast<qsizetype>(a.size()));
+        }
+    }
+    sim.command(QStringLiteral("raw ") + QString::fromLatin1(flood.toHex()));
+    ASSERT_TRUE(sim.lastCommandOk());
+    auto* log = dlg.item<QPlainTextEdit>(idc::kLog);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return log->toPlainText().endsWith(QStringLiteral("844b P0_0 ADC value:0005")); },
+        30000));
+    const QString text = log->toPlainText();
+    EXPECT_EQ(text.count(QStringLiteral(" P0_0 ADC value:0005")), 1100);
+    EXPECT_EQ(text.count(QStringLiteral(
+                  "Trends: 1024 nodes are known only from their ADC replies, the most kept; "
+                  "replies from further unknown nodes are logged but get no trend row")),
+              1);
+    EXPECT_EQ(dlg.session().trends().count(), discovered + 300 + 1024);
+    EXPECT_EQ(dlg.session().routers().rows(), routers + 150);
+    EXPECT_EQ(dlg.session().endDevices().rows(), endDevices + 150);
+    EXPECT_GE(dlg.session().trends().find(ShortAddress{0x61, 0x2b}), 0);
+    EXPECT_EQ(dlg.session().trends().find(ShortAddress{0x84, 0x4b}), -1);
+    dlg.item<QPushButton>(idc::kOpenPort)->click();  // Close Port
 }
 
 }  // namespace

@@ -170,6 +170,35 @@ TEST_F(HierarchyModelTest, AnnouncementsJoinMoveAndKeepOneNodePerIeeeAddress) {
     EXPECT_EQ(Column(0x4444, HierarchyModel::kIeeeAddress), IeeeTextOf(0x3c4d));
 }
 
+// A new node that announces itself joins with one insertion where the whole rule puts it: under
+// the adapter when the adapter lists its address, under the first node that lists it as a child,
+// else under the adapter with its parent unknown (also when another node has its short address).
+// Placing every node anew afterwards moves nothing.
+TEST_F(HierarchyModelTest, AnAnnouncedNewNodeJoinsWhereTheWholeRulePutsIt) {
+    List({0x1a2b, 0x0042});
+    Node(0x1a2b, kTypeRouter, {0x3c4d, 0x5e6f});
+    Node(0x2b3c, kTypeRouter, {0x5e6f, 0x7777});
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    model.announce(Addr(0x5e6f), IeeeOf(0x5e6f), kTypeEndDevice);  // the first to list it
+    model.announce(Addr(0x0042), IeeeOf(0x0042), kTypeRouter);     // the adapter lists it
+    model.announce(Addr(0x7777), IeeeOf(0x7777), kTypeEndDevice);  // only 2b3c lists it
+    model.announce(Addr(0x9999), IeeeOf(0x9999), kTypeEndDevice);  // no one lists it
+    model.announce(Addr(0x5e6f), IeeeOf(0x1234), kTypeEndDevice);  // its address is taken
+    const QString tree = "1a2b[5e6f],~2b3c[7777],0042,~9999,~5e6f";
+    EXPECT_EQ(Tree(), tree);
+    EXPECT_EQ(inserted.count(), 5);
+    model.update(table, addresses);
+    EXPECT_EQ(Tree(), tree);
+    EXPECT_EQ(moved.count(), 0);
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(model.findIeee(IeeeTextOf(0x1234)), model.nodeCount() - 1);
+    EXPECT_EQ(model.findShort(Addr(0x5e6f)), model.findIeee(IeeeTextOf(0x5e6f)));
+}
+
 TEST_F(HierarchyModelTest, ANodeKnownByItsShortAddressTakesItsAnnouncedIeeeAddress) {
     List({0x1a2b});
     Type(0x1a2b, kTypeRouter);  // no details: known by its short address only

@@ -314,6 +314,72 @@ TEST_F(AdapterSessionTest, APortLostAtADiscoveryWriteIsReportedOnce) {
     EXPECT_EQ(model.requests().size(), 2u);
 }
 
+// A flood of distinct addresses costs each frame the same, whatever the nodes known: a node's row
+// is found by lookup and only the trend row that changed is described. The work is counted as
+// the cells of the two lists read while 600 ADC replies from different short addresses and 600
+// announcements of different nodes are dispatched, mixed: a rule that compares every trend row
+// with every list row reads tens of millions; a lookup a few a frame.
+TEST_F(AdapterSessionTest, ManyDistinctAddressesCostEveryFrameTheSame) {
+    OpenAndDiscover();
+    constexpr int kEach = 600;
+    const auto cellReads = [&] {
+        return session->routers().cellReads() + session->endDevices().cellReads();
+    };
+    const std::uint64_t before = cellReads();
+    for (int n = 0; n < kEach; ++n) {
+        model.queueAdc(clock.nowMs(), Addr(static_cast<std::uint16_t>(0x4000 + n)), {0x00, 0x01});
+        const IeeeAddress ieee{static_cast<std::uint8_t>(n),
+                               static_cast<std::uint8_t>(n >> 8),
+                               0xee,
+                               0xee,
+                               0,
+                               0x4b,
+                               0x12,
+                               0};
+        model.queueAnnounce(clock.nowMs(), Addr(static_cast<std::uint16_t>(0x8000 + n)), ieee,
+                            n % 2 == 0 ? kTypeRouter : kTypeEndDevice);
+    }
+    // At 9600 baud the line takes some 16 s.
+    ASSERT_TRUE(ports.advanceUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(session.get(), QEvent::MetaCall);
+            return !model.hasPendingOutput();
+        },
+        600000));
+    for (int turn = 0; turn < 100; ++turn)  // the turns of the event loop that take them
+        QCoreApplication::sendPostedEvents(session.get(), QEvent::MetaCall);
+    EXPECT_LE(cellReads() - before, 4u * 2 * kEach);
+
+    // Every node has its row and its trend row, found by lookup.
+    EXPECT_EQ(session->routers().rows(), 1 + kEach / 2);
+    EXPECT_EQ(session->endDevices().rows(), 1 + kEach / 2);
+    EXPECT_EQ(session->trends().count(), 2 + 2 * kEach);
+    const int row = session->endDevices().findShortAddress("8001");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(session->endDevices().cell(row, column::kMacAddress), "00124b00eeee0001");
+    ASSERT_GE(session->trends().find(Addr(0x8001)), 0);
+    EXPECT_EQ(session->trends().node(session->trends().find(Addr(0x8001))).ieeeText,
+              "00124b00eeee0001");
+    const int node = session->nodeOfRow(NodeList::EndDevices, row);
+    ASSERT_GE(node, 0);
+    const auto back = session->rowOfNode(node);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->list, NodeList::EndDevices);
+    EXPECT_EQ(back->row, row);
+    EXPECT_EQ(session->hierarchy().rowCount(session->hierarchy().index(0, 0)), 1 + kEach);
+
+    // A node that announces a new short address: its row takes it, and the trend row of the new
+    // address is described from that row.
+    model.queueAnnounce(clock.nowMs(), Addr(0x0777),
+                        IeeeAddress{0x01, 0x00, 0xee, 0xee, 0, 0x4b, 0x12, 0}, kTypeEndDevice);
+    Receive();
+    EXPECT_EQ(session->endDevices().findShortAddress("8001"), -1);
+    EXPECT_EQ(session->endDevices().findShortAddress("0777"), row);
+    ASSERT_GE(session->trends().find(Addr(0x0777)), 0);
+    EXPECT_EQ(session->trends().node(session->trends().find(Addr(0x0777))).ieeeText,
+              "00124b00eeee0001");
+}
+
 TEST_F(AdapterSessionTest, ClosePortEmptiesRowsAndHierarchyAndDropsQueuedFrames) {
     OpenAndDiscover();
     model.queueFrame(clock.nowMs(), 0x4D, {0x79, 0x6f, 0x01, 0xff});

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <random>
@@ -55,6 +56,53 @@ TEST(SampleSeries, HoldsSamplesAcrossBlocksAndFindsTimes) {
     // backwards.
     series.append(5, 7);
     EXPECT_EQ(series.back(), (Sample{1000 + 99990, 7}));
+}
+
+// A node with few samples costs little: the first block starts with room for 64 samples and
+// doubles up to 4,096, keeping every sample, summary and time as it grows; the blocks after it
+// are whole. Each size is checked against the samples appended.
+TEST(SampleSeries, TheFirstBlockGrowsFromSixtyFourSamplesAndKeepsThemAll) {
+    struct Case {
+        std::size_t samples;
+        std::size_t maxBytes;
+    };
+    for (const Case c :
+         {Case{1, 1023}, Case{64, 1023}, Case{65, 2047}, Case{200, 4095}, Case{4095, 48 * 1024},
+          Case{4096, 48 * 1024}, Case{4097, 96 * 1024}, Case{9000, 144 * 1024}}) {
+        SCOPED_TRACE(c.samples);
+        SampleSeries series;
+        std::vector<Sample> kept;
+        std::mt19937 random(static_cast<unsigned>(c.samples));
+        for (std::size_t k = 0; k < c.samples; ++k) {
+            const Sample s{1000 + static_cast<std::int64_t>(k / 3) * 7,
+                           static_cast<std::uint16_t>(random() % 1000)};
+            series.append(s.timeMs, s.raw);
+            kept.push_back(s);
+        }
+        EXPECT_LE(series.memoryBytes(), c.maxBytes);
+        ASSERT_EQ(series.size(), c.samples);
+        for (std::size_t k = 0; k < c.samples; ++k)
+            ASSERT_EQ(series.at(k), kept[k]) << k;
+        // The summaries of every run, across the sizes the first block had.
+        for (std::size_t first : {0u, 1u, 63u, 64u, 127u, 128u, 1000u, 4095u, 4096u}) {
+            if (first >= c.samples)
+                continue;
+            const auto [low, high] = series.minMaxIn(first, c.samples);
+            const auto begin = kept.begin() + static_cast<std::ptrdiff_t>(first);
+            const auto byRaw = [](const Sample& a, const Sample& b) { return a.raw < b.raw; };
+            EXPECT_EQ(low, static_cast<std::size_t>(std::min_element(begin, kept.end(), byRaw) -
+                                                    kept.begin()));
+            EXPECT_EQ(high, static_cast<std::size_t>(std::max_element(begin, kept.end(), byRaw) -
+                                                     kept.begin()));
+            const std::int64_t time = kept[first].timeMs + 1;
+            const auto found =
+                std::lower_bound(kept.begin(), kept.end(), time,
+                                 [](const Sample& s, std::int64_t t) { return s.timeMs < t; });
+            const auto expected = static_cast<std::size_t>(found - kept.begin());
+            EXPECT_EQ(series.lowerBound(time), expected);
+            EXPECT_EQ(series.lowerBoundFrom(time, first), expected);
+        }
+    }
 }
 
 // The search onward from a position finds what a search from the start finds, also where many

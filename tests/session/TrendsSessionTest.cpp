@@ -404,6 +404,64 @@ TEST_F(TrendsSessionTest, EveryAdcReplyIsASampleKeptUntilTheNextOpenPort) {
     EXPECT_EQ(trends.tickedNodes(), std::vector<ShortAddress>{Addr(0x1a2b)});
 }
 
+// A flood of ADC replies from short addresses nothing else knows makes at most 1,024 trend rows:
+// every reply is logged as always, the log says once that no more rows are made, and rows that
+// exist, discovered nodes and nodes that announce themselves keep taking samples. An announcement
+// makes a node known, which frees a place.
+TEST_F(TrendsSessionTest, NodesKnownOnlyFromAReplyHaveAtMost1024Rows) {
+    OpenAndDiscover();
+    QStringList log;
+    QObject::connect(session.get(), &AdapterSession::logLine,
+                     [&log](const QString& line, qint64) { log << line; });
+    const QString capLine = QStringLiteral(
+        "Trends: 1024 nodes are known only from their ADC replies, the most kept; replies from "
+        "further unknown nodes are logged but get no trend row");
+    for (int n = 0; n < 1100; ++n)
+        model.queueAdc(clock.nowMs(), Addr(static_cast<std::uint16_t>(0x8000 + n)), {0x00, 0x05});
+    Run(30'000);  // the line takes its time
+    TrendNodes& trends = session->trends();
+    EXPECT_EQ(trends.count(), 3 + 1024);
+    EXPECT_EQ(trends.find(Addr(0x8000 + 1023)), 3 + 1023);
+    EXPECT_EQ(trends.find(Addr(0x8000 + 1024)), -1);
+    ASSERT_EQ(log.size(), 1101);
+    EXPECT_EQ(log[1024], "\r\n8400 P0_0 ADC value:0005");
+    EXPECT_EQ(log[1025], capLine);
+    EXPECT_EQ(log.last(), "\r\n844b P0_0 ADC value:0005");
+
+    const IeeeAddress ieee{9, 9, 9, 9, 0, 0x4b, 0x12, 0};
+    model.queueAdc(clock.nowMs(), Addr(0x8000), {0x00, 0x06});
+    model.queueAdc(clock.nowMs(), Addr(0x1a2b), {0x00, 0x06});
+    model.queueAnnounce(clock.nowMs(), Addr(0x9999), ieee, kTypeRouter);
+    model.queueAdc(clock.nowMs(), Addr(0x9999), {0x00, 0x06});
+    model.queueAdc(clock.nowMs(), Addr(0x8000 + 1050), {0x00, 0x06});
+    Run(30'000);  // the line takes its time
+    EXPECT_EQ(Row(0x8000).samples.size(), 2u);
+    EXPECT_EQ(Row(0x1a2b).samples.size(), 1u);
+    EXPECT_EQ(Row(0x9999).samples.size(), 1u);
+    EXPECT_EQ(Row(0x9999).ieeeText, "00124b0009090909");
+    EXPECT_EQ(trends.find(Addr(0x8000 + 1050)), -1);
+    EXPECT_EQ(log.count(capLine), 1);
+
+    // Node 8001, known only from its reply, announces itself: the next unknown node gets a row.
+    model.queueAnnounce(clock.nowMs(), Addr(0x8001), IeeeAddress{1, 8, 8, 8, 0, 0x4b, 0x12, 0},
+                        kTypeRouter);
+    model.queueAdc(clock.nowMs(), Addr(0x8000 + 1051), {0x00, 0x07});
+    model.queueAdc(clock.nowMs(), Addr(0x8000 + 1052), {0x00, 0x07});
+    Run(30'000);  // the line takes its time
+    EXPECT_GE(trends.find(Addr(0x8000 + 1051)), 0);
+    EXPECT_EQ(trends.find(Addr(0x8000 + 1052)), -1);
+    EXPECT_EQ(log.count(capLine), 1);
+
+    // The next Open Port starts afresh, and says it again when the cap is reached again.
+    session->closePort();
+    OpenAndDiscover();
+    for (int n = 0; n < 1030; ++n)
+        model.queueAdc(clock.nowMs(), Addr(static_cast<std::uint16_t>(0x8000 + n)), {0x00, 0x05});
+    Run(30'000);  // the line takes its time
+    EXPECT_EQ(trends.count(), 3 + 1024);
+    EXPECT_EQ(log.count(capLine), 2);
+}
+
 // The scale columns edit Trends.ini: a section per IEEE address with scale, offset and unit;
 // Manager.ini is not touched; a value that is no number or a file that cannot be written is
 // reported and changes nothing.
