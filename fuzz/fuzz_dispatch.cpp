@@ -4,9 +4,9 @@
 // session's receiver, then one turn of the event loop dispatches them into the lists' rows, the
 // log and the received file.
 //
-// One core application and one session (no window) serve the whole run; its port stays open on
-// a simulated adapter with no nodes. Between inputs the rows, the log, the node table and the
-// received file are emptied, as Close Port and Open Port would leave them.
+// One core application and one session (no window) serve the whole run, its port open on a
+// simulated adapter with no nodes. Between inputs the session's Close Port and Open Port empty
+// the rows, the log and the node table, and the received file is removed.
 //
 // Checked after each input: each list's rows are exactly the rows its announcements make (no
 // IEEE address twice, every text as the row's node and stored settings give it); the log lines
@@ -87,7 +87,11 @@ struct Session {
                          [this](const QString&, qint64) { ++logged; });
         QObject::connect(session.get(), &AdapterSession::message,
                          [this](const SessionError&) { ++messages; });
-        // Open Port: the port, the discovery (it finds no nodes), then the receiver.
+        open();
+    }
+
+    // Open Port: the port, the discovery (it finds no nodes), then the receiver.
+    void open() {
         Require(!session->openPort("COM1", 1, 0, false).has_value());
         session->startDiscovery();
         Require(ports.advanceUntil([this] { return !session->jobRunning(); }, 60000));
@@ -96,16 +100,15 @@ struct Session {
         session->startReceiver();
     }
 
+    // Close Port and Open Port again, which empty the rows, the hierarchy, the trends, the log
+    // and the node table, and take the adapter's address list (none) anew; the capture and
+    // the received file go too.
     void reset() {
-        session->routers().clear();
-        session->endDevices().clear();
-        session->hierarchy().clear();
-        session->trends().clear();
-        session->log().clear();
+        session->closePort();
         session->clearCapture();  // the frame console's records and capture
-        session->nodeTable() = NodeTable{};
-        session->addressList() = AddressList{};
+        model.clearRecords();
         QFile::remove(receivedFile);
+        open();
         logged = 0;
         messages = 0;
     }
