@@ -90,14 +90,16 @@ struct Session {
         open();
     }
 
-    // Open Port: the port, the discovery (it finds no nodes), then the receiver.
+    // Open Port: the port and the receiver, and the adapter's address list (it lists no nodes),
+    // as a discovery would take it, through the session's dispatch. (The discovery itself is
+    // fuzz_discovery's; here it would only cost time.)
     void open() {
         Require(!session->openPort("COM1", 1, 0, false).has_value());
-        session->startDiscovery();
-        Require(ports.advanceUntil([this] { return !session->jobRunning(); }, 60000));
-        QCoreApplication::sendPostedEvents();
-        Require(session->isOpen());
         session->startReceiver();
+        model.queueFrame(clock.nowMs(), CMD_ADDRESS_LIST, {0});
+        ports.pump();
+        QCoreApplication::sendPostedEvents();
+        Require(session->isOpen() && session->addressList().count == 0);
     }
 
     // Close Port and Open Port again, which empty the rows, the hierarchy, the trends, the log
