@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "link/Request.h"
 #include "protocol/Commands.h"
 
 namespace pellicor {
@@ -24,60 +25,47 @@ std::optional<AdapterPortError> IdentityReader::start(const std::string& portNam
                                                       const LineSettings& settings,
                                                       std::span<std::uint8_t> reply, Done done) {
     stop();
-    port_ = ports_.createDevice();
-    if (!port_->open(portName)) {
-        const int code = port_->lastError();
-        port_.reset();
+    auto run = std::make_unique<Run>();
+    run->port = ports_.createDevice();
+    if (!run->port->open(portName)) {
+        const int code = run->port->lastError();
         return AdapterPortError{code, QStringLiteral("open port %1 error %2 ")
                                           .arg(QString::fromStdString(portName))
                                           .arg(code)};
     }
-    port_->configure(settings);
-    DiscardPendingInput(*port_);
+    run->port->configure(settings);
+    DiscardPendingInput(*run->port);
 
-    portName_ = portName;
-    reply_ = reply;
-    std::fill(reply_.begin(), reply_.end(), std::uint8_t{0});
-    filled_ = 0;
-    received_ = 0;
-    lost_ = false;
-    done_ = std::move(done);
+    run->portName = portName;
+    run->reply = reply;
+    std::fill(reply.begin(), reply.end(), std::uint8_t{0});
+    run->done = std::move(done);
+    // The device closes itself when it goes away; the reading ends there.
+    run->port->setLostHandler([stop = &run->stop] { stop->stop(JobEnd::PortLost); });
+    previous_ = std::move(run_);
+    run_ = std::move(run);
     running_ = true;
-    // The device closes itself when it goes away; the reading only notes it.
-    port_->setLostHandler([this] { lost_ = true; });
-    port_->setArrivalHandler([this] { OnArrival(); });
-    timer_ = clock_.callAfter(kIdentityReadMs, [this] {
-        timer_ = 0;
-        Finish();
-    });
-    port_->write(IdentifyRequest());  // a failed write shows as no answer
+    run_->task = Read(*run_);  // runs until its wait: the request is written
     return std::nullopt;
 }
 
-void IdentityReader::OnArrival() {
-    if (!running_ || !port_)
-        return;
-    // Everything that has arrived is taken off the line; what does not fit the buffer is dropped.
-    while (auto byte = port_->readByte(0)) {
-        ++received_;
-        if (filled_ < reply_.size())
-            reply_[filled_++] = *byte;
-    }
-}
-
-void IdentityReader::Finish() {
-    if (!running_)
-        return;
-    OnArrival();  // bytes in by now that no arrival has reported yet
-    Release();
+QCoro::Task<> IdentityReader::Read(Run& run) {
+    const Answer answer =
+        co_await Request(RequestLink{*run.port, clock_, run.stop}, IdentifyRequest(),
+                         ReplyMatch::RawFor(run.reply.size()), kIdentityReadMs);
+    if (run.stop.stopped() && run.stop.reason() != JobEnd::PortLost)
+        co_return;  // stopped: no report
+    Release(run);
+    running_ = false;
+    std::copy(answer.raw.begin(), answer.raw.end(), run.reply.begin());
     IdentityReading reading;
-    reading.portName = portName_;
-    reading.identity = DecodeIdentity(reply_);
-    reading.bytes = received_;
-    reading.portLost = lost_;
-    // The handler may start the next reading: it runs on a copy.
-    const Done done = std::move(done_);
-    done_ = nullptr;
+    reading.portName = run.portName;
+    reading.identity = DecodeIdentity(run.reply);
+    reading.bytes = answer.received;
+    reading.portLost = run.stop.reason() == JobEnd::PortLost;
+    // The handler may start the next reading: nothing of this one is touched after it.
+    const Done done = std::move(run.done);
+    run.done = nullptr;
     if (done)
         done(reading);
 }
@@ -85,20 +73,17 @@ void IdentityReader::Finish() {
 void IdentityReader::stop() {
     if (!running_)
         return;
-    if (timer_ != 0)
-        clock_.cancel(timer_);
-    Release();
-    done_ = nullptr;
+    running_ = false;
+    run_->done = nullptr;
+    run_->stop.stop(JobEnd::Cancelled);  // the request ends at once; the reading reports nothing
+    Release(*run_);
 }
 
-void IdentityReader::Release() {
-    running_ = false;
-    timer_ = 0;
-    if (port_) {
-        port_->setArrivalHandler({});
-        port_->setLostHandler({});
-        port_->close();
-        port_.reset();
+void IdentityReader::Release(Run& run) {
+    if (run.port) {
+        run.port->setArrivalHandler({});
+        run.port->setLostHandler({});
+        run.port->close();
     }
 }
 

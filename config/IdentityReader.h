@@ -6,9 +6,11 @@
 // reply buffer from offset 0, what does not fit it is dropped. When the second is over the port is
 // closed and the reading is reported: the decoded identity, or none when no device answered.
 //
-// Nothing blocks: start() returns once the request is written, and the report comes from a Clock
-// timer. A port that goes away meanwhile is closed by its device; the reading then says so.
+// Nothing blocks: start() returns once the request is written, and the reading runs as a
+// request (link/Request.h) whose raw reply lasts the second. A port that goes away meanwhile is
+// closed by its device; the reading ends then and says so.
 
+#include <QCoroTask>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include <string>
 
 #include "link/Clock.h"
+#include "link/Job.h"
 #include "link/PortDevice.h"
 #include "link/SessionError.h"
 #include "protocol/Identity.h"
@@ -70,21 +73,26 @@ class IdentityReader {
     void stop();
 
   private:
-    void OnArrival();
-    void Finish();
-    void Release();
+    // One reading: its port, its stop switch (a lost port stops it too) and its coroutine.
+    struct Run {
+        std::unique_ptr<PortDevice> port;
+        std::string portName;
+        std::span<std::uint8_t> reply;
+        JobStop stop;
+        Done done;
+        QCoro::Task<> task;
+    };
+
+    QCoro::Task<> Read(Run& run);
+    static void Release(Run& run);
 
     PortProvider& ports_;
     Clock& clock_;
-    std::unique_ptr<PortDevice> port_;
-    std::string portName_;
-    std::span<std::uint8_t> reply_;
-    std::size_t filled_ = 0;
-    std::size_t received_ = 0;
     bool running_ = false;
-    bool lost_ = false;
-    Clock::TimerId timer_ = 0;
-    Done done_;
+    std::unique_ptr<Run> run_;
+    // The reading before: its coroutine may still be on its way out (its report starts the next
+    // reading), so it is destroyed only when the next one starts.
+    std::unique_ptr<Run> previous_;
 };
 
 }  // namespace pellicor
