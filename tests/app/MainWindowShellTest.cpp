@@ -303,7 +303,8 @@ TEST_F(MainWindowShellTest, ClosePortEmptiesListsLogAndStatusAndKeepsThePortList
     EXPECT_EQ(Caption(), "Open Port");
     EXPECT_EQ(RowCount(dlg.routerList()), 0);
     EXPECT_EQ(RowCount(dlg.endDeviceList()), 0);
-    EXPECT_EQ(dlg.routerList()->model()->columnCount(), dlg.endDeviceList()->model()->columnCount());
+    EXPECT_EQ(dlg.routerList()->model()->columnCount(),
+              dlg.endDeviceList()->model()->columnCount());
     EXPECT_EQ(Log(), "");
     EXPECT_EQ(dlg.StatusText(), "");
     EXPECT_EQ(dlg.nodeTable().nodeCount, 0);
@@ -513,8 +514,8 @@ TEST_F(MainWindowShellTest, ListClicksReachTheirHandlers) {
 // the box shows (a chosen port, a typed path, nothing) stays.
 TEST_F(MainWindowShellTest, ThePortListIsReadAgainEachTimeItDropsDown) {
     ports_.addPort("ttyUSB0", nullptr);
-    Window();
-    ZigBeeNodeConfig config(Environment{&ports_, &clock_, &prompts_, {}});
+    CPellicorDlg& window = Window();
+    ZigBeeNodeConfig config(Environment{&ports_, &clock_, &prompts_, {}}, window.session());
     QCoreApplication::sendPostedEvents(&config, QEvent::MetaCall);
     struct Case {
         const char* name;
