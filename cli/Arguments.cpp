@@ -12,7 +12,7 @@ QString SeeHelp(const QString& command) {
                              : QStringLiteral("see 'pellicor-cli %1 --help'").arg(command);
 }
 
-// The command's option of this long name, or of this short one.
+// The command's option of this long name ("port"), or of this short one ('p').
 const OptionSpec* FindOption(const CommandSpec& spec, const QString& name) {
     for (const auto* rows : {&spec.options, &spec.alsoAccepted}) {
         for (const OptionSpec& option : *rows) {
