@@ -35,6 +35,7 @@ constexpr double kMostSeconds = 4294967;
 // A number of seconds above 0 and at most kMostSeconds; otherwise the reason. "inf" and "nan"
 // are no numbers of seconds.
 QString Seconds(const QString& option, const QString& value, std::optional<double>* seconds) {
+    seconds->reset();
     bool ok = false;
     const double number = value.toDouble(&ok);
     if (!ok || !std::isfinite(number) || !(number > 0))
