@@ -534,6 +534,9 @@ const std::vector<OptionSpec>& CommonOptionSpecs() {
     return options;
 }
 
+namespace {
+
+// "-p, --port PORT", as the help shows it.
 QString OptionLabel(const OptionSpec& option) {
     QString label;
     if (option.shortName != 0)
@@ -543,6 +546,8 @@ QString OptionLabel(const OptionSpec& option) {
         label += QLatin1Char(' ') + QLatin1String(option.valueName);
     return label;
 }
+
+}  // namespace
 
 int OptionHelpColumn(const std::vector<OptionSpec>& options) {
     qsizetype longest = 0;

@@ -73,8 +73,6 @@ const std::vector<OptionSpec>& CommonOptionSpecs();
 QString OptionHelpLines(const OptionSpec& option, int column);
 // The column where a list of these options' descriptions starts.
 int OptionHelpColumn(const std::vector<OptionSpec>& options);
-// "-p, --port PORT", as the help shows it.
-QString OptionLabel(const OptionSpec& option);
 
 // The bash completion script of pellicor-cli, as installed under
 // bash-completion/completions/pellicor-cli.
