@@ -103,7 +103,10 @@ void CPellicorDlg::OpenHistory() {
 }
 
 CPellicorDlg::CPellicorDlg(const Environment& env, QWidget* parent)
-    : TemplateDialog(102, parent), env_(env), session_(*env_.ports, *env_.clock, env_.files) {
+    : TemplateDialog(102, parent),
+      env_(env),
+      session_(*env_.ports, *env_.clock, env_.files),
+      selection_(session_.hierarchy(), session_.routers(), session_.endDevices()) {
     icon_ = LoadIconResource(kIconApplication);
     setWindowIcon(icon_);
     portOpenFlag_ = 0;
@@ -121,6 +124,7 @@ CPellicorDlg::CPellicorDlg(const Environment& env, QWidget* parent)
     ConnectMessageMap();
     ConnectViews();
     OnInitDialog();
+    ConnectSelection();
 
     // Without a folder for Manager.ini or FileRecive.txt the user hears it once, when the window
     // has come up; every save that then cannot be made says so again.
@@ -146,6 +150,11 @@ CPellicorDlg::~CPellicorDlg() {
     closing_ = true;
     CancelJob();
     session_.releasePort();
+    // The views go before what they show and follow (the session's models, the node selection).
+    for (auto& [id, view] : views_) {
+        delete view;
+        view = nullptr;
+    }
 }
 
 // What the session tells: status texts, messages (shown at once, so the session waits, as the

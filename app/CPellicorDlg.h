@@ -22,6 +22,7 @@
 #include "protocol/Commands.h"
 #include "session/AdapterSession.h"
 #include "ui/MessageLog.h"
+#include "ui/NodeSelection.h"
 #include "ui/TemplateDialog.h"
 #include "watch/HistoryRecorder.h"
 #include "watch/HistoryStore.h"
@@ -107,12 +108,12 @@ class CPellicorDlg : public TemplateDialog {
     void OnEndDeviceListClick();
     void OnRouterListActivate();
     void OnEndDeviceListActivate();
-    // For the views: the row chosen as a click on it chooses it (selected and scrolled into view;
-    // its list becomes the destination of Digital and ADC while a port is open), and opened as a
-    // double click opens it (the device editor on it).
-    void SelectNodeRow(NodeList list, int row);
-    void OpenNodeRow(NodeList list, int row);
     QTreeView* listView(NodeList list) const;
+    // The node selected in the lists and the views of the network. The lists set it when a row
+    // becomes current; a node chosen in another view is chosen in the lists as a click on its row
+    // (selected and scrolled into view; its list becomes the destination of Digital and ADC
+    // while a port is open), and opening it opens the device editor on that row.
+    NodeSelection& nodeSelection() { return selection_; }
 
     // ---- Node settings store ----
     int LoadNodeRow(std::uint8_t deviceType, int row, const QString& ieeeText);
@@ -178,6 +179,10 @@ class CPellicorDlg : public TemplateDialog {
     void ConnectMessageMap();
     void ConnectSession();
     void ConnectViews();
+    // The lists set the node selection and follow it (app/MainWindowListViews.cpp).
+    void ConnectSelection();
+    // Chooses the selected node's row as a click on it does; false when it has none.
+    bool ChooseSelectedRow();
     // A session job has started: the controls every job holds back and the job's own inputs (the
     // controls it took its settings from) are disabled, its progress shows as it reports.
     void BeginJob(JobKind kind);
@@ -198,6 +203,8 @@ class CPellicorDlg : public TemplateDialog {
 
     Environment env_;
     AdapterSession session_;
+    NodeSelection selection_;
+    bool followingSelection_ = false;  // a list is being moved to the selection: it sets nothing
     std::unique_ptr<HistoryStore> history_;
     std::unique_ptr<HistoryRecorder> historyRecorder_;
     int portOpenFlag_ = 0;

@@ -1,5 +1,6 @@
 #include "app/FrameConsoleWindow.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include "app/CPellicorDlg.h"
+#include "app/Views.h"
 #include "capture/FrameConsoleModel.h"
 #include "capture/FrameText.h"
 #include "capture/Pcapng.h"
@@ -68,6 +70,7 @@ FrameConsoleWindow::FrameConsoleWindow(CPellicorDlg& owner)
       owner_(owner),
       session_(owner.session()),
       prompts_(owner.env().prompts) {
+    InstallViewAccessibility();
     setWindowTitle(QStringLiteral("Frames"));
     setAttribute(Qt::WA_DeleteOnClose, false);
 
@@ -75,7 +78,7 @@ FrameConsoleWindow::FrameConsoleWindow(CPellicorDlg& owner)
 
     // Filters, search and pause.
     auto* filters = new QHBoxLayout;
-    auto* directionLabel = new QLabel(QStringLiteral("&Direction:"), this);
+    auto* directionLabel = new QLabel(QStringLiteral("D&irection:"), this);
     direction_ = new QComboBox(this);
     direction_->addItem(QStringLiteral("Both directions"));
     direction_->addItem(DirectionText(RecordDirection::ToAdapter));
@@ -91,7 +94,15 @@ FrameConsoleWindow::FrameConsoleWindow(CPellicorDlg& owner)
                           code);
     }
     commandLabel->setBuddy(command_);
-    auto* nodeLabel = new QLabel(QStringLiteral("&Node:"), this);
+    // The boxes are as wide as their longest item where there is room, and may shrink to a few
+    // characters (their lists still show every item whole), so the window fits a small screen.
+    for (QComboBox* box : {direction_, command_}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(8);
+        box->setMinimumWidth(box->minimumSizeHint().width());
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    }
+    auto* nodeLabel = new QLabel(QStringLiteral("N&ode:"), this);
     node_ = new QLineEdit(this);
     node_->setPlaceholderText(QStringLiteral("short address"));
     node_->setValidator(new QRegularExpressionValidator(
@@ -117,6 +128,7 @@ FrameConsoleWindow::FrameConsoleWindow(CPellicorDlg& owner)
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setWordWrap(false);
+    table_->setTabKeyNavigation(false);  // the arrows move in the table, Tab leaves it
     table_->setItemDelegate(new AttentionDelegate(table_));
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -127,11 +139,11 @@ FrameConsoleWindow::FrameConsoleWindow(CPellicorDlg& owner)
 
     // The typed frame, its preview and the message line.
     auto* typedRow = new QHBoxLayout;
-    auto* typedLabel = new QLabel(QStringLiteral("&Frame (hex):"), this);
+    auto* typedLabel = new QLabel(QStringLiteral("F&rame (hex):"), this);
     typed_ = new QLineEdit(this);
     typed_->setPlaceholderText(QStringLiteral("command code and payload, for example 4D 79 6F"));
     typedLabel->setBuddy(typed_);
-    send_ = new QPushButton(QStringLiteral("S&end"), this);
+    send_ = new QPushButton(QStringLiteral("Sen&d"), this);
     typedRow->addWidget(typedLabel);
     typedRow->addWidget(typed_, 1);
     typedRow->addWidget(send_);
@@ -144,7 +156,6 @@ FrameConsoleWindow::FrameConsoleWindow(CPellicorDlg& owner)
     message_->setTextFormat(Qt::PlainText);  // a capture's comments and file names as they are
     message_->setWordWrap(true);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    message_->setAccessibleName(QStringLiteral("Console message"));
     layout->addWidget(message_);
 
     BuildMenus();
@@ -175,7 +186,7 @@ FrameConsoleWindow::FrameConsoleWindow(CPellicorDlg& owner)
 
     UpdatePreview();
     UpdateSendState(session_.jobRunning());
-    resize(1200, 560);
+    SetUpView(*this, table_, QSize(1200, 560), closeAction_);
 }
 
 FrameConsoleWindow::~FrameConsoleWindow() = default;
@@ -197,12 +208,12 @@ void FrameConsoleWindow::BuildMenus() {
     liveAction_ = add(file, QStringLiteral("&Live Frames"), QKeySequence(QStringLiteral("Ctrl+L")),
                       [this] { showLive(); });
     file->addSeparator();
-    add(file, QStringLiteral("C&lear Capture"), QKeySequence(), [this] {
+    add(file, QStringLiteral("Cl&ear Capture"), QKeySequence(), [this] {
         session_.clearCapture();
         ShowMessage(QStringLiteral("The capture was cleared."));
     });
     file->addSeparator();
-    add(file, QStringLiteral("&Close"), QKeySequence::Close, [this] { close(); });
+    closeAction_ = add(file, QStringLiteral("&Close"), QKeySequence(), [this] { close(); });
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
     add(edit, QStringLiteral("&Copy as Hex"), QKeySequence::Copy, [this] { copyAsHex(); });
     add(edit, QStringLiteral("&Find…"), QKeySequence::Find, [this] {
@@ -384,11 +395,14 @@ void FrameConsoleWindow::UpdatePreview() {
     const TypedFrame parsed = ParseTypedFrame(typed_->text());
     if (typed_->text().trimmed().isEmpty()) {
         preview_->setText(QString());
+        ShowAsError(*preview_, false);
         return;
     }
+    // A refusal shows here, once, as an error; Send does not repeat it on the message line.
     preview_->setText(parsed.error.isEmpty()
                           ? QStringLiteral("Goes out as: %1").arg(HexText(parsed.frame))
                           : parsed.error);
+    ShowAsError(*preview_, !parsed.error.isEmpty());
 }
 
 void FrameConsoleWindow::UpdateSendState(bool running) {
@@ -399,7 +413,11 @@ void FrameConsoleWindow::UpdateSendState(bool running) {
 void FrameConsoleWindow::sendTypedFrame() {
     const TypedFrame parsed = ParseTypedFrame(typed_->text());
     if (!parsed.error.isEmpty()) {
-        ShowMessage(parsed.error);
+        // The preview says why already: it is said again to a screen reader, not printed twice.
+        ShowMessage({});
+        typed_->setFocus();
+        QAccessibleEvent again(preview_, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&again);
         return;
     }
     switch (session_.sendTypedFrame(parsed.frame)) {
@@ -407,19 +425,21 @@ void FrameConsoleWindow::sendTypedFrame() {
             ShowMessage(QStringLiteral("Sent %1.").arg(HexText(parsed.frame)));
             break;
         case TypedSend::JobRunning:
-            ShowMessage(QStringLiteral("Held back: a job is running; send it when it has ended."));
+            ShowMessage(QStringLiteral("Held back: a job is running; send it when it has ended."),
+                        true);
             break;
         case TypedSend::PortClosed:
-            ShowMessage(QStringLiteral("Refused: the port is not open."));
+            ShowMessage(QStringLiteral("Refused: the port is not open."), true);
             break;
         case TypedSend::WriteFailed:
-            ShowMessage(QStringLiteral("writefile error"));
+            ShowMessage(QStringLiteral("writefile error"), true);
             break;
     }
 }
 
-void FrameConsoleWindow::ShowMessage(const QString& text) {
+void FrameConsoleWindow::ShowMessage(const QString& text, bool error) {
     message_->setText(text);
+    ShowAsError(*message_, error);
 }
 
 }  // namespace pellicor

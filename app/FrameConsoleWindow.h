@@ -59,7 +59,8 @@ class FrameConsoleWindow final : public QWidget {
     void ApplyFilter();
     void UpdatePreview();
     void UpdateSendState(bool jobRunning);
-    void ShowMessage(const QString& text);
+    // The message line; `error`: in the error colour (the text says so in words).
+    void ShowMessage(const QString& text, bool error = false);
     void Show(FrameConsoleModel* model);
 
     CPellicorDlg& owner_;
@@ -79,7 +80,8 @@ class FrameConsoleWindow final : public QWidget {
     QLabel* preview_ = nullptr;
     QLabel* message_ = nullptr;
     QAction* liveAction_ = nullptr;
-    bool follow_ = true;  // the table was at its end before rows came
+    QAction* closeAction_ = nullptr;  // File > Close: Ctrl+W and Escape
+    bool follow_ = true;              // the table was at its end before rows came
 };
 
 }  // namespace pellicor

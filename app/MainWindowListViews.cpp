@@ -1,5 +1,6 @@
 // The Router list (1011) and the End Device list (1007): views of the session's rows, their
-// columns, and the selection state the other handlers read.
+// columns, the selection state the other handlers read, and how they set and follow the node
+// selection they share with the views of the network.
 
 #include <QHeaderView>
 #include <QTreeView>
@@ -77,26 +78,53 @@ QTreeView* CPellicorDlg::listView(NodeList list) const {
     return list == NodeList::EndDevices ? endDeviceList() : routerList();
 }
 
-void CPellicorDlg::SelectNodeRow(NodeList list, int row) {
-    QTreeView* view = listView(list);
-    if (!HasRow(view, row))
-        return;
-    SelectRow(view, row);
-    view->scrollTo(view->model()->index(row, 0));
-    if (list == NodeList::EndDevices)
+void CPellicorDlg::ConnectSelection() {
+    // A row that becomes current (by mouse or keyboard) selects its node; the window's own moves
+    // of a list to the selection do not.
+    for (const NodeList list : {NodeList::Routers, NodeList::EndDevices}) {
+        QTreeView* view = listView(list);
+        connect(view->selectionModel(), &QItemSelectionModel::currentChanged, &selection_,
+                [this, list, view](const QModelIndex& current) {
+                    if (followingSelection_ || !current.isValid())
+                        return;
+                    selection_.selectRow(list, current.row(), view);
+                });
+    }
+    // A node chosen in another view is chosen in the lists as a click on its row; a list's own
+    // choice leaves the other list's row as it is.
+    connect(&selection_, &NodeSelection::changed, this, [this](const QObject* by) {
+        if (by != routerList() && by != endDeviceList())
+            ChooseSelectedRow();
+    });
+    // Opening the node opens the device editor on its row, port open or not.
+    connect(&selection_, &NodeSelection::openRequested, this, [this] {
+        const auto row = selection_.row();
+        if (!row || !ChooseSelectedRow())
+            return;
+        if (row->list == NodeList::EndDevices)
+            OnEndDeviceListActivate();
+        else
+            OnRouterListActivate();
+    });
+}
+
+bool CPellicorDlg::ChooseSelectedRow() {
+    const auto row = selection_.row();
+    if (!row)
+        return false;
+    QTreeView* view = listView(row->list);
+    if (!HasRow(view, row->row))
+        return false;
+    const bool wasFollowing = followingSelection_;
+    followingSelection_ = true;
+    SelectRow(view, row->row);
+    followingSelection_ = wasFollowing;
+    view->scrollTo(view->model()->index(row->row, 0));
+    if (row->list == NodeList::EndDevices)
         OnEndDeviceListClick();
     else
         OnRouterListClick();
-}
-
-void CPellicorDlg::OpenNodeRow(NodeList list, int row) {
-    if (!HasRow(listView(list), row))
-        return;
-    SelectNodeRow(list, row);
-    if (list == NodeList::EndDevices)
-        OnEndDeviceListActivate();
-    else
-        OnRouterListActivate();
+    return true;
 }
 
 }  // namespace pellicor

@@ -1,5 +1,7 @@
 #include "app/NetworkMapWindow.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -18,6 +20,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -30,12 +33,15 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include "app/CPellicorDlg.h"
 #include "app/MapDrawing.h"
+#include "app/Views.h"
 #include "network/HierarchyModel.h"
 #include "nodes/FileErrors.h"
 #include "session/AdapterSession.h"
+#include "ui/NodeSelection.h"
 #include "ui/PlainText.h"
 #include "ui/Prompts.h"
 
@@ -58,6 +64,11 @@ int NodeOfIndex(const QModelIndex& index) {
     if (!index.isValid())
         return MapDrawing::kNoNode;
     return index.data(HierarchyModel::IsAdapterRole).toBool() ? -1 : HierarchyModel::nodeOf(index);
+}
+
+// The selection's node as the drawing numbers it.
+int ShownNode(int selected) {
+    return selected == NodeSelection::kNone ? MapDrawing::kNoNode : selected;
 }
 
 QString NodeName(const HierarchyModel& hierarchy, int node) {
@@ -104,8 +115,12 @@ class MapView final : public QGraphicsView {
         std::function<int()> selected;
     };
 
-    MapView(QGraphicsScene* scene, const MapDrawing& drawing, Handlers handlers, QWidget* parent)
-        : QGraphicsView(scene, parent), drawing_(drawing), handlers_(std::move(handlers)) {
+    MapView(QGraphicsScene* scene, const MapDrawing& drawing, const HierarchyModel& hierarchy,
+            Handlers handlers, QWidget* parent)
+        : QGraphicsView(scene, parent),
+          drawing_(drawing),
+          hierarchy_(hierarchy),
+          handlers_(std::move(handlers)) {
         setDragMode(ScrollHandDrag);
         setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         setTransformationAnchor(AnchorUnderMouse);
@@ -167,22 +182,166 @@ class MapView final : public QGraphicsView {
         return QGraphicsView::viewportEvent(event);
     }
 
+  public:
+    const MapDrawing& drawing() const { return drawing_; }
+    const HierarchyModel& hierarchy() const { return hierarchy_; }
+    int selected() const { return handlers_.selected(); }
+
   private:
     const MapDrawing& drawing_;
+    const HierarchyModel& hierarchy_;
     Handlers handlers_;
 };
 
+// A box of the drawing to assistive tools: named and described as the outline's item of the same
+// node (the hierarchy's accessible texts), where it is drawn on the screen, selected with it.
+class MapBoxInterface final : public QAccessibleInterface {
+  public:
+    MapBoxInterface(MapView* view, int node) : view_(view), node_(node) {}
+
+    int node() const { return node_; }
+    bool isValid() const override {
+        return view_ != nullptr && view_->drawing().boxOf(node_) != nullptr;
+    }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override {
+        return view_ != nullptr ? view_->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(view_.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        if (!isValid())
+            return {};
+        switch (t) {
+            case QAccessible::Name:
+                return view_->hierarchy().accessibleName(node_);
+            case QAccessible::Description:
+                return view_->hierarchy().accessibleDescription(node_);
+            default:
+                return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid())
+            return {};
+        const QRect shown = view_->mapFromScene(view_->drawing().boxOf(node_)->rect).boundingRect();
+        return {view_->viewport()->mapToGlobal(shown.topLeft()), shown.size()};
+    }
+    QAccessible::Role role() const override { return QAccessible::Graphic; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.selectable = true;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        state.selected = view_->selected() == node_;
+        state.focused = state.selected && view_->hasFocus();
+        const QRect shown = view_->mapFromScene(view_->drawing().boxOf(node_)->rect).boundingRect();
+        state.offscreen = !view_->viewport()->rect().intersects(shown);
+        return state;
+    }
+
+  private:
+    QPointer<MapView> view_;
+    int node_;
+};
+
+// The drawing to assistive tools: a canvas whose children are its scroll bars and then its boxes,
+// in the drawing's order.
+class MapViewInterface final : public QAccessibleWidget {
+  public:
+    explicit MapViewInterface(MapView* view)
+        : QAccessibleWidget(view, QAccessible::Canvas), view_(view) {}
+    ~MapViewInterface() override {
+        for (const auto& [node, id] : boxes_)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override {
+        return QAccessibleWidget::childCount() + static_cast<int>(view_->drawing().boxes().size());
+    }
+    QAccessibleInterface* child(int index) const override {
+        const int widgets = QAccessibleWidget::childCount();
+        if (index < widgets)
+            return QAccessibleWidget::child(index);
+        const auto& boxes = view_->drawing().boxes();
+        const auto at = static_cast<std::size_t>(index - widgets);
+        return at < boxes.size() ? box(boxes[at].node) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (const auto* shown = dynamic_cast<const MapBoxInterface*>(child)) {
+            const auto& boxes = view_->drawing().boxes();
+            for (std::size_t k = 0; k < boxes.size(); ++k) {
+                if (boxes[k].node == shown->node())
+                    return QAccessibleWidget::childCount() + static_cast<int>(k);
+            }
+            return -1;
+        }
+        return QAccessibleWidget::indexOfChild(child);
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint inView = view_->viewport()->mapFromGlobal(QPoint(x, y));
+        if (view_->viewport()->rect().contains(inView)) {
+            const int node = view_->drawing().nodeAt(view_->mapToScene(inView));
+            if (node != MapDrawing::kNoNode)
+                return box(node);
+        }
+        return QAccessibleWidget::childAt(x, y);
+    }
+
+    // The box's interface, made once and kept (with the cache's id) while the view lives.
+    QAccessibleInterface* box(int node) const {
+        const auto found = boxes_.find(node);
+        if (found != boxes_.end())
+            return QAccessible::accessibleInterface(found->second);
+        auto* made = new MapBoxInterface(view_, node);
+        boxes_[node] = QAccessible::registerAccessibleInterface(made);
+        return made;
+    }
+
+  private:
+    MapView* view_;
+    mutable std::map<int, QAccessible::Id> boxes_;
+};
+
+QAccessibleInterface* MapViewFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("QGraphicsView")) {
+        if (auto* view = dynamic_cast<MapView*>(object))
+            return new MapViewInterface(view);
+    }
+    return nullptr;
+}
+
 NetworkMapWindow::NetworkMapWindow(CPellicorDlg& owner)
-    : owner_(owner), session_(owner.session()), selected_(MapDrawing::kNoNode) {
+    : owner_(owner),
+      session_(owner.session()),
+      nodeSelection_(owner.nodeSelection()),
+      selected_(MapDrawing::kNoNode) {
+    // Before the window's name and the drawing's view are made: an interface is kept once asked
+    // for, and setting a name asks for it.
+    InstallViewAccessibility();
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(MapViewFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     setWindowTitle(QStringLiteral("Network Map"));
     setAccessibleName(QStringLiteral("Network Map"));
     drawing_ = std::make_unique<MapDrawing>(session_.hierarchy(), font());
     BuildControls();
     ConnectModel();
-    ConnectLists();
+    ConnectSelection();
     Relayout();
     ShowCount();
-    resize(1000, 600);
+    ShowSelected(ShownNode(nodeSelection_.node()));  // what was chosen before the window opened
+    SetUpView(*this, outline_, QSize(1000, 600));
 }
 
 NetworkMapWindow::~NetworkMapWindow() = default;
@@ -247,7 +406,7 @@ void NetworkMapWindow::BuildControls() {
     scene_ = new QGraphicsScene(this);
     item_ = new MapItem(*drawing_, selected_);
     scene_->addItem(item_);
-    view_ = new MapView(scene_, *drawing_,
+    view_ = new MapView(scene_, *drawing_, session_.hierarchy(),
                         MapView::Handlers{
                             .choose = [this](int node) { chooseNode(node); },
                             .open = [this](int node) { openNode(node); },
@@ -268,16 +427,9 @@ void NetworkMapWindow::BuildControls() {
 
     status_ = new QLabel(this);
     status_->setTextFormat(Qt::PlainText);  // file names as they are
-    status_->setAccessibleName(QStringLiteral("Map status"));
+    // Read as the text it shows (a name of its own would be read in its place).
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(status_);
-
-    // Escape closes the window (it is kept, with its place and size, for the next time).
-    auto* close = new QAction(this);
-    close->setShortcut(QKeySequence(Qt::Key_Escape));
-    close->setShortcutContext(Qt::WindowShortcut);
-    connect(close, &QAction::triggered, this, &QWidget::close);
-    addAction(close);
 
     setTabOrder(outline_, view_);
 }
@@ -311,36 +463,25 @@ void NetworkMapWindow::ConnectModel() {
     });
     connect(&model, &QAbstractItemModel::modelReset, this, [this] {
         modelChanging_ = false;
-        selected_ = MapDrawing::kNoNode;
         message_.clear();
         outline_->expandAll();
         Relayout();
     });
 }
 
-void NetworkMapWindow::ConnectLists() {
-    // Selecting a row selects its node.
-    for (const NodeList list : {NodeList::Routers, NodeList::EndDevices}) {
-        QTreeView* view = owner_.listView(list);
-        if (view == nullptr || view->selectionModel() == nullptr)
-            continue;
-        connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                [this, list](const QModelIndex& current) {
-                    if (syncing_ || !current.isValid())
-                        return;
-                    const int node = session_.nodeOfRow(list, current.row());
-                    ShowSelected(node >= 0 ? node : MapDrawing::kNoNode);
-                });
-    }
-    // Choosing a node in the outline (mouse or keyboard) acts as a click on its row; the
-    // outline's own moves while rows leave do not.
+void NetworkMapWindow::ConnectSelection() {
+    // The outline and the drawing show the node selected here or elsewhere (by a list's row).
+    connect(&nodeSelection_, &NodeSelection::changed, this,
+            [this] { ShowSelected(ShownNode(nodeSelection_.node())); });
+    // Choosing a node in the outline (mouse or keyboard) selects it; the outline's own moves
+    // while rows leave do not.
     connect(outline_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (syncing_ || modelChanging_)
                     return;
                 const int node = NodeOfIndex(current);
                 if (node == MapDrawing::kNoNode) {
-                    ShowSelected(node);
+                    nodeSelection_.clear(this);
                     return;
                 }
                 chooseNode(node);
@@ -348,12 +489,6 @@ void NetworkMapWindow::ConnectLists() {
 }
 
 void NetworkMapWindow::Relayout() {
-    if (selected_ >= 0) {
-        const auto& nodes = session_.hierarchy().nodes();
-        if (selected_ >= static_cast<int>(nodes.size()) ||
-            !nodes[static_cast<std::size_t>(selected_)].present)
-            selected_ = MapDrawing::kNoNode;
-    }
     drawing_->relayout();
     item_->changed();
     scene_->setSceneRect(drawing_->bounds());
@@ -396,19 +531,23 @@ void NetworkMapWindow::ShowSelected(int node) {
     if (const MapDrawing::Box* box = drawing_->boxOf(selected_))
         view_->ensureVisible(box->rect, 24, 24);
     item_->update();
+    // The drawing's selected box, for assistive tools following the drawing.
+    if (QAccessible::isActive() && drawing_->boxOf(selected_) != nullptr) {
+        if (auto* face =
+                dynamic_cast<MapViewInterface*>(QAccessible::queryAccessibleInterface(view_))) {
+            QAccessibleEvent selection(face->box(selected_), QAccessible::Selection);
+            QAccessible::updateAccessibility(&selection);
+            if (view_->hasFocus()) {
+                QAccessibleEvent focus(face->box(selected_), QAccessible::Focus);
+                QAccessible::updateAccessibility(&focus);
+            }
+        }
+    }
 }
 
 void NetworkMapWindow::chooseNode(int node) {
-    ShowSelected(node);
     SetStatus(QString());
-    if (node < 0)
-        return;  // the adapter has no row
-    if (const auto row = session_.rowOfNode(node)) {
-        const bool wasSyncing = syncing_;
-        syncing_ = true;  // the row's selection comes back here: it is this node already
-        owner_.SelectNodeRow(row->list, row->row);
-        syncing_ = wasSyncing;
-    }
+    nodeSelection_.selectNode(node, this);  // the lists choose its row, if it has one
 }
 
 void NetworkMapWindow::openNode(int node) {
@@ -417,8 +556,7 @@ void NetworkMapWindow::openNode(int node) {
         SetStatus(QStringLiteral("The adapter has no row: its settings are in Configuration"));
         return;
     }
-    const auto row = session_.rowOfNode(node);
-    if (!row) {
+    if (!nodeSelection_.row()) {
         SetStatus(QStringLiteral("No list has a row for %1 yet: there is no device editor to open")
                       .arg(NodeName(session_.hierarchy(), node)));
         return;
@@ -427,10 +565,7 @@ void NetworkMapWindow::openNode(int node) {
         SetStatus(QStringLiteral("The device editor opens when the running job has ended"));
         return;
     }
-    const bool wasSyncing = syncing_;
-    syncing_ = true;
-    owner_.OpenNodeRow(row->list, row->row);
-    syncing_ = wasSyncing;
+    nodeSelection_.open(this);
 }
 
 // ---- Zoom --------------------------------------------------------------------------------------

@@ -3,11 +3,12 @@
 // the session's HierarchyModel, live (they fill while discovery runs, take announcements and
 // renames, and are emptied by Close Port and Refresh with the lists).
 //
-// Selection is one: choosing a node in the outline or the drawing does what a click on its row
-// does (the row is selected and its list becomes the destination of Digital and ADC; a node with
-// rows in both lists uses the list of its device type), and selecting a row selects its node.
-// Double click or Enter opens the device editor on the node's row; a node without a row opens
-// nothing and the status line says so. The outline is what keyboards and screen readers use: Tab
+// Selection is one, the main window's NodeSelection: choosing a node in the outline or the
+// drawing selects it, and the lists choose its row as a click on it does (the row is selected and
+// its list becomes the destination of Digital and ADC; a node with rows in both lists uses the
+// list of its device type); a row selected in a list selects its node here. Double click or
+// Enter opens the device editor on the node's row; a node without a row opens nothing and the
+// status line says so. The outline is what keyboards and screen readers use: Tab
 // reaches it, the arrow keys move between nodes. The drawing zooms with the wheel, Ctrl+plus and
 // Ctrl+minus, pans by dragging or with the arrow keys, and "Fit" (Ctrl+0) shows it all, or as much
 // as fits while labels can still be read (the rest scrolls). When a discovery's nodes are in, the
@@ -32,6 +33,7 @@ class MapDrawing;
 class MapView;
 class MapItem;
 class AdapterSession;
+class NodeSelection;
 
 class NetworkMapWindow final : public QWidget {
     Q_OBJECT
@@ -74,7 +76,7 @@ class NetworkMapWindow final : public QWidget {
   private:
     void BuildControls();
     void ConnectModel();
-    void ConnectLists();
+    void ConnectSelection();
     // Draws the hierarchy again (after any change of the model).
     void Relayout();
     // Scrolls the drawing to the adapter's box, across to its middle.
@@ -86,15 +88,16 @@ class NetworkMapWindow final : public QWidget {
 
     CPellicorDlg& owner_;
     AdapterSession& session_;
+    NodeSelection& nodeSelection_;
     std::unique_ptr<MapDrawing> drawing_;
     QGraphicsScene* scene_ = nullptr;
     MapItem* item_ = nullptr;
     MapView* view_ = nullptr;
     QTreeView* outline_ = nullptr;
     QLabel* status_ = nullptr;
-    QString message_;  // of the last action, shown until the next
-    int selected_;
-    bool syncing_ = false;        // a selection being shown: it does not act on rows
+    QString message_;             // of the last action, shown until the next
+    int selected_;                // the selection's node as shown (MapDrawing::kNoNode: none)
+    bool syncing_ = false;        // a selection being shown: the outline's moves choose nothing
     bool modelChanging_ = false;  // rows leaving: the outline's current moves on its own
 };
 

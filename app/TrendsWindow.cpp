@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStyle>
@@ -24,6 +25,7 @@
 #include "app/CPellicorDlg.h"
 #include "app/HistoryDialog.h"
 #include "app/TrendChart.h"
+#include "app/Views.h"
 #include "link/Clock.h"
 #include "nodes/FileErrors.h"
 #include "session/AdapterSession.h"
@@ -99,6 +101,7 @@ void TrendsWindow::AddHistory(HistoryStore& store) {
 
 TrendsWindow::TrendsWindow(AdapterSession& session, Clock& clock, Prompts* prompts, QWidget* parent)
     : QWidget(parent, Qt::Window), session_(session), clock_(clock), prompts_(prompts) {
+    InstallViewAccessibility();
     Build();
     Connect();
     RebuildLines();
@@ -106,6 +109,7 @@ TrendsWindow::TrendsWindow(AdapterSession& session, Clock& clock, Prompts* promp
     ShowPollState();
     ShowNewest();
     Refresh();
+    SetUpView(*this, nodes_, QSize(1000, 560));
 }
 
 TrendsWindow::~TrendsWindow() {
@@ -115,11 +119,11 @@ TrendsWindow::~TrendsWindow() {
 
 void TrendsWindow::Build() {
     setWindowTitle(QStringLiteral("Trends"));
-    resize(1000, 560);
 
     auto* nodesLabel = new QLabel(QStringLiteral("&Nodes:"));
     nodes_ = new QTreeView;
     nodes_->setModel(&session_.trends());
+    nodes_->setAccessibleName(QStringLiteral("Nodes"));  // a list has no label relation
     nodes_->setItemDelegate(new NodeListDelegate(nodes_));
     nodes_->setRootIsDecorated(false);
     nodes_->setUniformRowHeights(true);
@@ -139,17 +143,26 @@ void TrendsWindow::Build() {
     leftLayout->addWidget(nodes_);
 
     chart_ = new TrendChart;
-    chart_->setMinimumSize(420, 260);
+    chart_->setMinimumSize(360, 260);  // leaves the node list room for every column at 1000 wide
     chart_->setFocusPolicy(Qt::StrongFocus);
     chart_->setAccessibleName(QStringLiteral("Plot"));
     chart_->setToolTip(
         QStringLiteral("Drag to zoom into a time range, or use the wheel; Space pauses"));
-    auto* splitter = new QSplitter(Qt::Horizontal);
-    splitter->addWidget(left);
-    splitter->addWidget(chart_);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({380, 620});
-    splitter->setChildrenCollapsible(false);
+    // The plot with its own buttons under it, so the row of buttons under everything stays
+    // narrow enough for a small screen.
+    auto* right = new QWidget;
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addWidget(chart_, 1);
+    plotButtons_ = new QHBoxLayout;
+    rightLayout->addLayout(plotButtons_);
+    splitter_ = new QSplitter(Qt::Horizontal);
+    splitter_->addWidget(left);
+    splitter_->addWidget(right);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setSizes({380, 620});
+    splitter_->setChildrenCollapsible(false);
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] { splitByUser_ = true; });
 
     pollBox_ = new QCheckBox(QStringLiteral("Poll &every"));
     period_ = new QDoubleSpinBox;
@@ -162,6 +175,7 @@ void TrendsWindow::Build() {
     pollStatus_ = new QLabel;
     pollStatus_->setTextFormat(Qt::PlainText);  // port errors as the system gives them
     pollStatus_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    pollStatus_->setWordWrap(true);  // a long reason wraps: it never widens the window
     auto* pollRow = new QHBoxLayout;
     pollRow->addWidget(pollBox_);
     pollRow->addWidget(period_);
@@ -184,12 +198,13 @@ void TrendsWindow::Build() {
     auto* exportCsv = new QPushButton(QStringLiteral("E&xport CSV…"));
     auto* savePlot = new QPushButton(QStringLiteral("&Save Plot As…"));
     savePlot_ = savePlot;
+    plotButtons_->addWidget(pause_);
+    plotButtons_->addWidget(zoomIn);
+    plotButtons_->addWidget(zoomOut);
+    plotButtons_->addWidget(reset);
+    plotButtons_->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons_ = buttons;
-    buttons->addWidget(pause_);
-    buttons->addWidget(zoomIn);
-    buttons->addWidget(zoomOut);
-    buttons->addWidget(reset);
     buttons->addStretch(1);
     buttons->addWidget(zoomedOnly_);
     buttons->addWidget(exportCsv);
@@ -198,12 +213,14 @@ void TrendsWindow::Build() {
     pointer_ = new QLabel;
     pointer_->setTextFormat(Qt::PlainText);  // node names and units as they are stored
     pointer_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    pointer_->setWordWrap(true);
     newest_ = new QLabel;
     newest_->setTextFormat(Qt::PlainText);
     newest_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    newest_->setWordWrap(true);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(splitter, 1);
+    layout->addWidget(splitter_, 1);
     layout->addLayout(pollRow);
     layout->addWidget(newest_);
     layout->addWidget(pointer_);
@@ -322,6 +339,32 @@ void TrendsWindow::FitColumns() {
     };
     widen(trendcolumn::kNewest, QStringLiteral("-88888.88 mm"));
     widen(trendcolumn::kSamples, QStringLiteral("8888888"));
+    FitListWidth();
+}
+
+void TrendsWindow::FitListWidth() {
+    // Every column in view (the unit and the IEEE address last) where the window has room for
+    // them all beside the plot's least width; in a smaller window the plot keeps its share (a
+    // list still cut would gain nothing). The list never narrows here, and a split the user chose
+    // stays.
+    if (splitByUser_)
+        return;
+    const QAbstractItemView* view = nodes_;
+    const QHeaderView* header = nodes_->header();
+    int need = 2 * nodes_->frameWidth();
+    if (nodes_->verticalScrollBar()->isVisible())
+        need += nodes_->verticalScrollBar()->width();
+    for (int column = 0; column < trendcolumn::kCount; ++column) {
+        need += column + 1 < trendcolumn::kCount
+                    ? nodes_->columnWidth(column)
+                    : std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+    }
+    const QList<int> sizes = splitter_->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    const int plotLeast = splitter_->widget(1)->minimumSizeHint().width();
+    if (need <= sizes.value(0) || need > total - plotLeast)
+        return;
+    splitter_->setSizes({need, total - need});
 }
 
 void TrendsWindow::RebuildLines() {
@@ -356,8 +399,14 @@ void TrendsWindow::refreshNow() {
 
 void TrendsWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    FitListWidth();
     if (refreshDue_)
         ScheduleRefresh();
+}
+
+void TrendsWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FitListWidth();  // a window made wider gives the list the room its columns want first
 }
 
 void TrendsWindow::Refresh() {

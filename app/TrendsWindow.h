@@ -33,6 +33,7 @@ class QKeySequence;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
+class QSplitter;
 class QTreeView;
 
 namespace pellicor {
@@ -81,6 +82,7 @@ class TrendsWindow final : public QWidget {
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void Build();
@@ -91,6 +93,8 @@ class TrendsWindow final : public QWidget {
     void RebuildLines();
     // The node list's columns sized to their contents.
     void FitColumns();
+    // The node list made as wide as its columns, where the window has room for it.
+    void FitListWidth();
     void ScheduleRefresh();
     void Refresh();
     void OnPollToggled(bool on);
@@ -105,6 +109,8 @@ class TrendsWindow final : public QWidget {
     Clock& clock_;
     Prompts* prompts_ = nullptr;
 
+    QSplitter* splitter_ = nullptr;
+    bool splitByUser_ = false;  // the user moved the split: it is theirs
     QTreeView* nodes_ = nullptr;
     TrendChart* chart_ = nullptr;
     QCheckBox* pollBox_ = nullptr;
@@ -113,6 +119,7 @@ class TrendsWindow final : public QWidget {
     QPushButton* pause_ = nullptr;
     QPushButton* savePlot_ = nullptr;
     QHBoxLayout* buttons_ = nullptr;
+    QHBoxLayout* plotButtons_ = nullptr;  // under the plot: Pause and the zoom buttons
     QCheckBox* zoomedOnly_ = nullptr;
     QLabel* pointer_ = nullptr;
     QLabel* newest_ = nullptr;

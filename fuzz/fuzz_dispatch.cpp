@@ -1,29 +1,25 @@
-// A hostile adapter against the main window's dispatch. The input is a sequence of frames - a
+// A hostile adapter against the session's dispatch. The input is a sequence of frames - a
 // command byte, a length byte N and N payload bytes (zeros where the input ends early) - that
 // the adapter sends while the port is open. They go the whole way: over the fake link into the
-// window's receiver, then one turn of the event loop dispatches them into the lists, the log and
-// the received file.
+// session's receiver, then one turn of the event loop dispatches them into the lists' rows, the
+// log and the received file.
 //
-// One application and one window (offscreen) serve the whole run; its port stays open on a
-// simulated adapter with no nodes. Between inputs the lists, the log, the node table and the
-// received file are emptied, as Close Port and Open Port would leave them.
+// One core application and one session (no window) serve the whole run, its port open on a
+// simulated adapter with no nodes. Between inputs the session's Close Port and Open Port empty
+// the rows, the log and the node table, and the received file is removed.
 //
-// Checked after each input: each list holds exactly the rows its announcements make (no IEEE
-// address twice, every text as the row's node and stored settings give it); the view and the
-// journal hold one line per logged frame; FileRecive.txt holds exactly the data of the blocks
-// since the last block of kind 1 or 5 (and is missing when none came), and each block of kind 2
-// or 4 without a file is reported; the node table and address list stay within their capacity
-// with no short address twice. The sanitizers check every read and write.
+// Checked after each input: each list's rows are exactly the rows its announcements make (no
+// IEEE address twice, every text as the row's node and stored settings give it); the log lines
+// told and the journal hold one line per logged frame; FileRecive.txt holds exactly the data of
+// the blocks since the last block of kind 1 or 5 (and is missing when none came), and each block
+// of kind 2 or 4 without a file is reported; the node table and address list stay within their
+// capacity with no short address twice. The sanitizers check every read and write.
 
-#include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
-#include <QTextDocument>
-#include <QTreeView>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -33,15 +29,12 @@
 #include <span>
 #include <vector>
 
-#include "app/CPellicorDlg.h"
-#include "app/Environment.h"
-#include "app/ListRows.h"
 #include "link/Clock.h"
 #include "network/LogBook.h"
+#include "network/NodeListModel.h"
+#include "session/AdapterSession.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
-#include "tests/support/RecordingPrompts.h"
-#include "ui/MessageLog.h"
 
 using namespace pellicor;
 
@@ -71,16 +64,17 @@ std::optional<Stored> StoredFor(const QString& ieeeText) {
     return std::nullopt;
 }
 
-struct Window {
+struct Session {
     QTemporaryDir dir;
     VirtualClock clock{0};
     AdapterModel model;
     FakePortProvider ports{clock};
-    test::RecordingPrompts prompts;
-    std::unique_ptr<CPellicorDlg> dlg;
+    std::unique_ptr<AdapterSession> session;
     QString receivedFile;
+    int logged = 0;    // log lines told since the last reset
+    int messages = 0;  // errors told since the last reset
 
-    Window() {
+    Session() {
         Require(dir.isValid());
         QFile ini(dir.filePath(QStringLiteral("Manager.ini")));
         Require(ini.open(QIODevice::WriteOnly) && ini.write(kManagerIni) > 0);
@@ -88,30 +82,42 @@ struct Window {
         receivedFile = dir.filePath(QStringLiteral("FileRecive.txt"));
 
         ports.addPort("COM1", &model);
-        dlg = std::make_unique<CPellicorDlg>(Environment{&ports, &clock, &prompts, dir.path()});
-        dlg->PreselectPort(QStringLiteral("COM1"));
-        dlg->OnOpenPort();  // the discovery finds no nodes
-        Require(ports.advanceUntil([this] { return !dlg->jobRunning(); }, 60000));
-        QCoreApplication::sendPostedEvents();
-        Require(dlg->portOpen());
+        session = std::make_unique<AdapterSession>(ports, clock, FileLocations(dir.path()));
+        QObject::connect(session.get(), &AdapterSession::logLine,
+                         [this](const QString&, qint64) { ++logged; });
+        QObject::connect(session.get(), &AdapterSession::message,
+                         [this](const SessionError&) { ++messages; });
+        open();
     }
 
+    // Open Port: the port and the receiver, and the adapter's address list (it lists no nodes),
+    // as a discovery would take it, through the session's dispatch. (The discovery itself is
+    // fuzz_discovery's; here it would only cost time.)
+    void open() {
+        Require(!session->openPort("COM1", 1, 0, false).has_value());
+        session->startReceiver();
+        model.queueFrame(clock.nowMs(), CMD_ADDRESS_LIST, {0});
+        ports.pump();
+        QCoreApplication::sendPostedEvents();
+        Require(session->isOpen() && session->addressList().count == 0);
+    }
+
+    // Close Port and Open Port again, which empty the rows, the hierarchy, the trends, the log
+    // and the node table, and take the adapter's address list (none) anew; the capture and
+    // the received file go too.
     void reset() {
-        dlg->session().routers().clear();
-        dlg->session().endDevices().clear();
-        dlg->session().hierarchy().clear();
-        dlg->session().trends().clear();
-        dlg->messageLog().clear();
-        dlg->session().clearCapture();  // the frame console's records and capture
-        dlg->nodeTable() = NodeTable{};
-        dlg->addressList() = AddressList{};
+        session->closePort();
+        session->clearCapture();  // the frame console's records and capture
+        model.clearRecords();
         QFile::remove(receivedFile);
-        prompts.messages.clear();
+        open();
+        logged = 0;
+        messages = 0;
     }
 };
 
-QApplication* application = nullptr;  // the one application of the run
-Window* window = nullptr;
+QCoreApplication* application = nullptr;  // the one application of the run
+Session* state = nullptr;
 
 // What the frames should leave behind.
 struct Expected {
@@ -161,25 +167,25 @@ struct Expected {
     }
 };
 
-void CheckList(QTreeView* list, const std::vector<Expected::Row>& rows) {
-    const int n = RowCount(list);
+void CheckList(const NodeListModel& list, const std::vector<Expected::Row>& rows) {
+    const int n = list.rows();
     Require(n == static_cast<int>(rows.size()));
     std::set<QString> ieees;
     for (int row = 0; row < n; ++row) {
         const Expected::Row& want = rows[static_cast<std::size_t>(row)];
         const QString ieeeText = QString::fromStdString(IeeeAddressText(want.ieee));
-        Require(CellText(list, row, column::kMacAddress) == ieeeText);
+        Require(list.cell(row, column::kMacAddress) == ieeeText);
         Require(ieees.insert(ieeeText).second);
-        Require(CellText(list, row, column::kShortAddress) ==
+        Require(list.cell(row, column::kShortAddress) ==
                 QString::fromStdString(ShortAddressText(want.address)));
         // Rows are numbered as they come, at the top: the lowest row is "Node 1".
         const auto stored = StoredFor(ieeeText);
         Require(
-            CellText(list, row, column::kDeviceName) ==
+            list.cell(row, column::kDeviceName) ==
             (stored ? QString::fromUtf8(stored->name) : QStringLiteral("Node %1").arg(n - row)));
-        Require(CellText(list, row, column::kBaudRate) ==
+        Require(list.cell(row, column::kBaudRate) ==
                 QString::fromUtf8(stored ? stored->baud : "9600"));
-        Require(CellText(list, row, column::kFlowControl) ==
+        Require(list.cell(row, column::kFlowControl) ==
                 QString::fromUtf8(stored ? stored->flow : "0"));
     }
 }
@@ -196,15 +202,13 @@ qsizetype JournalLines(LogBook& book) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    application = new QApplication(*argc, *argv);
-    window = new Window;
+    application = new QCoreApplication(*argc, *argv);
+    state = new Session;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Window& w = *window;
+    Session& w = *state;
     w.reset();
 
     Expected expected;
@@ -222,16 +226,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expected.take(frame);
     }
     w.ports.pump();                        // the receiver takes the bytes
-    QCoreApplication::sendPostedEvents();  // and the window dispatches them in one turn
+    QCoreApplication::sendPostedEvents();  // and the session dispatches them in one turn
     Require(!w.model.hasPendingOutput());  // every byte was read
 
-    CheckList(w.dlg->routerList(), expected.rows[0]);
-    CheckList(w.dlg->endDeviceList(), expected.rows[1]);
+    CheckList(w.session->routers(), expected.rows[0]);
+    CheckList(w.session->endDevices(), expected.rows[1]);
 
-    // One line per logged frame: the view starts with an empty line, the journal has none.
-    const QTextDocument* view = w.dlg->item<QPlainTextEdit>(idc::kLog)->document();
-    Require(view->blockCount() == (expected.logged == 0 ? 1 : expected.logged + 1));
-    Require(JournalLines(w.dlg->messageLog().book()) == expected.logged);
+    // One line per logged frame, told and in the journal.
+    Require(w.logged == expected.logged);
+    Require(w.session->log().lineCount() == expected.logged);
+    Require(JournalLines(w.session->log()) == expected.logged);
 
     QFile received(w.receivedFile);
     if (expected.file) {
@@ -242,13 +246,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         Require(!received.exists());
     }
-    Require(w.prompts.messages.size() == expected.fileErrors);
+    Require(w.messages == expected.fileErrors);
 
-    const NodeTable& table = w.dlg->nodeTable();
+    const NodeTable& table = w.session->nodeTable();
     Require(table.nodeCount >= 0 && table.nodeCount <= kNodeTableCapacity);
     std::set<ShortAddress> addresses;
     for (int i = 0; i < table.nodeCount; ++i)
         Require(addresses.insert(table.entries[static_cast<std::size_t>(i)].shortAddress).second);
-    Require(w.dlg->addressList().count <= kAddressListCapacity);
+    Require(w.session->addressList().count <= kAddressListCapacity);
     return 0;
 }

@@ -113,6 +113,12 @@ QVariant HierarchyModel::data(const QModelIndex& index, int role) const {
     const bool adapter = index.internalId() == kAdapterId;
     if (role == IsAdapterRole)
         return adapter;
+    if (index.column() == kShortAddress &&
+        (role == Qt::AccessibleTextRole || role == Qt::AccessibleDescriptionRole)) {
+        const int number = adapter ? -1 : nodeOf(index);
+        return role == Qt::AccessibleTextRole ? accessibleName(number)
+                                              : accessibleDescription(number);
+    }
     if (adapter) {
         if (role == Qt::DisplayRole && index.column() == kShortAddress)
             return QStringLiteral("Adapter");
@@ -157,6 +163,36 @@ QVariant HierarchyModel::data(const QModelIndex& index, int role) const {
         default:
             return {};
     }
+}
+
+QString HierarchyModel::accessibleName(int node) const {
+    if (node < 0)
+        return QStringLiteral("Adapter");
+    const Node& shown = nodes_[At(node)];
+    QString name = QString::fromStdString(ShortAddressText(shown.shortAddress));
+    if (!shown.name.isEmpty())
+        name += QLatin1Char(' ') + shown.name;
+    return name;
+}
+
+QString HierarchyModel::accessibleDescription(int node) const {
+    QString text;
+    if (node < 0) {
+        text = DeviceTypeWord(kTypeCoordinator);
+    } else {
+        const Node& shown = nodes_[At(node)];
+        text = DeviceTypeWord(shown.deviceType);
+        if (shown.parentUnknown)
+            text += QStringLiteral(", parent unknown");
+        text += QStringLiteral(", under ") +
+                (shown.parent < 0 ? QStringLiteral("the adapter") : accessibleName(shown.parent));
+    }
+    const auto under = childrenOf(node).size();
+    if (under == 1)
+        text += QStringLiteral(", 1 node under it");
+    else if (under > 1)
+        text += QStringLiteral(", %1 nodes under it").arg(under);
+    return text;
 }
 
 QVariant HierarchyModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -13,7 +13,10 @@
 // node joins at the end of its parent's children.
 //
 // A model of texts and data only (columns: short address, name, type, IEEE address); the views
-// (an outline, a map) decide how nodes look.
+// (an outline, a map) decide how nodes look. For assistive tools, which read an outline's items
+// as cells without their level or parent, the first column names the node ("1234 Pump house")
+// and says where it hangs ("end device, under 1a2b Tank, 2 nodes under it"):
+// Qt::AccessibleTextRole and Qt::AccessibleDescriptionRole; the map's drawing says the same.
 
 #include <QAbstractItemModel>
 #include <QHash>
@@ -104,6 +107,10 @@ class HierarchyModel final : public QAbstractItemModel {
     QModelIndex indexOfNode(int node) const;
     // The node of an index; -1 for the adapter or an invalid index.
     static int nodeOf(const QModelIndex& index);
+    // What assistive tools read of the node (-1: the adapter): its name ("1234 Pump house") and
+    // where it hangs ("end device, under 1234 Pump house"; "parent unknown" when it is).
+    QString accessibleName(int node) const;
+    QString accessibleDescription(int node) const;
     // The present node with this IEEE address / short address (the first to join), or -1. By
     // lookup: an announcement of a new node costs the same with 10 nodes as with 100,000.
     int findIeee(const QString& ieeeText) const;

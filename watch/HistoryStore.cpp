@@ -316,28 +316,36 @@ QString HistoryStore::Where(const HistoryQuery& query, QVariantList* binds) {
                            : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
 }
 
-std::vector<HistorySample> HistoryStore::samples(const HistoryQuery& query) const {
-    std::vector<HistorySample> out;
+std::optional<QSqlQuery> HistoryStore::Select(const QString& columns, const char* table,
+                                              const HistoryQuery& query,
+                                              const QString& order) const {
     if (!open_)
-        return out;
+        return std::nullopt;
     QVariantList binds;
     const QString where = Where(query, &binds);
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.setForwardOnly(true);
-    // rowid keeps the order in which samples of the same millisecond came.
-    q.prepare(QStringLiteral("SELECT time_ms, short, ieee, raw FROM samples") + where +
-              QStringLiteral(" ORDER BY time_ms, rowid"));
+    q.prepare(QStringLiteral("SELECT %1 FROM %2").arg(columns, QLatin1String(table)) + where +
+              order);
     for (int i = 0; i < binds.size(); ++i)
         q.bindValue(i, binds[i]);
     if (!q.exec())
-        return out;
-    while (q.next()) {
+        return std::nullopt;
+    return q;
+}
+
+std::vector<HistorySample> HistoryStore::samples(const HistoryQuery& query) const {
+    std::vector<HistorySample> out;
+    // rowid keeps the order in which samples of the same millisecond came.
+    auto q = Select(QStringLiteral("time_ms, short, ieee, raw"), "samples", query,
+                    QStringLiteral(" ORDER BY time_ms, rowid"));
+    while (q && q->next()) {
         HistorySample s;
-        s.wallMs = q.value(0).toLongLong();
-        s.shortText = q.value(1).toString();
-        s.ieeeText = q.value(2).toString();
-        if (!q.value(3).isNull())
-            s.raw = static_cast<std::uint16_t>(q.value(3).toUInt());
+        s.wallMs = q->value(0).toLongLong();
+        s.shortText = q->value(1).toString();
+        s.ieeeText = q->value(2).toString();
+        if (!q->value(3).isNull())
+            s.raw = static_cast<std::uint16_t>(q->value(3).toUInt());
         out.push_back(std::move(s));
     }
     return out;
@@ -345,36 +353,19 @@ std::vector<HistorySample> HistoryStore::samples(const HistoryQuery& query) cons
 
 std::optional<std::pair<std::int64_t, std::int64_t>> HistoryStore::timeSpan(
     const HistoryQuery& query) const {
-    if (!open_)
+    auto q = Select(QStringLiteral("min(time_ms), max(time_ms)"), "samples", query, QString());
+    if (!q || !q->next() || q->value(0).isNull())
         return std::nullopt;
-    QVariantList binds;
-    const QString where = Where(query, &binds);
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.prepare(QStringLiteral("SELECT min(time_ms), max(time_ms) FROM samples") + where);
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds[i]);
-    if (!q.exec() || !q.next() || q.value(0).isNull())
-        return std::nullopt;
-    return std::pair{q.value(0).toLongLong(), q.value(1).toLongLong()};
+    return std::pair{q->value(0).toLongLong(), q->value(1).toLongLong()};
 }
 
 std::vector<AvailabilityChange> HistoryStore::availability(const HistoryQuery& query) const {
     std::vector<AvailabilityChange> out;
-    if (!open_)
-        return out;
-    QVariantList binds;
-    const QString where = Where(query, &binds);
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT time_ms, short, ieee, online FROM availability") + where +
-              QStringLiteral(" ORDER BY time_ms, rowid"));
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds[i]);
-    if (!q.exec())
-        return out;
-    while (q.next()) {
-        out.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
-                       q.value(3).toInt() != 0});
+    auto q = Select(QStringLiteral("time_ms, short, ieee, online"), "availability", query,
+                    QStringLiteral(" ORDER BY time_ms, rowid"));
+    while (q && q->next()) {
+        out.push_back({q->value(0).toLongLong(), q->value(1).toString(), q->value(2).toString(),
+                       q->value(3).toInt() != 0});
     }
     return out;
 }

@@ -12,6 +12,7 @@
 // texts (four and sixteen lower-case hex digits), the IEEE address empty when not known.
 
 #include <QObject>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -101,6 +102,10 @@ class HistoryStore final : public QObject {
     bool EnsureOpen();
     // The WHERE clause of a query, its values bound in order (never spliced into the text).
     static QString Where(const HistoryQuery& query, QVariantList* binds);
+    // SELECT columns FROM table with the query's WHERE and the order, run; nothing when the store
+    // is closed or the query fails.
+    std::optional<QSqlQuery> Select(const QString& columns, const char* table,
+                                    const HistoryQuery& query, const QString& order) const;
 
     Clock& clock_;
     QString connection_;

@@ -167,29 +167,26 @@ void MqttClient::UpdateWrite() {
 }
 
 void MqttClient::OnRead() {
-    if (!client_)
-        return;
-    const int rc = mosquitto_loop_read(client_, 1);
-    if (!client_)
-        return;
-    if (rc != MOSQ_ERR_SUCCESS) {
-        Lost(ErrorText(rc));
-        return;
-    }
-    Pump();
+    if (Step(&mosquitto_loop_read))
+        Pump();
 }
 
 void MqttClient::OnWrite() {
+    if (Step(&mosquitto_loop_write))
+        UpdateWrite();
+}
+
+bool MqttClient::Step(int (*step)(mosquitto*, int)) {
     if (!client_)
-        return;
-    const int rc = mosquitto_loop_write(client_, 1);
+        return false;
+    const int rc = step(client_, 1);
     if (!client_)
-        return;
+        return false;  // torn down from a callback
     if (rc != MOSQ_ERR_SUCCESS) {
         Lost(ErrorText(rc));
-        return;
+        return false;
     }
-    UpdateWrite();
+    return true;
 }
 
 void MqttClient::OnMisc() {

@@ -93,6 +93,8 @@ class MqttClient final : public QObject {
     void Pump();
     void UpdateWrite();
     void OnRead();
+    // One read or write of the library's; false when the connection is gone (then handled).
+    bool Step(int (*step)(mosquitto*, int));
     void OnWrite();
     void OnMisc();
     static void OnConnectCallback(mosquitto* m, void* self, int rc);

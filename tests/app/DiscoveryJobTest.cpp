@@ -1,5 +1,6 @@
-// Open Port's discovery as a job on the main window, on the virtual clock: Cancel at each kind of
-// point, the port lost in the middle, and a clean Open Port afterwards.
+// Open Port's discovery as the main window shows it, on the virtual clock: the job panel and its
+// Cancel, Escape, the window after the port is lost, and closing the window. The job itself is
+// tested on the session (tests/session/DiscoveryJobTest.cpp).
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -56,21 +56,6 @@ class DiscoveryJobTest : public test::FakeLinkWindowTest {
         QCoreApplication::processEvents();  // the queued "nodes ready"
     }
 
-    // The requests the adapter heard, as "command address".
-    std::vector<std::string> Requests() const {
-        std::vector<std::string> out;
-        for (const RecordedRequest& r : model.requests()) {
-            const auto p = r.payload();
-            char text[16];
-            if (p.size() == 2) {
-                std::snprintf(text, sizeof text, "%02x %02x%02x", r.command(), p[0], p[1]);
-            } else {
-                std::snprintf(text, sizeof text, "%02x", r.command());
-            }
-            out.emplace_back(text);
-        }
-        return out;
-    }
     QString Caption() const { return dlg->item<QPushButton>(idc::kOpenPort)->text(); }
 };
 
@@ -78,37 +63,24 @@ const QString kA001 = "Node 1|9600|0|a001|00124b000000a001";
 const QString kA002 = "Node 1|9600|0|a002|00124b000000a002";
 const QString kC001Second = "Node 2|9600|0|c001|00124b000000c001";
 
-// Cancel stops the discovery after the write in progress; the nodes whose type and details both
-// came are listed, a node caught between its two requests is not, and the port stays open.
-TEST_F(DiscoveryJobTest, CancelKeepsTheNodesFoundSoFarAndThePortOpen) {
+// Cancel on the job panel stops the discovery at once and gives the window back as an open port
+// leaves it, the nodes found so far in its lists. (What goes out and what is found at each point
+// is the session's, tests/session/DiscoveryJobTest.cpp.)
+TEST_F(DiscoveryJobTest, CancelGivesTheWindowBackWithThePortOpen) {
     struct Case {
         const char* name;
         std::uint32_t cancelAtMs;
-        std::vector<std::string> requests;
         QStringList routers, endDevices;
     };
     const Case cases[] = {
-        {"waiting for the address list", 3, {"13"}, {}, {}},
-        {"between a node's two requests", 100, {"13", "15 a001"}, {}, {}},
-        {"waiting for a node's details", 212, {"13", "15 a001", "11 a001"}, {}, {}},
-        {"between nodes", 216, {"13", "15 a001", "11 a001", "15 a002"}, {kA001}, {}},
-        {"in the child walk",
-         600,
-         {"13", "15 a001", "11 a001", "15 a002", "11 a002", "15 c001"},
-         {kA001},
-         {kA002}},
-        {"waiting for the last reply",
-         934,
-         {"13", "15 a001", "11 a001", "15 a002", "11 a002", "15 c001", "11 c001"},
-         {kA001},
-         {kA002}},
+        {"waiting for the address list", 3, {}, {}},
+        {"in the child walk", 600, {kA001}, {kA002}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (dlg->portOpen())
             dlg->OnOpenPort();  // Close Port
         clock.advance(10000);
-        model.clearRecords();
         const std::uint32_t start = clock.nowMs();
 
         OpenPortUntil(start + c.cancelAtMs);
@@ -118,11 +90,8 @@ TEST_F(DiscoveryJobTest, CancelKeepsTheNodesFoundSoFarAndThePortOpen) {
         dlg->jobPanel()->cancelButton()->click();
 
         EXPECT_FALSE(dlg->jobRunning()) << "it stops at once";
-        EXPECT_EQ(clock.nowMs(), start + c.cancelAtMs);
         EXPECT_FALSE(dlg->jobPanel()->isShown());
         RunJob();
-        ports.advance(10000);  // nothing more is written afterwards
-        EXPECT_EQ(Requests(), c.requests);
         EXPECT_EQ(Rows(dlg->routerList()), c.routers);
         EXPECT_EQ(Rows(dlg->endDeviceList()), c.endDevices);
         EXPECT_TRUE(dlg->portOpen());
@@ -155,26 +124,21 @@ TEST_F(DiscoveryJobTest, EscapeCancelsTheJobNotTheWindow) {
     EXPECT_FALSE(dlg->isVisible());
 }
 
-TEST_F(DiscoveryJobTest, ProgressSaysWhichNodeIsAskedOutOfHowMany) {
-    QStringList lines;
+// The job panel shows the session's progress: its line, and the bar at nodes asked of known.
+TEST_F(DiscoveryJobTest, ThePanelShowsWhichNodeIsAskedOutOfHowMany) {
     OpenPortUntil(0);
-    lines << dlg->jobPanel()->line()->text();
-    for (std::uint32_t at : {100u, 300u, 600u}) {
-        ports.advance(at - clock.nowMs());
-        lines << dlg->jobPanel()->line()->text();
-    }
-    EXPECT_EQ(lines, (QStringList{"Asking the adapter for its nodes", "Asking node 1 of 2",
-                                  "Asking node 2 of 2", "Asking node 3 of 3"}));
+    EXPECT_EQ(dlg->jobPanel()->line()->text(), "Asking the adapter for its nodes");
+    ports.advance(600);
+    EXPECT_EQ(dlg->jobPanel()->line()->text(), "Asking node 3 of 3");
     EXPECT_EQ(dlg->jobPanel()->bar()->maximum(), 3);
     EXPECT_EQ(dlg->jobPanel()->bar()->value(), 3);
     RunJob();
-    EXPECT_EQ(clock.nowMs(), 938u);
 }
 
 // The port goes away in the middle: the discovery ends at once with the one report in the status
 // line (no message box per remaining request), the window is left as Close Port leaves it, and
-// the next Open Port on the adapter, back again, lists every node once with its own address.
-TEST_F(DiscoveryJobTest, PortLostEndsTheJobAtOnceAndTheNextOpenPortStartsClean) {
+// the next Open Port on the adapter, back again, lists every node once.
+TEST_F(DiscoveryJobTest, PortLostLeavesTheWindowAsClosePortDoes) {
     OpenPortUntil(300);
     ASSERT_EQ(dlg->nodeTable().nodeCount, 2);  // a001 and a002's type
     model.dropLine(clock.nowMs() + 1);
@@ -194,14 +158,12 @@ TEST_F(DiscoveryJobTest, PortLostEndsTheJobAtOnceAndTheNextOpenPortStartsClean) 
     ports.advance(10000);
     QCoreApplication::processEvents();
     EXPECT_EQ(RowCount(dlg->routerList()) + RowCount(dlg->endDeviceList()), 0);
-    EXPECT_EQ(model.requests().size(), 4u) << "nothing written after the loss";
 
     model.restoreLine();
     dlg->OnOpenPort();
     RunJob();
     EXPECT_EQ(Rows(dlg->routerList()), QStringList{kA001});
     EXPECT_EQ(Rows(dlg->endDeviceList()), (QStringList{kC001Second, kA002}));
-    EXPECT_EQ(dlg->nodeTable().nodeCount, 3);
     EXPECT_TRUE(prompts.messages.isEmpty());
 }
 
@@ -216,19 +178,6 @@ TEST_F(DiscoveryJobTest, PortLostAtAWriteIsOneReport) {
     EXPECT_EQ(dlg->StatusText(), "The port COM1 was closed: the device is gone");
     EXPECT_FALSE(dlg->portOpen());
     EXPECT_EQ(model.requests().size(), 2u);  // 13, 15 a001
-}
-
-// A discovery that has ended queues "nodes ready"; a port lost before the window gets to it drops
-// it, so the next opening's lists hold no rows of the old one.
-TEST_F(DiscoveryJobTest, NodesReadyOfAPortLostSinceIsDropped) {
-    dlg->OnOpenPort();
-    ASSERT_TRUE(ports.advanceUntil([this] { return !dlg->jobRunning(); }, 3600000));
-    ASSERT_TRUE(dlg->portOpen());
-    model.dropLine(clock.nowMs());
-    ports.advance(1);
-    ASSERT_FALSE(dlg->portOpen());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(RowCount(dlg->routerList()) + RowCount(dlg->endDeviceList()), 0);
 }
 
 // Closing the window while the discovery runs cancels it and closes the port; nothing of it runs

@@ -1,5 +1,6 @@
-// The file send as a job: Cancel at each kind of point with what went out, the port lost in the
-// middle, and the window answering while a long send goes on.
+// The file send as the main window shows it: Cancel and the status line, the job panel, the
+// window after the port is lost, and the window answering while a long send goes on. The job
+// itself is tested on the session (tests/session/FileSendJobTest.cpp).
 
 #include <QCheckBox>
 #include <QLabel>
@@ -9,15 +10,11 @@
 #include <QPushButton>
 
 #include "app/NodeOpsFixture.h"
-#include "nodes/FileSendJob.h"
-#include "sim/ScriptedLink.h"
 #include "support/ClickRow.h"
 #include "ui/JobPanel.h"
 
 namespace pellicor::nodetest {
 namespace {
-
-const ByteList kRequestTo796f{0x02, 0x00, 0x56, 0x02, 0x79, 0x6F, 0x42};
 
 class FileSendJobTest : public NodeOpsTest {
   protected:
@@ -33,37 +30,26 @@ class FileSendJobTest : public NodeOpsTest {
     }
 };
 
-// A 120-byte file goes out as the request, 50 ms, 50 bytes, 377 ms, 50 bytes, 377 ms, 20 bytes.
-// Cancel stops it after the write in progress and the status line says how much went out.
-TEST_F(FileSendJobTest, CancelStopsAfterTheWriteInProgressAndSaysWhatWentOut) {
-    const ByteList content = Pattern(120);
+// Cancel on the job panel stops the send at once, gives the controls back, and the status line
+// says how much went out. (What goes out at each point is the session's,
+// tests/session/FileSendJobTest.cpp.)
+TEST_F(FileSendJobTest, CancelSaysInTheStatusLineWhatWentOut) {
     struct Case {
         const char* name;
         std::uint32_t cancelAtMs;
-        std::vector<Write> writes;
         QString status;
     };
     const Case cases[] = {
-        {"in the pause after the request",
-         20,
-         {{0, kRequestTo796f}},
-         "Sending cancelled before the file went out"},
-        {"between chunks",
-         200,
-         {{0, kRequestTo796f}, {50, Slice(content, 0, 50)}},
-         "Sending report.txt cancelled: 50 of 120 bytes sent"},
-        {"before the last chunk",
-         600,
-         {{0, kRequestTo796f}, {50, Slice(content, 0, 50)}, {427, Slice(content, 50, 50)}},
-         "Sending report.txt cancelled: 100 of 120 bytes sent"},
+        {"in the pause after the request", 20, "Sending cancelled before the file went out"},
+        {"between chunks", 200, "Sending report.txt cancelled: 50 of 120 bytes sent"},
+        {"before the last chunk", 600, "Sending report.txt cancelled: 100 of 120 bytes sent"},
     };
     ListEndDevice();
-    ChooseFile(content);
+    ChooseFile(Pattern(120));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dlg->session().releasePort();
         OpenPort();
-        startMs = clock.nowMs();
 
         dlg->OnSend();
         ports.advance(c.cancelAtMs);
@@ -72,8 +58,6 @@ TEST_F(FileSendJobTest, CancelStopsAfterTheWriteInProgressAndSaysWhatWentOut) {
         dlg->jobPanel()->cancelButton()->click();
 
         EXPECT_FALSE(dlg->jobRunning()) << "it stops at once";
-        ports.advance(5000);  // nothing more goes out
-        EXPECT_EQ(Writes(), c.writes);
         EXPECT_EQ(dlg->StatusText(), c.status);
         EXPECT_FALSE(dlg->jobPanel()->isShown());
         EXPECT_TRUE(dlg->item<QWidget>(idc::kSend)->isEnabled());
@@ -81,28 +65,8 @@ TEST_F(FileSendJobTest, CancelStopsAfterTheWriteInProgressAndSaysWhatWentOut) {
     }
 }
 
-// A job stopped before it begins writes nothing.
-TEST(FileSendJob, StoppedBeforeItBeginsWritesNothing) {
-    VirtualClock clock;
-    ScriptedLink link(clock);
-    std::vector<JobEnd> ends;
-    FileSendJob job(FileSendContext{
-        .link = link,
-        .clock = clock,
-        .destination = ShortAddress{0x79, 0x6f},
-        .filePath = QStringLiteral("/nonexistent"),
-        .message = {},
-        .progress = {},
-    });
-    job.setFinishedHandler([&](JobEnd end) { ends.push_back(end); });
-    job.cancel();
-    job.start();
-    EXPECT_EQ(ends, std::vector<JobEnd>{JobEnd::Cancelled});
-    EXPECT_EQ(link.writeCalls(), 0u);
-    EXPECT_FALSE(clock.hasPendingTimers());
-}
-
-TEST_F(FileSendJobTest, ProgressCountsTheBytesSent) {
+// The job panel shows the send's progress: its line, the bar and what a screen reader reads.
+TEST_F(FileSendJobTest, ThePanelShowsTheBytesSent) {
     OpenPort();
     ListEndDevice();
     ChooseFile(Pattern(10240));
@@ -114,14 +78,11 @@ TEST_F(FileSendJobTest, ProgressCountsTheBytesSent) {
     EXPECT_EQ(dlg->jobPanel()->bar()->accessibleDescription(),
               "Sending report.txt: 2,450 of 10,240 bytes");
     RunJob();
-    EXPECT_EQ(Written().size(), 7u + 10240u);
-    EXPECT_EQ(Elapsed(), 50u + 204u * 377u);
 }
 
-// The port goes away in the middle of a send: the send ends at once with the one report in the
-// status line (no "File transfer error" per remaining chunk), and the window is closed as Close
-// Port leaves it.
-TEST_F(FileSendJobTest, PortLostEndsTheSendAtOnceWithOneReport) {
+// The port goes away in the middle of a send: the status line keeps the one report (no "File
+// transfer error" per remaining chunk), and the window is closed as Close Port leaves it.
+TEST_F(FileSendJobTest, PortLostLeavesTheWindowAsClosePortDoes) {
     OpenPortAsTheUserDoes();
     ListEndDevice();
     const ByteList content = Pattern(500);
@@ -138,13 +99,10 @@ TEST_F(FileSendJobTest, PortLostEndsTheSendAtOnceWithOneReport) {
     EXPECT_EQ(dlg->item<QPushButton>(idc::kOpenPort)->text(), "Open Port");
     EXPECT_TRUE(dlg->item<QWidget>(idc::kOpenPort)->isEnabled());
     EXPECT_TRUE(dlg->item<QWidget>(idc::kSend)->isEnabled());
-    EXPECT_EQ(model.fileBytesFor({0x79, 0x6f}), Slice(content, 0, 50));
-    ports.advance(10000);
-    EXPECT_EQ(model.fileBytesFor({0x79, 0x6f}), Slice(content, 0, 50));
 }
 
-// While a ten-second send goes on the window answers: a click chooses a list, a frame that comes
-// in is logged, and the send keeps its pace.
+// While a ten-second send goes on the window answers: a click chooses a list, and a frame that
+// comes in shows in the log.
 TEST_F(FileSendJobTest, TheWindowAnswersWhileASendGoesOn) {
     OpenPortAsTheUserDoes();
     ListEndDevice();
@@ -167,8 +125,6 @@ TEST_F(FileSendJobTest, TheWindowAnswersWhileASendGoesOn) {
     EXPECT_EQ(dlg->item<QPlainTextEdit>(idc::kLog)->toPlainText(), "\n796f P0_0 ADC value:01ff");
 
     RunJob();
-    EXPECT_EQ(Elapsed(), 50u + 26u * 377u);
-    EXPECT_EQ(model.fileBytesFor({0x79, 0x6f}), content);
     EXPECT_TRUE(prompts.messages.isEmpty());
 }
 

@@ -20,6 +20,7 @@
 #include "capture/FrameConsoleModel.h"
 #include "capture/Pcapng.h"
 #include "sim/NetworkFile.h"
+#include "support/AccessibleName.h"
 #include "support/FakeLinkWindowTest.h"
 
 namespace pellicor::test {
@@ -54,6 +55,11 @@ class FrameConsoleTest : public FakeLinkWindowTest {
         QCoreApplication::processEvents();
     }
     int Rows() { return console->table()->model()->rowCount(); }
+    // Whether the line is in the error colour (not the window's text colour).
+    bool InErrorColour(const QLabel* line) {
+        return line->palette().color(QPalette::WindowText) !=
+               console->palette().color(QPalette::WindowText);
+    }
     QString Cell(int row, int column) {
         return console->table()->model()->index(row, column).data().toString();
     }
@@ -96,6 +102,10 @@ TEST_F(FrameConsoleTest, ATypedFrameIsShownThenWrittenOneBytePerWrite) {
     EXPECT_EQ(link->writes().size(), writes + 7);
     EXPECT_EQ(model.requests().back().bytes, (B{0x02, 0x00, 0x4D, 0x02, 0x79, 0x6F, 0x59}));
     EXPECT_EQ(console->messageLine()->text(), "Sent 02 00 4D 02 79 6F 59.");
+    // A screen reader reads the line's text (no name of its own in its place).
+    EXPECT_EQ(AccessibleName(console->messageLine()), "Sent 02 00 4D 02 79 6F 59.");
+    EXPECT_FALSE(InErrorColour(console->messageLine()));
+    EXPECT_FALSE(InErrorColour(console->preview()));
     Run(50);
     EXPECT_EQ(Cell(Rows() - 1, FrameConsoleModel::kSummary), "ADC reply 796f value 01ff");
 
@@ -104,9 +114,10 @@ TEST_F(FrameConsoleTest, ATypedFrameIsShownThenWrittenOneBytePerWrite) {
     EXPECT_EQ(console->preview()->text(),
               "Refused: \"6G\" is not hex. Type a command code and its payload as hex bytes, for "
               "example 4D 79 6F.");
+    EXPECT_TRUE(InErrorColour(console->preview()));
     const std::size_t requests = model.requests().size();
     console->sendButton()->click();
-    EXPECT_EQ(console->messageLine()->text(), console->preview()->text());
+    EXPECT_EQ(console->messageLine()->text(), "") << "said once, in the preview";
     EXPECT_EQ(link->writes().size(), writes + 7);
     EXPECT_EQ(model.requests().size(), requests);
 
@@ -120,6 +131,8 @@ TEST_F(FrameConsoleTest, ATypedFrameIsShownThenWrittenOneBytePerWrite) {
     console->sendTypedFrame();
     EXPECT_EQ(console->messageLine()->text(),
               "Held back: a job is running; send it when it has ended.");
+    EXPECT_TRUE(InErrorColour(console->messageLine()));
+    EXPECT_FALSE(InErrorColour(console->preview()));
     EXPECT_EQ(ports.openDevice("COM1")->writes().size(), during);
     ASSERT_TRUE(ports.advanceUntil([&] { return !dlg->jobRunning(); }, 60000));
     EXPECT_TRUE(console->sendButton()->isEnabled());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -30,6 +31,7 @@
 #include "app/NetworkMapWindow.h"
 #include "network/HierarchyModel.h"
 #include "sim/NetworkFile.h"
+#include "support/AccessibleName.h"
 #include "support/ClickRow.h"
 #include "support/FakeLinkWindowTest.h"
 
@@ -381,6 +383,59 @@ TEST_F(NetworkMapWindowTest, ANetworkOfNineRoutersOfFourIsReadableAndShowsTheAda
     QString saveError;
     ASSERT_TRUE(map->saveMap(png, &saveError)) << saveError.toStdString();
     EXPECT_EQ(QImage(png).width(), static_cast<int>(map->drawing().bounds().width()));
+}
+
+// What a screen reader is told: each item of the outline (its cells have no level and no parent)
+// and each box of the drawing names its node and says where it hangs, the same in both; the
+// status line is read as the text it shows.
+TEST_F(NetworkMapWindowTest, AssistiveToolsHearWhereEachNodeHangsInTheOutlineAndTheDrawing) {
+    OpenPort();
+    const auto described = [](QAccessibleInterface* face) {
+        std::map<QString, QString> items;  // name -> description
+        for (int k = 0; k < face->childCount(); ++k) {
+            QAccessibleInterface* item = face->child(k);
+            if (item != nullptr && !item->text(QAccessible::Description).isEmpty())
+                items[item->text(QAccessible::Name)] = item->text(QAccessible::Description);
+        }
+        return items;
+    };
+    const std::map<QString, QString> expected = {
+        {"Adapter", "coordinator, 3 nodes under it"},
+        {"1a2b Pump \"North\"", "router, under the adapter, 2 nodes under it"},
+        {"3c4d", "end device, under 1a2b Pump \"North\""},
+        {"5e6f", "end device, under 1a2b Pump \"North\""},
+        {"2b3c", "router, under the adapter"},
+        {"796f", "end device, under the adapter"},
+    };
+    QAccessibleInterface* outline = QAccessible::queryAccessibleInterface(map->outline());
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(described(outline), expected);
+
+    QAccessibleInterface* drawing = QAccessible::queryAccessibleInterface(map->drawingView());
+    ASSERT_NE(drawing, nullptr);
+    EXPECT_EQ(drawing->text(QAccessible::Name), "Network map");
+    EXPECT_EQ(described(drawing), expected);
+    // A box is where it is drawn, and selected with its node.
+    map->chooseNode(NodeAt(0x3c4d));
+    const QPoint center = Drawing()->mapToGlobal(BoxCenter(NodeAt(0x3c4d)));
+    QAccessibleInterface* box = drawing->childAt(center.x(), center.y());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(QAccessible::Name), "3c4d");
+    EXPECT_EQ(box->role(), QAccessible::Graphic);
+    EXPECT_TRUE(box->rect().contains(center));
+    EXPECT_TRUE(box->state().selected);
+    EXPECT_EQ(box->parent(), drawing);
+    EXPECT_EQ(drawing->child(drawing->indexOfChild(box)), box);
+
+    // The status line says what it shows.
+    QLabel* status = nullptr;
+    for (QLabel* label : map->findChildren<QLabel*>()) {
+        if (label->text() == map->statusText())
+            status = label;
+    }
+    ASSERT_NE(status, nullptr);
+    map->copyMap();
+    EXPECT_EQ(test::AccessibleName(status), "The map is copied");
 }
 
 }  // namespace

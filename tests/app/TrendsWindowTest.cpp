@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -14,10 +15,12 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGraphicsView>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 #include <QWheelEvent>
@@ -117,7 +120,7 @@ TEST_F(TrendsWindowTest, PolledValuesReachTheLinesInOrderAndClosePortStopsPollin
     EXPECT_EQ(trends->parentWidget(), dlg.get());
     EXPECT_TRUE(trends->windowFlags().testFlag(Qt::Window));
     // Closed, it is hidden and keeps its place and size for the next time.
-    trends->setGeometry(140, 90, 900, 520);
+    trends->setGeometry(40, 90, 700, 520);  // on the 800 x 800 offscreen screen
     const QRect placed = trends->geometry();
     trends->close();
     EXPECT_FALSE(trends->isVisible());
@@ -405,6 +408,50 @@ TEST_F(TrendsWindowTest, ExportCsvAndSavePlot) {
 
 // A period shorter than the ticked nodes × 100 ms stretches, and the window says so; ticking and
 // unticking while polling changes what is polled; with nothing ticked polling stops.
+// At the size it opens at where the screen has room, the node list shows every column, the unit
+// and the IEEE address last, with no scroll bar to reach them; the plot keeps the rest.
+TEST_F(TrendsWindowTest, AtItsDefaultSizeTheNodeListShowsEveryColumn) {
+    for (const bool whileShown : {true, false}) {
+        SCOPED_TRACE(whileShown ? "made wider while shown" : "opened at that size");
+        if (!whileShown)
+            trends->close();
+        trends->resize(1000, 560);
+        trends->show();
+        QCoreApplication::processEvents();
+        QTreeView* list = trends->nodeList();
+        const QHeaderView* header = list->header();
+        for (const int column : {trendcolumn::kUnit, trendcolumn::kIeeeAddress}) {
+            SCOPED_TRACE(column);
+            EXPECT_GE(header->sectionViewportPosition(column), 0);
+            EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column),
+                      list->viewport()->width());
+        }
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+        EXPECT_GE(trends->chart().width(), 360);
+        trends->resize(720, 560);
+    }
+}
+
+// Escape, which closes the window, first ends an edit of a scale (F2) without taking it.
+TEST_F(TrendsWindowTest, EscapeCancelsAScaleEditBeforeItClosesTheWindow) {
+    QApplication::setActiveWindow(trends);
+    QTreeView* list = trends->nodeList();
+    list->setFocus();
+    list->setCurrentIndex(NodeIndex(0, trendcolumn::kScale));
+    const QString scale = NodeIndex(0, trendcolumn::kScale).data().toString();
+    QTest::keyClick(list, Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, list);
+    ASSERT_TRUE(list->isAncestorOf(editor));
+    QTest::keyClicks(editor, "7");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(trends->isVisible());
+    EXPECT_EQ(NodeIndex(0, trendcolumn::kScale).data().toString(), scale);
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_FALSE(trends->isVisible());
+}
+
 TEST_F(TrendsWindowTest, AShortPeriodStretchesAndTheTicksDecideWhatIsPolled) {
     Tick(0);
     Tick(1);

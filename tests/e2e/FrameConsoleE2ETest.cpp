@@ -1,14 +1,15 @@
 // The frame console end to end: the real serial port on the pseudo-terminal of
 // pellicor-adapter-sim, the real clock. Ctrl+L opens the console, the discovery's frames are in
-// its table, a typed frame goes out and its reply comes in, a frame with a wrong check byte stands
-// out, a device's 300,000 bytes of text are records of at most 64 KiB, and the saved capture is
-// read whole by tshark with the shipped dissector and by Open Capture.
+// its table, a frame typed from the keyboard alone goes out and its reply comes in, a frame with
+// a wrong check byte stands out, a device's 300,000 bytes of text are records of at most 64 KiB,
+// and the saved capture is read whole by tshark with the shipped dissector and by Open Capture.
 //
 // With PELLICOR_SCREENSHOT_DIR set, the console as it stands then is saved there as
 // frame-console.png.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,7 +53,12 @@ TEST(FrameConsoleE2E, DiscoveryTypedFrameAndABadCheckByteReachTheConsoleAndTheCa
     QAbstractItemModel* table = console->table()->model();
     ASSERT_TRUE(WaitUntil([&] { return table->rowCount() == 22; }));
 
-    console->typedLine()->setText("4D 79 6F");
+    // From the keyboard alone: the table has the focus, Alt+R reaches "Frame (hex)", Enter sends.
+    QApplication::setActiveWindow(console);
+    EXPECT_EQ(QApplication::focusWidget(), console->table());
+    QTest::keyClick(console, Qt::Key_R, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), console->typedLine());
+    QTest::keyClicks(console->typedLine(), "4D 79 6F");
     EXPECT_EQ(console->preview()->text(), "Goes out as: 02 00 4D 02 79 6F 59");
     QTest::keyClick(console->typedLine(), Qt::Key_Return);
     ASSERT_TRUE(WaitUntil([&] { return table->rowCount() == 24; }))
@@ -68,6 +74,7 @@ TEST(FrameConsoleE2E, DiscoveryTypedFrameAndABadCheckByteReachTheConsoleAndTheCa
     EXPECT_EQ(table->index(24, FrameConsoleModel::kSummary).data().toString(),
               "ADC reply 796f value 01ff; bad check byte 00, should be b1");
     if (const QString dir = qEnvironmentVariable("PELLICOR_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        console->resize(1200, 560);  // its size on a screen with room (offscreen's is 800 wide)
         console->table()->selectRow(23);
         console->typedLine()->setText("4D 79 6F");
         EXPECT_TRUE(console->grab().save(dir + QStringLiteral("/frame-console.png")));

@@ -1,17 +1,20 @@
-// Discovery against the simulated adapter on the virtual clock: which requests go out, when, and
-// what the node table holds afterwards.
-
-#include "network/DiscoveryJob.h"
+// Discovery against the simulated adapter on the virtual clock, run by the session as Open Port
+// runs it: which requests go out, when, and what the node table holds afterwards.
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTemporaryDir>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "network/NodeTable.h"
+#include "session/AdapterSession.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
-#include "sim/ScriptedLink.h"
+#include "support/CoreTestApp.h"
 
 namespace pellicor {
 namespace {
@@ -33,39 +36,57 @@ SimNode Node(std::uint16_t address, std::uint8_t type, std::vector<std::uint16_t
     return node;
 }
 
+// The discovery as Open Port runs it: the session's job on its port, every reply handed to the
+// session's own dispatcher (the one received frames go through), the rows made when it has found
+// its nodes.
 class DiscoveryTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        test::CoreTestApp();
+        ASSERT_TRUE(dir.isValid());
         model.setReplyDelay(kDelay);
-        ASSERT_TRUE(link.open("COM1"));
+        ports.addPort("COM1", &model);
+        session = std::make_unique<AdapterSession>(ports, clock, FileLocations(dir.path()));
+        QObject::connect(session.get(), &AdapterSession::message, [this](const SessionError& e) {
+            messages.push_back(e.text.toStdString());
+        });
+        QObject::connect(session.get(), &AdapterSession::nodesReady, [this] { ++readyCalls; });
+        QObject::connect(session.get(), &AdapterSession::jobEnded,
+                         [this](JobKind, JobEnd end) { ends.push_back(end); });
+        QObject::connect(session.get(), &AdapterSession::jobProgress, [this](const JobProgress& p) {
+            progress.push_back(p.line.toStdString());
+        });
     }
 
-    // Dispatches a reply the way the main window does.
-    void Deliver(const Frame& frame) {
-        const PayloadReader reader(frame.bytes);
-        switch (reader.command()) {
-            case CMD_ADDRESS_LIST:
-                StoreAddressList(addressList, reader);
-                break;
-            case CMD_NODE_TYPE:
-                AppendNodeType(table, reader);
-                break;
-            case CMD_NODE_INFO:
-                FillNodeInfo(table, reader);
-                break;
-            default:
-                break;
-        }
+    // Opens the port (write faults, if any, apply from the opening on).
+    void Open(const WriteFaults& faults = {}) {
+        ports.setWriteFaults("COM1", faults);
+        ASSERT_FALSE(session->openPort("COM1", 1, 0, false).has_value());
     }
 
-    // Runs a discovery job to its end, the virtual clock playing the event loop.
+    // Runs a discovery on the open port (opened first if it is not) to its end, the virtual
+    // clock playing the event loop, and lets the queued rows come.
     void Run() {
-        DiscoveryJob job(ctx);
-        job.setFinishedHandler([this](JobEnd end) { ends.push_back(end); });
-        job.start();
-        ASSERT_TRUE(link.advanceUntil([&] { return !job.running(); }, 3600000));
+        if (!session->isOpen())
+            Open();
+        ends.clear();
+        session->startDiscovery();
+        ASSERT_TRUE(ports.advanceUntil([&] { return !session->jobRunning(); }, 3600000));
+        QCoreApplication::sendPostedEvents(session.get(), QEvent::MetaCall);
         ASSERT_EQ(ends, std::vector<JobEnd>{JobEnd::Completed});
     }
+
+    // A frame from the adapter after the discovery, taken by the session's receiver.
+    void Receive(std::uint8_t command, const std::vector<std::uint8_t>& payload) {
+        session->startReceiver();
+        model.queueFrame(clock.nowMs(), command, payload);
+        ports.advance(10);
+        QCoreApplication::sendPostedEvents(session.get(), QEvent::MetaCall);
+    }
+
+    FakeLink& Link() const { return *ports.openDevice("COM1"); }
+    const NodeTable& Table() const { return session->nodeTable(); }
+    const AddressList& Addresses() const { return session->addressList(); }
 
     // The requests the adapter received, as "command address @time".
     std::vector<std::string> Requests() const {
@@ -86,41 +107,30 @@ class DiscoveryTest : public ::testing::Test {
 
     std::vector<std::uint16_t> TableAddresses() const {
         std::vector<std::uint16_t> out;
-        for (int i = 0; i < table.nodeCount; ++i) {
-            const auto& a = table.entries[static_cast<std::size_t>(i)].shortAddress;
+        for (int i = 0; i < Table().nodeCount; ++i) {
+            const auto& a = Table().entries[static_cast<std::size_t>(i)].shortAddress;
             out.push_back(static_cast<std::uint16_t>(a[0] << 8 | a[1]));
         }
         return out;
     }
 
+    QTemporaryDir dir;
     VirtualClock clock{0};
     AdapterModel model;
-    FakeLink link{clock, &model};
-    NodeTable table;
-    AddressList addressList;
-    LastFrame lastFrame;
+    FakePortProvider ports{clock};
+    std::unique_ptr<AdapterSession> session;
     std::vector<std::string> messages;
     int readyCalls = 0;
     std::vector<JobEnd> ends;
-    DiscoveryContext ctx{
-        link,
-        clock,
-        table,
-        addressList,
-        lastFrame,
-        [this](const Frame& f) { Deliver(f); },
-        [this](const SessionError& e) { messages.push_back(e.text.toStdString()); },
-        [this] { ++readyCalls; },
-        [this](const JobProgress& p) { progress.push_back(p.line.toStdString()); }};
     std::vector<std::string> progress;
 };
 
 TEST_F(DiscoveryTest, EmptyAddressListEndsAtOnceWithNodesReady) {
     Run();
     EXPECT_EQ(Requests(), std::vector<std::string>{"13 @0"});
-    EXPECT_EQ(link.writes().front().bytes, (Bytes{0x02, 0x00, 0x13, 0x00, 0x13}));
-    EXPECT_EQ(addressList.count, 0);
-    EXPECT_EQ(table.nodeCount, 0);
+    EXPECT_EQ(Link().writes().front().bytes, (Bytes{0x02, 0x00, 0x13, 0x00, 0x13}));
+    EXPECT_EQ(Addresses().count, 0);
+    EXPECT_EQ(Table().nodeCount, 0);
     EXPECT_EQ(readyCalls, 1);
     EXPECT_TRUE(messages.empty());
 }
@@ -146,21 +156,21 @@ TEST_F(DiscoveryTest, TwoNodesAndTwoChildrenArePacedAndStoredInDiscoveryOrder) {
                               "11 c002 @1443",
                           }));
     EXPECT_EQ(clock.nowMs(), 1449u);
-    EXPECT_EQ(link.writes()[1].bytes, NodeTypeRequest(Addr(0xa001)));  // one write per request
+    EXPECT_EQ(Link().writes()[1].bytes, NodeTypeRequest(Addr(0xa001)));  // one write per request
     EXPECT_EQ(readyCalls, 1);
 
     ASSERT_EQ(TableAddresses(), (std::vector<std::uint16_t>{0xa001, 0xa002, 0xc001, 0xc002}));
     const std::uint8_t types[] = {kTypeRouter, kTypeEndDevice, kTypeEndDevice, kTypeRouter};
     for (std::size_t i = 0; i < 4; ++i) {
-        const NodeEntry& e = table.entries[i];
+        const NodeEntry& e = Table().entries[i];
         EXPECT_EQ(e.deviceType, types[i]) << i;
         EXPECT_EQ(e.ieee,
                   IeeeOf(static_cast<std::uint16_t>(e.shortAddress[0] << 8 | e.shortAddress[1])))
             << i;
         EXPECT_TRUE(e.detailsKnown) << i;
     }
-    EXPECT_EQ(table.entries[0].childCount, 2);
-    EXPECT_EQ(table.entries[0].children[1], Addr(0xc002));
+    EXPECT_EQ(Table().entries[0].childCount, 2);
+    EXPECT_EQ(Table().entries[0].children[1], Addr(0xc002));
 }
 
 TEST_F(DiscoveryTest, SilentNodeGetsTwoNodeTypeRequestsAndNoNodeInfo) {
@@ -178,14 +188,25 @@ TEST_F(DiscoveryTest, SilentNodeGetsTwoNodeTypeRequestsAndNoNodeInfo) {
                               "11 a002 @5811",
                           }));
     EXPECT_EQ(TableAddresses(), std::vector<std::uint16_t>{0xa002});
-    EXPECT_EQ(table.entries[0].ieee, IeeeOf(0xa002));
+    EXPECT_EQ(Table().entries[0].ieee, IeeeOf(0xa002));
     EXPECT_EQ(readyCalls, 1);
 }
 
 TEST_F(DiscoveryTest, NodeWithoutDetailsDoesNotShiftTheNextNodesDetails) {
-    // An earlier run left details in the table's entries.
-    for (auto& e : table.entries)
-        e.ieee = IeeeOf(0xdead);
+    // An earlier run left details in the table's first three entries.
+    for (const std::uint16_t a :
+         {std::uint16_t{0xa001}, std::uint16_t{0xa002}, std::uint16_t{0xa003}}) {
+        SimNode earlier = Node(a, kTypeRouter);
+        earlier.ieee = IeeeOf(0xdead);
+        model.addNode(earlier, true);
+    }
+    Run();
+    ASSERT_EQ(Table().entries[2].ieee, IeeeOf(0xdead));
+    session->closePort();  // Close Port, then Open Port on another network
+    model.network() = SimNetwork{};
+    model.setReplyDelay(kDelay);
+    model.clearRecords();
+
     SimNode noInfo = Node(0xa001, kTypeRouter, {0xc001});
     noInfo.answersNodeInfo = false;
     model.addNode(noInfo, true);
@@ -196,10 +217,10 @@ TEST_F(DiscoveryTest, NodeWithoutDetailsDoesNotShiftTheNextNodesDetails) {
 
     // The child of the node whose details never came is unknown and not asked.
     ASSERT_EQ(TableAddresses(), (std::vector<std::uint16_t>{0xa001, 0xa002, 0xc002}));
-    EXPECT_FALSE(table.entries[0].detailsKnown);
-    EXPECT_EQ(table.entries[0].ieee, IeeeAddress{});  // nothing stale shows through
-    EXPECT_EQ(table.entries[1].ieee, IeeeOf(0xa002));
-    EXPECT_EQ(table.entries[2].ieee, IeeeOf(0xc002));
+    EXPECT_FALSE(Table().entries[0].detailsKnown);
+    EXPECT_EQ(Table().entries[0].ieee, IeeeAddress{});  // nothing stale shows through
+    EXPECT_EQ(Table().entries[1].ieee, IeeeOf(0xa002));
+    EXPECT_EQ(Table().entries[2].ieee, IeeeOf(0xc002));
     EXPECT_EQ(model.requestsWith(CMD_NODE_INFO).size(), 4u);  // a001 twice, a002, c002
 }
 
@@ -261,62 +282,26 @@ TEST(NodeTableOps, NodeTypeReplyForAnAddressOfThisRunUpdatesItsEntry) {
     EXPECT_FALSE(table.entries[1].detailsKnown);
 }
 
-TEST(DiscoveryLateReplies, ALateNodeTypeReplyLeavesOneEntryForItsNode) {
-    // a001 answers its first command 0x15 after 2750 ms, so the request is repeated and both
-    // replies come; the second is still on the line when command 0x11 waits, and is taken as its
-    // answer.
-    VirtualClock clock{0};
-    ScriptedLink link{clock};
-    const Bytes typeReply =
-        BuildFrame(0x10, CMD_NODE_TYPE, std::vector<std::uint8_t>{0xa0, 0x01, 1});
-    int writes = 0;
-    link.onWrite([&](std::span<const std::uint8_t>) {
-        switch (writes++) {
-            case 0:  // 02 00 13 00 13
-                link.arriveAt(
-                    clock.nowMs() + 5,
-                    BuildFrame(0x10, CMD_ADDRESS_LIST, std::vector<std::uint8_t>{1, 0xa0, 0x01}));
-                break;
-            case 1:  // 0x15 a001 at 5 ms: its reply comes at 2755 ms
-                link.arriveAt(clock.nowMs() + 2750, typeReply);
-                break;
-            case 2:  // 0x15 a001 again at 2705 ms
-                link.arriveAt(clock.nowMs() + 5, typeReply);
-                break;
-            default:
-                break;
-        }
-    });
-    NodeTable table;
-    AddressList addressList;
-    LastFrame lastFrame;
-    int ready = 0;
-    DiscoveryJob job(DiscoveryContext{
-        .link = link,
-        .clock = clock,
-        .table = table,
-        .addressList = addressList,
-        .lastFrame = lastFrame,
-        .deliver =
-            [&](const Frame& frame) {
-                const PayloadReader reader(frame.bytes);
-                if (reader.command() == CMD_ADDRESS_LIST)
-                    StoreAddressList(addressList, reader);
-                else if (reader.command() == CMD_NODE_TYPE)
-                    AppendNodeType(table, reader);
-            },
-        .message = {},
-        .nodesReady = [&] { ++ready; },
-        .progress = {},
-    });
-    job.start();
-    ASSERT_TRUE(link.advanceUntil([&] { return !job.running(); }, 3600000));
+TEST_F(DiscoveryTest, ALateNodeTypeReplyLeavesOneEntryForItsNode) {
+    // a001 answers each request after 2750 ms: its first command 0x15 (at 5 ms) is repeated at
+    // 2705 ms and both replies come; the second is still on the line when command 0x11 waits, and
+    // is taken as its answer.
+    SimNode late = Node(0xa001, kTypeRouter);
+    late.replyDelayMs = 2750;
+    model.addNode(late, true);
+    Run();
 
-    ASSERT_EQ(link.writes().size(), 4u);  // 0x13, 0x15 twice, 0x11
-    EXPECT_EQ(link.writes()[3], NodeInfoRequest(Addr(0xa001)));
-    EXPECT_EQ(table.nodeCount, 1);
-    EXPECT_EQ(table.entries[0].shortAddress, Addr(0xa001));
-    EXPECT_EQ(ready, 1);
+    EXPECT_EQ(Requests(), (std::vector<std::string>{
+                              "13 @0",
+                              "15 a001 @5",
+                              "15 a001 @2705",
+                              "11 a001 @2955",
+                          }));
+    ASSERT_EQ(Link().writes().size(), 4u);  // 0x13, 0x15 twice, 0x11
+    EXPECT_EQ(Link().writes()[3].bytes, NodeInfoRequest(Addr(0xa001)));
+    EXPECT_EQ(Table().nodeCount, 1);
+    EXPECT_EQ(Table().entries[0].shortAddress, Addr(0xa001));
+    EXPECT_EQ(readyCalls, 1);
 }
 
 TEST_F(DiscoveryTest, FiveReportedChildrenAreNeitherStoredNorAsked) {
@@ -326,19 +311,19 @@ TEST_F(DiscoveryTest, FiveReportedChildrenAreNeitherStoredNorAsked) {
     Run();
 
     EXPECT_EQ(TableAddresses(), std::vector<std::uint16_t>{0xa001});
-    EXPECT_EQ(table.entries[0].childCount, 5);
-    EXPECT_EQ(table.entries[0].children, (std::array<ShortAddress, 4>{}));
+    EXPECT_EQ(Table().entries[0].childCount, 5);
+    EXPECT_EQ(Table().entries[0].children, (std::array<ShortAddress, 4>{}));
     EXPECT_EQ(model.requests().size(), 3u);  // 0x13, 0x15, 0x11
     EXPECT_EQ(readyCalls, 1);
 }
 
 TEST_F(DiscoveryTest, FailedFirstWriteShowsOneErrorAndEndsWithoutNodesReady) {
     model.addNode(Node(0xa001, kTypeRouter), true);
-    link.setWriteFaults(WriteFaults::Call(1));
+    Open(WriteFaults::Call(1));
     Run();
     EXPECT_EQ(messages, std::vector<std::string>{"writefile error"});
     EXPECT_TRUE(model.requests().empty());
-    EXPECT_EQ(link.writes().size(), 1u);
+    EXPECT_EQ(Link().writes().size(), 1u);
     EXPECT_EQ(readyCalls, 0);
     EXPECT_EQ(clock.nowMs(), 0u);
 }
@@ -346,7 +331,7 @@ TEST_F(DiscoveryTest, FailedFirstWriteShowsOneErrorAndEndsWithoutNodesReady) {
 TEST_F(DiscoveryTest, FailedNodeWriteSkipsThatNodeAndGoesOn) {
     model.addNode(Node(0xa001, kTypeRouter), true);
     model.addNode(Node(0xa002, kTypeRouter), true);
-    link.setWriteFaults(WriteFaults::Call(2));  // 0x15 to a001
+    Open(WriteFaults::Call(2));  // 0x15 to a001
     Run();
     EXPECT_EQ(messages, std::vector<std::string>{"writefile error"});
     EXPECT_EQ(Requests(), (std::vector<std::string>{"13 @0", "15 a002 @206", "11 a002 @411"}));
@@ -370,9 +355,9 @@ TEST_F(DiscoveryTest, MoreThanNineAddressesKeepsNine) {
     for (std::uint16_t a = 1; a <= 12; ++a)
         model.addNode(Node(a, kTypeEndDevice), true);
     Run();
-    EXPECT_EQ(addressList.count, 9);
-    EXPECT_EQ(addressList.addresses[8], Addr(9));
-    EXPECT_EQ(table.nodeCount, 9);
+    EXPECT_EQ(Addresses().count, 9);
+    EXPECT_EQ(Addresses().addresses[8], Addr(9));
+    EXPECT_EQ(Table().nodeCount, 9);
     EXPECT_EQ(model.requestsWith(CMD_NODE_TYPE).size(), 9u);
 }
 
@@ -399,18 +384,17 @@ TEST_F(DiscoveryTest, WalkStopsAtTheTablesCapacity) {
         level = below;
     }
     Run();
-    EXPECT_EQ(table.nodeCount, kNodeTableCapacity);
+    EXPECT_EQ(Table().nodeCount, kNodeTableCapacity);
     EXPECT_EQ(model.requestsWith(CMD_NODE_TYPE).size(), std::size_t{kNodeTableCapacity});
-    EXPECT_EQ(table.entries[kNodeTableCapacity - 1].ieee,
+    EXPECT_EQ(Table().entries[kNodeTableCapacity - 1].ieee,
               IeeeOf(static_cast<std::uint16_t>(0x1000 + kNodeTableCapacity - 1)));
     EXPECT_EQ(readyCalls, 1);
 
     // Replies that come when the table is full change nothing.
-    const NodeTable before = table;
-    const Bytes extra{0x10, CMD_NODE_TYPE, 3, 0x77, 0x77, kTypeRouter};
-    AppendNodeType(table, PayloadReader(extra));
-    EXPECT_EQ(table.nodeCount, kNodeTableCapacity);
-    EXPECT_EQ(before.entries, table.entries);
+    const NodeTable before = Table();
+    Receive(CMD_NODE_TYPE, {0x77, 0x77, kTypeRouter});
+    EXPECT_EQ(Table().nodeCount, kNodeTableCapacity);
+    EXPECT_EQ(before.entries, Table().entries);
 }
 
 }  // namespace

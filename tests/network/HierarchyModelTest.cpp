@@ -275,5 +275,48 @@ TEST_F(HierarchyModelTest, StoredNamesAndSettingsFollowTheStoreAndClearEmpties) 
     EXPECT_EQ(model.nodeCount(), 0);
 }
 
+// Assistive tools read an outline's items as cells, with no level or parent: the first column
+// names the node and says where it hangs, kept up to date with the tree and the stored names.
+TEST_F(HierarchyModelTest, TheFirstColumnTellsAssistiveToolsWhereEachNodeHangs) {
+    QString stored = "Pump house";
+    model.setStoredLookup([&](const QString& ieee) -> std::optional<HierarchyModel::Stored> {
+        if (ieee != IeeeTextOf(0x1a2b))
+            return std::nullopt;
+        return HierarchyModel::Stored{stored, {}};
+    });
+    List({0x1a2b, 0x2b3c});
+    Node(0x1a2b, kTypeRouter, {0x3c4d});
+    Node(0x3c4d, kTypeEndDevice);
+    Node(0x2b3c, kTypeRouter);
+    model.announce(Addr(0x0011), IeeeOf(0x0011), kTypeEndDevice);  // no one lists it
+    ASSERT_EQ(Tree(), "1a2b[3c4d],2b3c,~0011");
+
+    const QModelIndex adapter = model.index(0, 0);
+    EXPECT_EQ(adapter.data(Qt::AccessibleTextRole).toString(), "Adapter");
+    EXPECT_EQ(adapter.data(Qt::AccessibleDescriptionRole).toString(),
+              "coordinator, 3 nodes under it");
+    const struct {
+        std::uint16_t node;
+        const char* name;
+        const char* description;
+    } cases[] = {
+        {0x1a2b, "1a2b Pump house", "router, under the adapter, 1 node under it"},
+        {0x3c4d, "3c4d", "end device, under 1a2b Pump house"},
+        {0x2b3c, "2b3c", "router, under the adapter"},
+        {0x0011, "0011", "end device, parent unknown, under the adapter"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Column(c.node, 0, Qt::AccessibleTextRole), c.name);
+        EXPECT_EQ(Column(c.node, 0, Qt::AccessibleDescriptionRole), c.description);
+        EXPECT_EQ(Column(c.node, HierarchyModel::kType, Qt::AccessibleDescriptionRole), "");
+    }
+
+    stored = "Pump south";
+    model.storedChanged(IeeeTextOf(0x1a2b));
+    EXPECT_EQ(Column(0x3c4d, 0, Qt::AccessibleDescriptionRole),
+              "end device, under 1a2b Pump south");
+}
+
 }  // namespace
 }  // namespace pellicor

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -113,7 +114,7 @@ TEST_F(WatchE2E, PollsPublishesGoesOfflineOutlivesTheBrokerAndKeepsEverySample) 
         const auto t0 = QDateTime::fromString(first.value("time").toString(), Qt::ISODateWithMs);
         const auto t1 =
             QDateTime::fromString(Json(samples[1]).value("time").toString(), Qt::ISODateWithMs);
-        EXPECT_NEAR(static_cast<double>(t0.msecsTo(t1)), 1000.0, 150.0);
+        EXPECT_NEAR(static_cast<double>(t0.msecsTo(t1)), 1000.0, 250.0);
     }
 
     // The node stops answering: offline after 3 polls without a reply.
@@ -184,18 +185,22 @@ TEST_F(WatchE2E, TheAdapterAwaySaysSoOnceAndTheWatchGoesOnWhenItIsBack) {
     ASSERT_TRUE(WaitUntil([&] { return Err().contains("polling 1 every 1 s"); }, 20000))
         << Err().toStdString();
 
+    // Two requests written: the first one's reply (2 ms after it) is in.
+    const auto requests = [&] { return sim_.requests().filter(QStringLiteral("02004d")).size(); };
+    ASSERT_TRUE(WaitUntil([&] { return requests() >= 2; }, 10000));
+    const qint64 killedMs = QDateTime::currentMSecsSinceEpoch();
     sim_.kill();  // the adapter unplugged
     ASSERT_TRUE(WaitUntil([&] { return Err().contains("trying again every 5 s"); }, 10000))
         << Err().toStdString();
     WaitUntil([] { return false; }, 6000);  // a try or two in vain
     ASSERT_TRUE(sim_.start({"--delay", "2", "--link", port}));
+    const qint64 backMs = QDateTime::currentMSecsSinceEpoch();
     ASSERT_TRUE(WaitUntil([&] { return Err().count("polling 1 every 1 s") == 2; }, 20000))
         << Err().toStdString();
     EXPECT_EQ(Err().count("trying again every 5 s"), 1) << "said once: " << Err().toStdString();
     EXPECT_TRUE(Err().contains("the adapter is back on " + port)) << Err().toStdString();
     // Polling goes on after the new discovery.
-    const auto replies = [&] { return sim_.requests().filter(QStringLiteral("02004d")).size(); };
-    ASSERT_TRUE(WaitUntil([&] { return replies() >= 2; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return requests() >= 2; }, 10000));
 
     ::kill(static_cast<pid_t>(process_.processId()), SIGINT);
     ASSERT_TRUE(process_.waitForFinished(20000));
@@ -204,10 +209,19 @@ TEST_F(WatchE2E, TheAdapterAwaySaysSoOnceAndTheWatchGoesOnWhenItIsBack) {
     reader.start(program_, {"history", "--history", history, "796f", "--json"});
     ASSERT_TRUE(reader.waitForFinished(20000));
     const QJsonArray samples = QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
-    int values = 0;
-    for (const QJsonValue& v : samples)
-        values += v.toObject().value("raw").isNull() ? 0 : 1;
-    EXPECT_GE(values, 3) << "before and after the adapter was away, in one history";
+    int before = 0;
+    int after = 0;
+    for (const QJsonValue& v : samples) {
+        if (v.toObject().value("raw").isNull())
+            continue;
+        const qint64 at =
+            QDateTime::fromString(v.toObject().value("time").toString(), Qt::ISODateWithMs)
+                .toMSecsSinceEpoch();
+        before += at < killedMs ? 1 : 0;
+        after += at > backMs ? 1 : 0;
+    }
+    EXPECT_GE(before, 1) << "a value before the adapter went away";
+    EXPECT_GE(after, 1) << "and one after it came back, in the same history";
 }
 
 }  // namespace

@@ -1,0 +1,272 @@
+// Open Port's discovery as the session's job, on the virtual clock: Cancel at each kind of point,
+// its progress, the port lost in the middle or in a write, and a clean Open Port afterwards.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/Clock.h"
+#include "session/AdapterSession.h"
+#include "sim/AdapterModel.h"
+#include "sim/FakeLink.h"
+#include "support/CoreTestApp.h"
+
+namespace pellicor {
+namespace {
+
+SimNode Node(std::uint16_t address, std::uint8_t type, std::vector<std::uint16_t> children = {}) {
+    SimNode node({static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address)},
+                 {static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(address >> 8), 0, 0,
+                  0, 0x4b, 0x12, 0},
+                 type);
+    for (std::uint16_t c : children)
+        node.children.push_back({static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)});
+    return node;
+}
+
+// With a reply delay of 5 ms the discovery goes: 13 @0, 15 a001 @5, 11 a001 @210,
+// 15 a002 @216, 11 a002 @421, 15 c001 @427, 11 c001 @932, and ends at 938.
+class DiscoveryJobTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::CoreTestApp();
+        ASSERT_TRUE(dir.isValid());
+        model.setReplyDelay(5);
+        model.addNode(Node(0xa001, kTypeRouter, {0xc001}), true);
+        model.addNode(Node(0xa002, kTypeEndDevice), true);
+        model.addNode(Node(0xc001, kTypeEndDevice));
+        ports.addPort("COM1", &model);
+        session = std::make_unique<AdapterSession>(ports, clock, FileLocations(dir.path()));
+        QObject::connect(session.get(), &AdapterSession::message,
+                         [this](const SessionError& error) { messages << error.text; });
+        QObject::connect(session.get(), &AdapterSession::status,
+                         [this](const QString& text, const QString&) { statuses << text; });
+        QObject::connect(session.get(), &AdapterSession::jobEnded,
+                         [this](JobKind, JobEnd end) { ends.push_back(end); });
+        QObject::connect(session.get(), &AdapterSession::jobProgress,
+                         [this](const JobProgress& p) { progress.push_back(p); });
+    }
+
+    // Open Port: the port opened at 9600 and the discovery started.
+    void OpenPort() {
+        ASSERT_FALSE(session->openPort("COM1", 1, 0, false).has_value());
+        session->startDiscovery();
+    }
+    void OpenPortUntil(std::uint32_t atMs) {
+        OpenPort();
+        ports.advance(atMs - clock.nowMs());
+    }
+    // The job to its end and the queued rows; then the receiver, as Open Port starts it when
+    // the discovery has ended on an open port.
+    void RunJob() {
+        ASSERT_TRUE(ports.advanceUntil([this] { return !session->jobRunning(); }, 3600000));
+        QCoreApplication::sendPostedEvents(session.get(), QEvent::MetaCall);
+        if (session->isOpen())
+            session->startReceiver();
+    }
+
+    // The requests the adapter heard, as "command address".
+    std::vector<std::string> Requests() const {
+        std::vector<std::string> out;
+        for (const RecordedRequest& r : model.requests()) {
+            const auto p = r.payload();
+            char text[16];
+            if (p.size() == 2) {
+                std::snprintf(text, sizeof text, "%02x %02x%02x", r.command(), p[0], p[1]);
+            } else {
+                std::snprintf(text, sizeof text, "%02x", r.command());
+            }
+            out.emplace_back(text);
+        }
+        return out;
+    }
+    QStringList Rows(NodeList list) const {
+        QStringList rows;
+        const NodeListModel& listRows = session->rows(list);
+        for (int r = 0; r < listRows.rows(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < column::kCount; ++c)
+                cells << listRows.cell(r, c);
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+    int RowCount() const { return session->routers().rows() + session->endDevices().rows(); }
+
+    QTemporaryDir dir;
+    VirtualClock clock{0};
+    AdapterModel model;
+    FakePortProvider ports{clock};
+    std::unique_ptr<AdapterSession> session;
+    QStringList messages;
+    QStringList statuses;
+    std::vector<JobEnd> ends;
+    std::vector<JobProgress> progress;
+};
+
+const QString kA001 = "Node 1|9600|0|a001|00124b000000a001";
+const QString kA002 = "Node 1|9600|0|a002|00124b000000a002";
+const QString kC001Second = "Node 2|9600|0|c001|00124b000000c001";
+
+// Cancel stops the discovery after the write in progress; the nodes whose type and details both
+// came are listed, a node caught between its two requests is not, and the port stays open.
+TEST_F(DiscoveryJobTest, CancelKeepsTheNodesFoundSoFarAndThePortOpen) {
+    struct Case {
+        const char* name;
+        std::uint32_t cancelAtMs;
+        std::vector<std::string> requests;
+        QStringList routers, endDevices;
+    };
+    const Case cases[] = {
+        {"waiting for the address list", 3, {"13"}, {}, {}},
+        {"between a node's two requests", 100, {"13", "15 a001"}, {}, {}},
+        {"waiting for a node's details", 212, {"13", "15 a001", "11 a001"}, {}, {}},
+        {"between nodes", 216, {"13", "15 a001", "11 a001", "15 a002"}, {kA001}, {}},
+        {"in the child walk",
+         600,
+         {"13", "15 a001", "11 a001", "15 a002", "11 a002", "15 c001"},
+         {kA001},
+         {kA002}},
+        {"waiting for the last reply",
+         934,
+         {"13", "15 a001", "11 a001", "15 a002", "11 a002", "15 c001", "11 c001"},
+         {kA001},
+         {kA002}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (session->isOpen())
+            session->closePort();
+        clock.advance(10000);
+        model.clearRecords();
+        ends.clear();
+        const std::uint32_t start = clock.nowMs();
+
+        OpenPortUntil(start + c.cancelAtMs);
+        ASSERT_TRUE(session->jobRunning());
+        session->cancelJob();
+
+        EXPECT_FALSE(session->jobRunning()) << "it stops at once";
+        EXPECT_EQ(clock.nowMs(), start + c.cancelAtMs);
+        EXPECT_EQ(ends, std::vector<JobEnd>{JobEnd::Cancelled});
+        RunJob();
+        ports.advance(10000);  // nothing more is written afterwards
+        EXPECT_EQ(Requests(), c.requests);
+        EXPECT_EQ(Rows(NodeList::Routers), c.routers);
+        EXPECT_EQ(Rows(NodeList::EndDevices), c.endDevices);
+        EXPECT_TRUE(session->isOpen());
+        EXPECT_TRUE(messages.isEmpty());
+    }
+
+    // The receiver runs: a node that announces itself now is listed.
+    model.queueAnnounce(clock.nowMs() + 1, {0xc0, 0x01});
+    ports.advance(10);
+    QCoreApplication::sendPostedEvents(session.get(), QEvent::MetaCall);
+    EXPECT_EQ(Rows(NodeList::EndDevices), (QStringList{kC001Second, kA002}));
+}
+
+TEST_F(DiscoveryJobTest, ProgressSaysWhichNodeIsAskedOutOfHowMany) {
+    OpenPortUntil(0);
+    for (std::uint32_t at : {100u, 300u, 600u})
+        ports.advance(at - clock.nowMs());
+    std::vector<std::string> lines;
+    for (const JobProgress& p : progress)
+        lines.push_back(p.line.toStdString());
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"Asking the adapter for its nodes", "Asking node 1 of 2",
+                                        "Asking node 2 of 2", "Asking node 3 of 3"}));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().done, 3);
+    EXPECT_EQ(progress.back().total, 3);
+    RunJob();
+    EXPECT_EQ(clock.nowMs(), 938u);
+    EXPECT_EQ(ends, std::vector<JobEnd>{JobEnd::Completed});
+}
+
+// The port goes away in the middle: the discovery ends at once with the one report in the status
+// (no message per remaining request), nothing more is written, and after Close Port the next
+// Open Port on the adapter, back again, lists every node once with its own address.
+TEST_F(DiscoveryJobTest, PortLostEndsTheJobAtOnceAndTheNextOpenPortStartsClean) {
+    OpenPortUntil(300);
+    ASSERT_EQ(session->nodeTable().nodeCount, 2);  // a001 and a002's type
+    int lost = 0;
+    QObject::connect(session.get(), &AdapterSession::portLost, [&] { ++lost; });
+    model.dropLine(clock.nowMs() + 1);
+    ports.advance(1);
+
+    EXPECT_FALSE(session->jobRunning());
+    EXPECT_EQ(clock.nowMs(), 301u);  // at once
+    EXPECT_EQ(ends, std::vector<JobEnd>{JobEnd::PortLost});
+    EXPECT_EQ(lost, 1);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(statuses.count("The port COM1 was closed: the device is gone"), 1);
+    EXPECT_FALSE(session->isOpen());
+    ports.advance(10000);
+    QCoreApplication::sendPostedEvents(session.get(), QEvent::MetaCall);
+    EXPECT_EQ(RowCount(), 0);
+    EXPECT_EQ(model.requests().size(), 4u) << "nothing written after the loss";
+
+    session->closePort();  // as the window does on the loss
+    EXPECT_EQ(session->nodeTable().nodeCount, 0);
+    EXPECT_EQ(session->nodeTable().fillIndex, 0);
+    model.restoreLine();
+    ends.clear();
+    OpenPort();
+    RunJob();
+    EXPECT_EQ(ends, std::vector<JobEnd>{JobEnd::Completed});
+    EXPECT_EQ(Rows(NodeList::Routers), QStringList{kA001});
+    EXPECT_EQ(Rows(NodeList::EndDevices), (QStringList{kC001Second, kA002}));
+    EXPECT_EQ(session->nodeTable().nodeCount, 3);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+// The port goes away just as a request is written (11 a001 @210): the failed write is the loss,
+// told once by the status, with no "writefile error" beside it.
+TEST_F(DiscoveryJobTest, PortLostAtAWriteIsOneReport) {
+    model.dropLine(210);
+    OpenPort();
+    ports.advance(1000);
+    EXPECT_FALSE(session->jobRunning());
+    EXPECT_EQ(ends, std::vector<JobEnd>{JobEnd::PortLost});
+    EXPECT_EQ(messages, QStringList());
+    EXPECT_EQ(statuses.count("The port COM1 was closed: the device is gone"), 1);
+    EXPECT_FALSE(session->isOpen());
+    EXPECT_EQ(model.requests().size(), 2u);  // 13, 15 a001
+}
+
+// A discovery that has ended queues its rows; a port lost before the event loop gets to them
+// drops them, so the next opening's lists hold no rows of the old one.
+TEST_F(DiscoveryJobTest, RowsOfAPortLostSinceAreDropped) {
+    int ready = 0;
+    QObject::connect(session.get(), &AdapterSession::nodesReady, [&] { ++ready; });
+    OpenPort();
+    ASSERT_TRUE(ports.advanceUntil([this] { return !session->jobRunning(); }, 3600000));
+    ASSERT_TRUE(session->isOpen());
+    model.dropLine(clock.nowMs());
+    ports.advance(1);
+    ASSERT_FALSE(session->isOpen());
+    QCoreApplication::sendPostedEvents(session.get(), QEvent::MetaCall);
+    EXPECT_EQ(RowCount(), 0);
+    EXPECT_EQ(ready, 0);
+}
+
+// The session ending while the discovery runs (the window closing) cancels it and closes the
+// port; nothing of it runs afterwards.
+TEST_F(DiscoveryJobTest, EndingTheSessionEndsTheJobAndThePort) {
+    OpenPortUntil(300);
+    const std::size_t heard = model.requests().size();
+    session.reset();
+    EXPECT_EQ(ports.openDevice("COM1"), nullptr);
+    EXPECT_FALSE(clock.hasPendingTimers());
+    ports.advance(10000);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(model.requests().size(), heard);
+}
+
+}  // namespace
+}  // namespace pellicor
