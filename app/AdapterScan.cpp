@@ -1,5 +1,5 @@
 // "Scan": every listed port at every baud rate and data mode, all ports at once, until the
-// adapter answers; run as a job while the dialog stays usable.
+// adapter answers; run as a job (the session's scanAdapter) while the dialog stays usable.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,9 +9,9 @@
 #include <algorithm>
 
 #include "app/ZigBeeNodeConfig.h"
-#include "config/ScanJob.h"
 #include "link/PortDevice.h"
 #include "protocol/Tables.h"
+#include "session/AdapterSession.h"
 #include "ui/JobPanel.h"
 
 namespace pellicor {
@@ -27,12 +27,12 @@ constexpr int kHeldDuringScan[] = {cfgid::kComPort,     cfgid::kBaudRate, cfgid:
 }  // namespace
 
 bool ZigBeeNodeConfig::scanRunning() const {
-    return scan_ && scan_->running();
+    return session_.adapterScanRunning();
 }
 
 void ZigBeeNodeConfig::CancelScan() {
     if (scanRunning())
-        scan_->cancel();
+        session_.cancelAdapterScan();  // it ends at once
 }
 
 void ZigBeeNodeConfig::OnScan() {
@@ -67,17 +67,6 @@ void ZigBeeNodeConfig::OnScan() {
     for (int entry = 0; entry < ports->count(); ++entry)
         names.push_back(ports->itemText(entry).toStdString());
 
-    // Every listed port at once; the first in list order that answers is the result.
-    scan_ = std::make_unique<ScanJob>(ScanContext{
-        .ports = *env_.ports,
-        .clock = *env_.clock,
-        .portNames = std::move(names),
-        .flowControl = flowControl,
-        .mode = ScanMode::First,
-        .progress =
-            [this](const ScanProgress& progress) { jobPanel_->show(ScanProgressLine(progress)); },
-    });
-    scan_->setFinishedHandler([this](JobEnd end) { OnScanEnded(end); });
     // The control the scan was started from gets the focus back when it ends.
     jobPanel_->keepFocus();
     // Nothing else may use a port or write to the adapter meanwhile.
@@ -90,23 +79,32 @@ void ZigBeeNodeConfig::OnScan() {
             widget->setEnabled(false);
         }
     }
-    scan_->start();
+    // Every listed port at once; the first in list order that answers is the result.
+    scan_ = RunScan(std::move(names), flowControl);
 }
 
-void ZigBeeNodeConfig::OnScanEnded(JobEnd end) {
+QCoro::Task<> ZigBeeNodeConfig::RunScan(std::vector<std::string> portNames, bool flowControl) {
+    const ScanResult result = co_await session_.scanAdapter(
+        std::move(portNames), flowControl, ScanMode::First,
+        [this](const ScanProgress& progress) { jobPanel_->show(ScanProgressLine(progress)); });
+    OnScanEnded(result);
+}
+
+void ZigBeeNodeConfig::OnScanEnded(const ScanResult& result) {
     for (const auto& [id, wasEnabled] : heldDuringScan_)
         itemWidget(id)->setEnabled(wasEnabled);
     heldDuringScan_.clear();
     jobPanel_->hide();
     if (closing_)
         return;
-    ShowScanEnd(end);
+    ShowScanEnd(result);
     jobPanel_->restoreFocus();
 }
 
-void ZigBeeNodeConfig::ShowScanEnd(JobEnd end) {
-    const std::vector<PortScan>& ports = scan_->ports();
-    const std::optional<std::size_t> winner = scan_->winner();
+void ZigBeeNodeConfig::ShowScanEnd(const ScanResult& result) {
+    const JobEnd end = result.end;
+    const std::vector<PortScan>& ports = result.ports;
+    const std::optional<std::size_t> winner = result.winner;
     if (end == JobEnd::Completed && winner) {
         // The winning port as a lone scan would have left it: its reply shown, the lists at the
         // port and the setting at which it answered, and those stored for Set All.
@@ -127,7 +125,7 @@ void ZigBeeNodeConfig::ShowScanEnd(JobEnd end) {
     });
     if (end == JobEnd::Completed && lost == ports.end()) {
         item<QPushButton>(cfgid::kTestingPort)->setEnabled(beforeScan_.testingEnabled);
-        if (scan_->portsOpen() == 0) {
+        if (result.portsOpen == 0) {
             // No port could be opened: nothing was shown, so "Set All" is as it was.
             item<QPushButton>(cfgid::kSetAll)->setEnabled(beforeScan_.setAllEnabled);
             return;

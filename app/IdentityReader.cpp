@@ -1,18 +1,20 @@
-// "Testing Port": the identity request at the chosen port and settings, the one-second reader
-// that collects the reply (config/IdentityReader), and the display of what the adapter reported.
+// "Testing Port": the identity request at the chosen port and settings, the one-second reading
+// that collects the reply (the session's identifyAdapter), and the display of what the adapter
+// reported.
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <optional>
 
 #include "app/ZigBeeNodeConfig.h"
-#include "config/IdentityReader.h"
 #include "link/OpenErrorHint.h"
 #include "protocol/Identity.h"
 #include "protocol/Tables.h"
+#include "session/AdapterSession.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -44,24 +46,11 @@ void ZigBeeNodeConfig::OnTestingPort() {
     }
     storedBaudIndex_ = baud;
 
-    if (!identity_)
-        identity_ = std::make_unique<IdentityReader>(*env_.ports, *env_.clock);
     const bool flow = item<QCheckBox>(cfgid::kFlowControl)->isChecked();
-    const auto failure = identity_->start(
-        portName.toStdString(), LineSettingsFor(storedBaudIndex_, storedDataModeIndex_, flow),
-        reply_, [this](const IdentityReading& reading) {
-            ReleaseReader();
-            // The reading's error as pellicor-cli identify reports it: a port that went away,
-            // else no answer.
-            if (const auto error = reading.error())
-                ShowNoIdentity(error->text);
-            else
-                ShowIdentity();
-        });
-    if (failure)
-        env_.prompts->message(this, WithOpenErrorHint(failure->text, failure->code));
-    else
-        IdentityReaderThread();
+    testing_ = TestPort(portName.toStdString(),
+                        LineSettingsFor(storedBaudIndex_, storedDataModeIndex_, flow));
+    if (!testing_.isReady())
+        IdentityReaderThread();  // the request is out; the reading goes on for its second
     // The dialog stays busy a little longer (the wait cursor, no new test) while the reader goes
     // on for the rest of its second; it keeps answering meanwhile.
     wait.reset();
@@ -70,6 +59,27 @@ void ZigBeeNodeConfig::OnTestingPort() {
         busyTimer_ = 0;
         busyCursor_.reset();
     });
+}
+
+QCoro::Task<> ZigBeeNodeConfig::TestPort(std::string portName, LineSettings settings) {
+    const IdentityReading reading =
+        co_await session_.identifyAdapter(std::move(portName), settings, reply_.size());
+    if (reading.openError) {
+        env_.prompts->message(this,
+                              WithOpenErrorHint(reading.openError->text, reading.openError->code));
+        co_return;
+    }
+    if (reading.stopped)
+        co_return;  // the dialog is closing: nothing is shown
+    ReleaseReader();
+    reply_.fill(0);
+    std::copy(reading.reply.begin(), reading.reply.end(), reply_.begin());
+    // The reading's error as pellicor-cli identify reports it: a port that went away, else no
+    // answer.
+    if (const auto error = reading.error())
+        ShowNoIdentity(error->text);
+    else
+        ShowIdentity();
 }
 
 void ZigBeeNodeConfig::EndBusyTime() {
@@ -94,8 +104,7 @@ void ZigBeeNodeConfig::IdentityReaderThread() {
 void ZigBeeNodeConfig::StopReader() {
     if (!reader_.running)
         return;
-    if (identity_)
-        identity_->stop();
+    session_.stopIdentify();  // the reading ends at once, showing nothing
     ReleaseReader();
 }
 

@@ -1,14 +1,14 @@
 // "Set All": writes the PAN ID, the channel and the serial settings shown in the dialog to the
-// adapter, reached at the settings at which it last answered (config/AdapterSettingsWrite).
+// adapter, reached at the settings at which it last answered (the session's Set All).
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 
 #include "app/ZigBeeNodeConfig.h"
-#include "config/AdapterSettingsWrite.h"
 #include "link/OpenErrorHint.h"
 #include "protocol/Tables.h"
+#include "session/AdapterSession.h"
 #include "ui/Prompts.h"
 
 namespace pellicor {
@@ -31,9 +31,9 @@ void ZigBeeNodeConfig::OnSetAll() {
 
     // A port of its own: the dialog's port and stored settings stay as they are. RTS follows
     // "FlowControl", as for every port of the dialog.
-    const AdapterSettingsResult result = WriteAdapterSettings(
-        *env_.ports, *env_.clock, ComPortText().toStdString(),
-        LineSettingsFor(storedBaudIndex_, storedDataModeIndex_, flow), settings);
+    const AdapterSettingsResult result = session_.writeAdapterSettings(
+        ComPortText().toStdString(), LineSettingsFor(storedBaudIndex_, storedDataModeIndex_, flow),
+        settings);
     if (result.outcome == AdapterSettingsResult::Outcome::OpenFailed) {
         env_.prompts->message(this, WithOpenErrorHint(result.error.text, result.error.code));
         return;

@@ -9,9 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "config/IdentityReader.h"
-#include "config/ScanJob.h"
 #include "protocol/Tables.h"
+#include "session/AdapterSession.h"
 #include "ui/JobPanel.h"
 #include "ui/PortBoxes.h"
 
@@ -57,8 +56,8 @@ bool ConfigKeyPasses(int qtKey, Qt::KeyboardModifiers modifiers) {
     return vk >= 42 && vk <= 70;
 }
 
-ZigBeeNodeConfig::ZigBeeNodeConfig(const Environment& env, QWidget* parent)
-    : TemplateDialog(130, parent), env_(env) {
+ZigBeeNodeConfig::ZigBeeNodeConfig(const Environment& env, AdapterSession& session, QWidget* parent)
+    : TemplateDialog(130, parent), env_(env), session_(session) {
     AllowTypedPortPath(item<QComboBox>(cfgid::kComPort));
     // The ports are read when the dialog opens and again every time the list drops down.
     ReadPortsOnDropDown(item<QComboBox>(cfgid::kComPort), [this] {

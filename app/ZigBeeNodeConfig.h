@@ -3,26 +3,30 @@
 // on a port of its own - at the port and settings the user picked ("Testing Port") or by trying
 // every listed port at every baud rate and data mode ("Scan") - shows the identity the adapter
 // reports (IEEE address, device type, PAN ID, channel) and writes a new PAN ID, channel and serial
-// settings to it ("Set All"). It shares no port and no state with the main window.
+// settings to it ("Set All"). It shares no port and no state with the main window: the three go
+// through the session's adapter configuration, each on a port of its own.
 
+#include <QCoroTask>
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "app/Environment.h"
 #include "link/Clock.h"
+#include "protocol/LineSettings.h"
 #include "ui/TemplateDialog.h"
 #include "ui/WaitCursor.h"
 
 namespace pellicor {
 
-class IdentityReader;
+class AdapterSession;
 class JobPanel;
-class ScanJob;
+struct ScanResult;
 enum class JobEnd;
 
 // Control ids of template 130.
@@ -57,7 +61,8 @@ bool ConfigKeyPasses(int qtKey, Qt::KeyboardModifiers modifiers);
 class ZigBeeNodeConfig : public TemplateDialog {
     Q_OBJECT
   public:
-    ZigBeeNodeConfig(const Environment& env, QWidget* parent = nullptr);
+    // The session's adapter configuration does the dialog's Testing Port, Scan and Set All.
+    ZigBeeNodeConfig(const Environment& env, AdapterSession& session, QWidget* parent = nullptr);
     ~ZigBeeNodeConfig() override;
 
     // Called once by the constructor: limits the PAN ID, empties the status line, disables
@@ -101,9 +106,13 @@ class ZigBeeNodeConfig : public TemplateDialog {
 
   private:
     void ConnectMessageMap();
-    void OnScanEnded(JobEnd end);
+    // The reading of a Testing Port, to what it shows.
+    QCoro::Task<> TestPort(std::string portName, LineSettings settings);
+    // The scan, to what it shows.
+    QCoro::Task<> RunScan(std::vector<std::string> portNames, bool flowControl);
+    void OnScanEnded(const ScanResult& result);
     // What the dialog shows after a scan: what it found, or what it showed before the scan.
-    void ShowScanEnd(JobEnd end);
+    void ShowScanEnd(const ScanResult& result);
     void EndBusyTime();
     void InstallKeyFilter(QObject* object);
     bool IsPortPathField(QObject* object) const;
@@ -111,7 +120,7 @@ class ZigBeeNodeConfig : public TemplateDialog {
     QString ComPortText() const;
     bool HasComPortChoice() const;
 
-    // The test's reader (config/IdentityReader) has started: "Testing Port", "Scan" and
+    // The test's reader has started: "Testing Port", "Scan" and
     // "Set All" are held back while it listens.
     void IdentityReaderThread();
     // Ends a running reader at once without showing anything (the dialog is closing).
@@ -120,8 +129,9 @@ class ZigBeeNodeConfig : public TemplateDialog {
     void ReleaseReader();
 
     Environment env_;
-    // The reader of the last Testing Port, on a port of its own.
-    std::unique_ptr<IdentityReader> identity_;
+    AdapterSession& session_;
+    // The last Testing Port, from its request to what it showed.
+    QCoro::Task<> testing_;
     std::array<std::uint8_t, kReplyBufferSize> reply_{};
     int storedBaudIndex_ = 5;
     int storedDataModeIndex_ = 0;
@@ -157,7 +167,7 @@ class ZigBeeNodeConfig : public TemplateDialog {
     // test, scan or Set All, without blocking.
     std::optional<WaitCursor> busyCursor_;
     Clock::TimerId busyTimer_ = 0;
-    std::unique_ptr<ScanJob> scan_;  // the running scan, or the last one
+    QCoro::Task<> scan_;  // the running scan, or the last one
 };
 
 }  // namespace pellicor

@@ -26,6 +26,7 @@
 #include "app/CPellicorDlg.h"
 #include "app/ListRows.h"
 #include "app/ZigBeeNodeConfig.h"
+#include "session/AdapterSession.h"
 #include "bench/BenchMain.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
@@ -139,7 +140,9 @@ void BM_ScanStall(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        ZigBeeNodeConfig dialog(s.env);
+        // The dialog reaches the adapter through a session, as the main window gives it its own.
+        AdapterSession session(s.ports, s.clock, s.env.files);
+        ZigBeeNodeConfig dialog(s.env, session);
         dialog.show();
         QCoreApplication::processEvents();  // the lists are filled
         auto* ports = dialog.item<QComboBox>(cfgid::kComPort);

@@ -2,6 +2,9 @@
 
 #include <QStringList>
 #include <array>
+#include <variant>
+
+#include "protocol/CommandSet.h"
 
 namespace pellicor {
 
@@ -48,12 +51,8 @@ class Payload {
         have_ = end > kHeader ? end - kHeader : 0;
     }
     PayloadReader reader() const { return PayloadReader(frame_); }
-    std::uint8_t at(std::size_t k) const { return reader().payload(k); }
     std::size_t length() const { return length_; }  // as the length byte says
     std::size_t have() const { return have_; }      // as the record holds
-    QString address(std::size_t k = 0) const {
-        return QString::fromStdString(ShortAddressText({at(k), at(k + 1)}));
-    }
 
   private:
     std::vector<std::uint8_t> frame_;
@@ -69,195 +68,127 @@ QString AddressText(const IeeeAddress& ieee) {
     return QString::fromStdString(IeeeAddressText(ieee));
 }
 
-QString IeeeText(const Payload& p, std::size_t at) {
-    IeeeAddress ieee{};
-    for (std::size_t i = 0; i < ieee.size(); ++i)
-        ieee[i] = p.at(at + i);
-    return AddressText(ieee);
+QString Words(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+QString HexNumber(std::uint64_t value, int digits) {
+    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0'));
+}
+
+// A field of a request as the console shows it: a byte in decimal, anything wider in hex.
+QString FieldText(const PayloadField& field, std::uint64_t value) {
+    if (field.kind == FieldKind::Byte)
+        return QString::number(value);
+    return HexNumber(value, static_cast<int>(2 * FieldSize(field.kind)));
+}
+
+const PayloadLayout& LayoutOf(const CommandRow& row, bool request) {
+    return request ? row.request : row.reply;
+}
+
+// The request's words, then its first field, then the others by name: "set serial 796f: baud
+// code 2, flow control 1, data mode 2".
 QString RequestSummary(std::uint8_t command, const Payload& p) {
-    switch (command) {
-        case CMD_IDENTIFY:
-            return QStringLiteral("identify request");
-        case CMD_NODE_INFO:
-            return QStringLiteral("node info request %1").arg(p.address());
-        case CMD_ADDRESS_LIST:
-            return QStringLiteral("address list request");
-        case CMD_NODE_TYPE:
-            return QStringLiteral("node type request %1").arg(p.address());
-        case CMD_SET_SERIAL:
-            return QStringLiteral("set serial %1: baud code %2, flow control %3, data mode %4")
-                .arg(p.address())
-                .arg(p.at(2))
-                .arg(p.at(3))
-                .arg(p.at(4));
-        case CMD_ADC:
-            return QStringLiteral("ADC request %1").arg(p.address());
-        case CMD_FILE_SEND:
-            return QStringLiteral("file send to %1").arg(p.address());
-        case CMD_ADD_SHORT_ADDRESS:
-            return QStringLiteral("add short address %1").arg(p.at(0));
-        case CMD_DIGITAL:
-            return QStringLiteral("digital request %1").arg(p.address());
-        case CMD_SET_PAN_ID:
-            return QStringLiteral("set PAN ID %1%2").arg(Hex2(p.at(0)), Hex2(p.at(1)));
-        case CMD_SET_CHANNEL_MASK:
-            return QStringLiteral("set channel mask %1%2%3%4")
-                .arg(Hex2(p.at(0)), Hex2(p.at(1)), Hex2(p.at(2)), Hex2(p.at(3)));
-        default:
-            return QStringLiteral("command %1 request, %2")
-                .arg(Hex2(command), Plural(p.length(), "payload byte", "payload bytes"));
+    const CommandRow* row = FindCommand(command);
+    if (row == nullptr || !row->request.sent) {
+        return QStringLiteral("command %1 request, %2")
+            .arg(Hex2(command), Plural(p.length(), "payload byte", "payload bytes"));
     }
+    QString text = Words(row->requestText);
+    const std::vector<std::uint64_t> values = ReadFields(row->request, p.reader());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const PayloadField& field = row->request.fields[i];
+        if (i == 0)
+            text += QLatin1Char(' ');
+        else
+            text += (i == 1 ? QStringLiteral(": ") : QStringLiteral(", ")) + Words(field.name) +
+                    QLatin1Char(' ');
+        text += FieldText(field, values[i]);
+    }
+    return text;
 }
 
+QString Summary(const IdentifyReply& identity) {
+    return QStringLiteral("identity: IEEE %1, PAN ID %2, channel mask %3, %4")
+        .arg(AddressText(identity.ieee), HexNumber(identity.panId, 4),
+             HexNumber(identity.channelMask, 8), DeviceTypeText(identity.deviceType));
+}
+
+QString Summary(const NodeInfoReply& info) {
+    return QStringLiteral("node info %1: IEEE %2, %3")
+        .arg(AddressText(info.address), AddressText(info.ieee),
+             Plural(info.childCount, "child", "children"));
+}
+
+QString Summary(const AddressListReply& list) {
+    QString text = QStringLiteral("address list: %1").arg(Plural(list.count, "node", "nodes"));
+    for (const ShortAddress& a : list.addresses)
+        text += QLatin1Char(' ') + AddressText(a);
+    return text;
+}
+
+QString Summary(const NodeTypeReply& type) {
+    return QStringLiteral("node type %1: %2")
+        .arg(AddressText(type.address), DeviceTypeText(type.deviceType));
+}
+
+QString Summary(const NodeDataReply& data) {
+    QString text = QStringLiteral("node data %1: %2")
+                       .arg(AddressText(data.address), Plural(data.count, "byte", "bytes"));
+    for (const std::uint8_t byte : data.data)
+        text += QLatin1Char(' ') + Hex2(byte);
+    return text;
+}
+
+QString Summary(const FileDataBlock& block) {
+    return QStringLiteral("file block kind %1: %2")
+        .arg(block.kind)
+        .arg(Plural(block.data.size(), "data byte", "data bytes"));
+}
+
+QString Summary(const SetSerialReply& reply) {
+    QString text;
+    for (const char byte : reply.text) {
+        const auto c = static_cast<std::uint8_t>(byte);
+        text += c >= 0x20 && c < 0x7f ? QString(QLatin1Char(static_cast<char>(c)))
+                                      : QStringLiteral("<%1>").arg(Hex2(c));
+    }
+    return QStringLiteral("set serial reply \"%1\"").arg(text);
+}
+
+QString Summary(const AdcReply& adc) {
+    return QStringLiteral("ADC reply %1 value %2%3")
+        .arg(AddressText(adc.address), Hex2(adc.value[0]), Hex2(adc.value[1]));
+}
+
+QString Summary(const NodeAnnounce& announce) {
+    return QStringLiteral("node announce %1: IEEE %2, %3")
+        .arg(AddressText(announce.address), AddressText(announce.ieee),
+             DeviceTypeText(announce.deviceType));
+}
+
+// The reply as its command's decoder reads it.
 QString ReplySummary(std::uint8_t command, const Payload& p) {
-    const PayloadReader reader = p.reader();
-    switch (command) {
-        case CMD_IDENTIFY:
-            return QStringLiteral("identity: IEEE %1, PAN ID %2%3, channel mask %4%5%6%7, %8")
-                .arg(IeeeText(p, 0), Hex2(p.at(9)), Hex2(p.at(8)), Hex2(p.at(10)), Hex2(p.at(11)),
-                     Hex2(p.at(12)), Hex2(p.at(13)), DeviceTypeText(p.at(14)));
-        case CMD_NODE_INFO: {
-            const NodeInfoReply info = DecodeNodeInfo(reader);
-            return QStringLiteral("node info %1: IEEE %2, %3")
-                .arg(AddressText(info.address), AddressText(info.ieee),
-                     Plural(info.childCount, "child", "children"));
-        }
-        case CMD_ADDRESS_LIST: {
-            const AddressListReply list = DecodeAddressList(reader);
-            QStringList addresses;
-            for (const ShortAddress& a : list.addresses)
-                addresses << QString::fromStdString(ShortAddressText(a));
-            QString text =
-                QStringLiteral("address list: %1").arg(Plural(list.count, "node", "nodes"));
-            if (!addresses.isEmpty())
-                text += QLatin1Char(' ') + addresses.join(QLatin1Char(' '));
-            return text;
-        }
-        case CMD_NODE_TYPE: {
-            const NodeTypeReply type = DecodeNodeType(reader);
-            return QStringLiteral("node type %1: %2")
-                .arg(AddressText(type.address), DeviceTypeText(type.deviceType));
-        }
-        case CMD_NODE_DATA: {
-            const NodeDataReply data = DecodeNodeData(reader);
-            QString text = QStringLiteral("node data %1: %2")
-                               .arg(p.address(), Plural(data.count, "byte", "bytes"));
-            for (const std::uint8_t byte : data.data)
-                text += QLatin1Char(' ') + Hex2(byte);
-            return text;
-        }
-        case CMD_FILE_DATA: {
-            const FileDataBlock block = DecodeFileData(reader);
-            return QStringLiteral("file block kind %1: %2")
-                .arg(block.kind)
-                .arg(Plural(block.data.size(), "data byte", "data bytes"));
-        }
-        case CMD_SET_SERIAL: {
-            QString text;
-            for (const char byte : DecodeSetSerial(reader).text) {
-                const auto c = static_cast<std::uint8_t>(byte);
-                text += c >= 0x20 && c < 0x7f ? QString(QLatin1Char(static_cast<char>(c)))
-                                              : QStringLiteral("<%1>").arg(Hex2(c));
-            }
-            return QStringLiteral("set serial reply \"%1\"").arg(text);
-        }
-        case CMD_ADC: {
-            const AdcReply adc = DecodeAdc(reader);
-            return QStringLiteral("ADC reply %1 value %2%3")
-                .arg(AddressText(adc.address), Hex2(adc.value[0]), Hex2(adc.value[1]));
-        }
-        case CMD_NODE_ANNOUNCE: {
-            const NodeAnnounce announce = DecodeNodeAnnounce(reader);
-            return QStringLiteral("node announce %1: IEEE %2, %3")
-                .arg(AddressText(announce.address), AddressText(announce.ieee),
-                     DeviceTypeText(announce.deviceType));
-        }
-        default:
-            return QStringLiteral("command %1, %2")
-                .arg(Hex2(command), Plural(p.length(), "payload byte", "payload bytes"));
+    const CommandRow* row = FindCommand(command);
+    if (row == nullptr || row->decode == nullptr) {
+        return QStringLiteral("command %1, %2")
+            .arg(Hex2(command), Plural(p.length(), "payload byte", "payload bytes"));
     }
+    return std::visit([](const auto& reply) { return Summary(reply); }, row->decode(p.reader()));
 }
 
-// The payload bytes a command's layout needs (the fixed part), 0 when it has none.
+// The payload bytes a command's layout needs (its fixed fields), 0 when it has none.
 std::size_t NeededPayload(std::uint8_t command, bool request) {
-    if (request) {
-        switch (command) {
-            case CMD_NODE_INFO:
-            case CMD_NODE_TYPE:
-            case CMD_ADC:
-            case CMD_FILE_SEND:
-            case CMD_DIGITAL:
-            case CMD_SET_PAN_ID:
-                return 2;
-            case CMD_SET_SERIAL:
-                return 5;
-            case CMD_ADD_SHORT_ADDRESS:
-                return 1;
-            case CMD_SET_CHANNEL_MASK:
-                return 4;
-            default:
-                return 0;
-        }
-    }
-    switch (command) {
-        case CMD_IDENTIFY:
-            return 15;
-        case CMD_NODE_INFO:
-            return 11;
-        case CMD_ADDRESS_LIST:
-            return 1;
-        case CMD_NODE_TYPE:
-        case CMD_NODE_DATA:
-        case CMD_FILE_DATA:
-            return 3;
-        case CMD_SET_SERIAL:
-            return 2;
-        case CMD_ADC:
-            return 4;
-        case CMD_NODE_ANNOUNCE:
-            return 11;
-        default:
-            return 0;
-    }
+    const CommandRow* row = FindCommand(command);
+    return row == nullptr ? 0 : LayoutOf(*row, request).fixedSize();
 }
 
 }  // namespace
 
 QString CommandName(std::uint8_t command) {
-    switch (command) {
-        case CMD_IDENTIFY:
-            return QStringLiteral("CMD_IDENTIFY");
-        case CMD_NODE_INFO:
-            return QStringLiteral("CMD_NODE_INFO");
-        case CMD_ADDRESS_LIST:
-            return QStringLiteral("CMD_ADDRESS_LIST");
-        case CMD_NODE_TYPE:
-            return QStringLiteral("CMD_NODE_TYPE");
-        case CMD_NODE_DATA:
-            return QStringLiteral("CMD_NODE_DATA");
-        case CMD_FILE_DATA:
-            return QStringLiteral("CMD_FILE_DATA");
-        case CMD_SET_SERIAL:
-            return QStringLiteral("CMD_SET_SERIAL");
-        case CMD_ADC:
-            return QStringLiteral("CMD_ADC");
-        case CMD_FILE_SEND:
-            return QStringLiteral("CMD_FILE_SEND");
-        case CMD_ADD_SHORT_ADDRESS:
-            return QStringLiteral("CMD_ADD_SHORT_ADDRESS");
-        case CMD_DIGITAL:
-            return QStringLiteral("CMD_DIGITAL");
-        case CMD_SET_PAN_ID:
-            return QStringLiteral("CMD_SET_PAN_ID");
-        case CMD_SET_CHANNEL_MASK:
-            return QStringLiteral("CMD_SET_CHANNEL_MASK");
-        case CMD_NODE_ANNOUNCE:
-            return QStringLiteral("CMD_NODE_ANNOUNCE");
-        default:
-            return {};
-    }
+    const CommandRow* row = FindCommand(command);
+    return row == nullptr ? QString() : Words(row->name);
 }
 
 QString DirectionText(RecordDirection direction) {
@@ -277,26 +208,10 @@ std::uint8_t RecordCommand(const FrameRecord& record) {
 std::optional<ShortAddress> RecordNode(const FrameRecord& record) {
     if (!HasCommand(record) || record.bytes.size() < kHeader + 2 || record.bytes[3] < 2)
         return std::nullopt;
+    const CommandRow* row = FindCommand(record.bytes[2]);
     const bool request = record.direction == RecordDirection::ToAdapter;
-    switch (record.bytes[2]) {
-        case CMD_NODE_INFO:
-        case CMD_NODE_TYPE:
-        case CMD_ADC:
-            break;
-        case CMD_SET_SERIAL:
-        case CMD_FILE_SEND:
-        case CMD_DIGITAL:
-            if (!request)
-                return std::nullopt;
-            break;
-        case CMD_NODE_DATA:
-        case CMD_NODE_ANNOUNCE:
-            if (request)
-                return std::nullopt;
-            break;
-        default:
-            return std::nullopt;
-    }
+    if (row == nullptr || !LayoutOf(*row, request).startsWithShort())
+        return std::nullopt;
     return ShortAddress{record.bytes[4], record.bytes[5]};
 }
 

@@ -4,10 +4,6 @@
 
 namespace pellicor {
 
-namespace {
-constexpr std::size_t kMaxPayload = 255;
-}  // namespace
-
 TypedFrame ParseTypedFrame(QStringView text) {
     const QString kExample = QStringLiteral("for example 4D 79 6F");
     Bytes bytes;

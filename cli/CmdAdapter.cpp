@@ -1,17 +1,17 @@
 // identify, scan and configure: the configuration dialog's Testing Port, Scan and Set All, each
-// on a port of its own.
+// on a port of its own, through the session's adapter configuration.
 
+#include <QCoroTask>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <array>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "cli/Commands.h"
 #include "cli/Runtime.h"
 #include "cli/StoredSettings.h"
-#include "config/AdapterSettingsWrite.h"
-#include "config/IdentityReader.h"
-#include "config/ScanJob.h"
 #include "link/OpenErrorHint.h"
 #include "protocol/Tables.h"
 
@@ -19,7 +19,8 @@ namespace pellicor::cli {
 
 namespace {
 
-using ReplyBuffer = std::array<std::uint8_t, 125>;
+// The reply bytes a reading keeps, as the dialog's buffer holds them.
+constexpr std::size_t kReplyKept = 125;
 
 void QuitSoon(QEventLoop& loop) {
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -46,6 +47,21 @@ QJsonObject IdentityJson(const IdentityInfo& id) {
                        {"mask", Text(id.maskText())}};
 }
 
+// The session's reading, its end handed to the loop.
+QCoro::Task<> Identify(AdapterSession& session, std::string port, LineSettings settings,
+                       std::optional<IdentityReading>& reading, QEventLoop& loop) {
+    reading = co_await session.identifyAdapter(std::move(port), settings, kReplyKept);
+    QuitSoon(loop);
+}
+
+// The session's scan, its end handed to the loop.
+QCoro::Task<> Scan(AdapterSession& session, std::vector<std::string> ports, bool flowControl,
+                   ScanMode mode, std::function<void(const ScanProgress&)> progress,
+                   std::optional<ScanResult>& result, QEventLoop& loop) {
+    result = co_await session.scanAdapter(std::move(ports), flowControl, mode, std::move(progress));
+    QuitSoon(loop);
+}
+
 }  // namespace
 
 // ---- identify ----------------------------------------------------------------------------------
@@ -53,29 +69,24 @@ QJsonObject IdentityJson(const IdentityInfo& id) {
 int RunIdentify(Runtime& rt) {
     if (rt.interrupted())
         return kExitInterrupted;
-    ReplyBuffer reply{};
-    IdentityReader reader(rt.ports, rt.clock);
     QEventLoop loop;
     std::optional<IdentityReading> reading;
-    const auto failure = reader.start(
-        rt.inv.port.toStdString(),
-        LineSettingsFor(rt.inv.line.baudIndex, rt.inv.line.dataModeIndex, rt.inv.line.flow), reply,
-        [&](const IdentityReading& r) {
-            reading = r;
-            QuitSoon(loop);
-        });
-    if (failure) {
-        rt.error(failure->text, OpenErrorHint(failure->code));
+    QCoro::Task<> task = Identify(
+        rt.session, rt.inv.port.toStdString(),
+        LineSettingsFor(rt.inv.line.baudIndex, rt.inv.line.dataModeIndex, rt.inv.line.flow),
+        reading, loop);
+    if (reading && reading->openError) {
+        rt.error(reading->openError->text, OpenErrorHint(reading->openError->code));
         return kExitPort;
     }
     QObject::connect(&rt.interrupts, &Interrupts::interrupted, &loop, [&] {
-        reader.stop();  // the port closes; nothing more is written
+        rt.session.stopIdentify();  // the port closes; nothing more is written
         QuitSoon(loop);
     });
     rt.progress.show(JobProgress{QStringLiteral("Listening for the identity"), 0, 0});
     loop.exec();
     rt.progress.clear();
-    if (!reading)
+    if (!reading || reading->stopped)
         return kExitInterrupted;
     if (const auto error = reading->error()) {
         // One rule with discover and scan: --json prints its document even when nothing
@@ -135,25 +146,21 @@ int RunScan(Runtime& rt) {
     std::vector<std::string> portNames;
     for (const QString& name : names)
         portNames.push_back(name.toStdString());
-    ScanJob job(ScanContext{
-        .ports = rt.ports,
-        .clock = rt.clock,
-        .portNames = std::move(portNames),
-        .flowControl = rt.inv.line.flow,
-        .mode = rt.inv.first ? ScanMode::First : ScanMode::All,
-        .progress =
-            [&](const ScanProgress& progress) { rt.progress.show(ScanProgressLine(progress)); },
-    });
     QEventLoop loop;
-    job.setFinishedHandler([&](JobEnd) { QuitSoon(loop); });
-    QObject::connect(&rt.interrupts, &Interrupts::interrupted, &loop, [&job] { job.cancel(); });
-    job.start();
+    std::optional<ScanResult> result;
+    QCoro::Task<> task = Scan(
+        rt.session, std::move(portNames), rt.inv.line.flow,
+        rt.inv.first ? ScanMode::First : ScanMode::All,
+        [&](const ScanProgress& progress) { rt.progress.show(ScanProgressLine(progress)); }, result,
+        loop);
+    QObject::connect(&rt.interrupts, &Interrupts::interrupted, &loop,
+                     [&rt] { rt.session.cancelAdapterScan(); });
     loop.exec();
     rt.progress.clear();
 
-    const std::optional<std::size_t> winner = job.winner();
-    for (std::size_t p = 0; p < job.ports().size(); ++p) {
-        const PortScan& port = job.ports()[p];
+    const std::optional<std::size_t> winner = result->winner;
+    for (std::size_t p = 0; p < result->ports.size(); ++p) {
+        const PortScan& port = result->ports[p];
         const QString& name = names[static_cast<qsizetype>(p)];
         switch (port.outcome) {
             case PortScan::Outcome::NotOpened:
@@ -234,8 +241,8 @@ int RunConfigure(Runtime& rt) {
     // The three writes and their pauses (365 ms) are not broken off by Ctrl+C: an adapter left
     // with a new PAN ID but its old channel would be harder to find again. The signal is
     // looked at once they are done.
-    const AdapterSettingsResult result = WriteAdapterSettings(
-        rt.ports, rt.clock, rt.inv.port.toStdString(),
+    const AdapterSettingsResult result = rt.session.writeAdapterSettings(
+        rt.inv.port.toStdString(),
         LineSettingsFor(rt.inv.line.baudIndex, rt.inv.line.dataModeIndex, flow), settings);
     if (result.outcome == AdapterSettingsResult::Outcome::OpenFailed) {
         rt.error(result.error.text, OpenErrorHint(result.error.code));

@@ -1,7 +1,8 @@
 #include "config/IdentityReader.h"
 
-#include <algorithm>
+#include <memory>
 
+#include "link/Request.h"
 #include "protocol/Commands.h"
 
 namespace pellicor {
@@ -20,85 +21,47 @@ IdentityReader::~IdentityReader() {
     stop();
 }
 
-std::optional<AdapterPortError> IdentityReader::start(const std::string& portName,
-                                                      const LineSettings& settings,
-                                                      std::span<std::uint8_t> reply, Done done) {
+QCoro::Task<IdentityReading> IdentityReader::read(std::string portName, LineSettings settings,
+                                                  std::size_t keep) {
     stop();
-    port_ = ports_.createDevice();
-    if (!port_->open(portName)) {
-        const int code = port_->lastError();
-        port_.reset();
-        return AdapterPortError{code, QStringLiteral("open port %1 error %2 ")
-                                          .arg(QString::fromStdString(portName))
-                                          .arg(code)};
-    }
-    port_->configure(settings);
-    DiscardPendingInput(*port_);
-
-    portName_ = portName;
-    reply_ = reply;
-    std::fill(reply_.begin(), reply_.end(), std::uint8_t{0});
-    filled_ = 0;
-    received_ = 0;
-    lost_ = false;
-    done_ = std::move(done);
-    running_ = true;
-    // The device closes itself when it goes away; the reading only notes it.
-    port_->setLostHandler([this] { lost_ = true; });
-    port_->setArrivalHandler([this] { OnArrival(); });
-    timer_ = clock_.callAfter(kIdentityReadMs, [this] {
-        timer_ = 0;
-        Finish();
-    });
-    port_->write(IdentifyRequest());  // a failed write shows as no answer
-    return std::nullopt;
-}
-
-void IdentityReader::OnArrival() {
-    if (!running_ || !port_)
-        return;
-    // Everything that has arrived is taken off the line; what does not fit the buffer is dropped.
-    while (auto byte = port_->readByte(0)) {
-        ++received_;
-        if (filled_ < reply_.size())
-            reply_[filled_++] = *byte;
-    }
-}
-
-void IdentityReader::Finish() {
-    if (!running_)
-        return;
-    OnArrival();  // bytes in by now that no arrival has reported yet
-    Release();
     IdentityReading reading;
-    reading.portName = portName_;
-    reading.identity = DecodeIdentity(reply_);
-    reading.bytes = received_;
-    reading.portLost = lost_;
-    // The handler may start the next reading: it runs on a copy.
-    const Done done = std::move(done_);
-    done_ = nullptr;
-    if (done)
-        done(reading);
+    reading.portName = portName;
+    std::unique_ptr<PortDevice> port = ports_.createDevice();
+    if (!port->open(portName)) {
+        const int code = port->lastError();
+        reading.openError = AdapterPortError{code, QStringLiteral("open port %1 error %2 ")
+                                                       .arg(QString::fromStdString(portName))
+                                                       .arg(code)};
+        co_return reading;
+    }
+    port->configure(settings);
+    DiscardPendingInput(*port);
+
+    JobStop stop;
+    stop_ = &stop;
+    // The device closes itself when it goes away; the reading ends there.
+    port->setLostHandler([&stop] { stop.stop(JobEnd::PortLost); });
+    const Answer answer = co_await Request(RequestLink{*port, clock_, stop}, IdentifyRequest(),
+                                           ReplyMatch::RawFor(keep), kIdentityReadMs);
+    if (stop_ == &stop)
+        stop_ = nullptr;
+    port->setArrivalHandler({});
+    port->setLostHandler({});
+    port->close();
+
+    reading.portLost = stop.reason() == JobEnd::PortLost;
+    reading.stopped = stop.stopped() && !reading.portLost;
+    reading.reply = answer.raw;
+    reading.bytes = answer.received;
+    if (!reading.stopped)
+        reading.identity = DecodeIdentity(reading.reply);
+    co_return reading;
 }
 
 void IdentityReader::stop() {
-    if (!running_)
-        return;
-    if (timer_ != 0)
-        clock_.cancel(timer_);
-    Release();
-    done_ = nullptr;
-}
-
-void IdentityReader::Release() {
-    running_ = false;
-    timer_ = 0;
-    if (port_) {
-        port_->setArrivalHandler({});
-        port_->setLostHandler({});
-        port_->close();
-        port_.reset();
+    if (JobStop* running = stop_) {
+        stop_ = nullptr;
+        running->stop(JobEnd::Cancelled);  // the request ends at once, and so does the reading
     }
 }
 

@@ -1,24 +1,26 @@
 #pragma once
 // The identity test ("Testing Port"): on a port of its own, opened exclusively and set to the
-// chosen line settings, the input already waiting is dropped, the reply buffer cleared, and the
-// identity request 02 00 01 00 01 written in one write; every byte that arrives within the
-// following second is collected (through the port's arrival handler, on the event loop) into the
-// reply buffer from offset 0, what does not fit it is dropped. When the second is over the port is
-// closed and the reading is reported: the decoded identity, or none when no device answered.
+// chosen line settings, the input already waiting is dropped and the identity request
+// 02 00 01 00 01 written in one write; every byte that arrives within the following second is
+// collected (through the port's arrival handler, on the event loop), the first ones kept from
+// offset 0, the rest dropped. When the second is over the port is closed and the reading is
+// reported: the decoded identity, or none when no device answered.
 //
-// Nothing blocks: start() returns once the request is written, and the report comes from a Clock
-// timer. A port that goes away meanwhile is closed by its device; the reading then says so.
+// Nothing blocks: start() returns once the request is written, and the reading runs as a
+// request (link/Request.h) whose raw reply lasts the second. A port that goes away meanwhile is
+// closed by its device; the reading ends then and says so.
 
+#include <QCoroTask>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
+#include <vector>
 
 #include "link/Clock.h"
+#include "link/Job.h"
 #include "link/PortDevice.h"
 #include "link/SessionError.h"
 #include "protocol/Identity.h"
@@ -39,8 +41,13 @@ struct AdapterPortError {
 // What a reading found.
 struct IdentityReading {
     std::string portName;
+    // The port would not open: nothing else happened (nothing was written, nothing read).
+    std::optional<AdapterPortError> openError;
+    // The reading was ended early by its owner (stop(), or the next reading): nothing to report.
+    bool stopped = false;
     std::optional<IdentityInfo> identity;  // none: no device answered
-    std::size_t bytes = 0;                 // bytes received (also those the buffer could not hold)
+    std::vector<std::uint8_t> reply;       // the reply's first bytes, as many as the reading kept
+    std::size_t bytes = 0;                 // bytes received (also those not kept)
     bool portLost = false;                 // the port went away during the second
 
     // What went wrong, for every front end alike: a port that went away during the second is
@@ -51,40 +58,25 @@ struct IdentityReading {
 
 class IdentityReader {
   public:
-    using Done = std::function<void(const IdentityReading&)>;
-
     IdentityReader(PortProvider& ports, Clock& clock);
-    ~IdentityReader();  // a running reading ends without a report; its port is closed
+    ~IdentityReader();  // a running reading ends at once, stopped; its port is closed
     IdentityReader(const IdentityReader&) = delete;
     IdentityReader& operator=(const IdentityReader&) = delete;
 
-    // Starts a reading (a running one ends first, without a report). The port that cannot be
-    // opened gives its error ("open port %s error %d ", with the blank the text has always had)
-    // and nothing else happens: the buffer is not touched and done never runs. Otherwise the
-    // reading runs as above and done runs once, after the port has been closed. The buffer must
-    // outlive the reading.
-    std::optional<AdapterPortError> start(const std::string& portName, const LineSettings& settings,
-                                          std::span<std::uint8_t> reply, Done done);
-    bool running() const { return running_; }
-    // Ends a running reading at once, without a report; its port is closed.
+    // One reading (a running one ends first, stopped). The port that cannot be opened gives its
+    // error ("open port %s error %d ", with the blank the text has always had) at once: the task
+    // is then ready. Otherwise the request is written before read() returns, and the task ends
+    // with the reading once its port has been closed, keeping the reply's first keep bytes.
+    QCoro::Task<IdentityReading> read(std::string portName, LineSettings settings,
+                                      std::size_t keep);
+    bool running() const { return stop_ != nullptr; }
+    // Ends a running reading at once (it gives a reading marked stopped); its port is closed.
     void stop();
 
   private:
-    void OnArrival();
-    void Finish();
-    void Release();
-
     PortProvider& ports_;
     Clock& clock_;
-    std::unique_ptr<PortDevice> port_;
-    std::string portName_;
-    std::span<std::uint8_t> reply_;
-    std::size_t filled_ = 0;
-    std::size_t received_ = 0;
-    bool running_ = false;
-    bool lost_ = false;
-    Clock::TimerId timer_ = 0;
-    Done done_;
+    JobStop* stop_ = nullptr;  // the running reading's
 };
 
 }  // namespace pellicor

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "link/JobWaits.h"
+#include "link/Request.h"
 #include "protocol/Commands.h"
 #include "protocol/Identity.h"
 #include "protocol/Tables.h"
@@ -103,13 +103,13 @@ QCoro::Task<> ScanJob::ScanPort(std::size_t index) {
         line.device->configure(LineSettingsFor(baud, mode, ctx_.flowControl));
         line.reply.fill(0);
         DiscardPendingInput(*line.device);
-        line.device->write(request);  // a failed write shows as no answer
         ++port.attempts;
         ReportProgress();
-        if (!co_await Pause(ctx_.clock, line.stop, kSettleMs))
-            break;
-        co_await ReadBytes(*line.device, ctx_.clock, line.stop, line.reply, kScanReplyBytes,
-                           kReadMs);
+        // A failed write shows as no answer: the reply is read all the same.
+        const Answer answer =
+            co_await Request(RequestLink{*line.device, ctx_.clock, line.stop}, request,
+                             ReplyMatch::RawBytes(kScanReplyBytes, kSettleMs), kReadMs);
+        std::copy(answer.raw.begin(), answer.raw.end(), line.reply.begin());
         if (line.stop.stopped())
             break;
         if (DecodeIdentity(line.reply)) {

@@ -76,6 +76,15 @@ struct PortScan {
     std::vector<std::uint8_t> reply;
 };
 
+// What a scan came to, once it has ended: how it ended, every listed port's part of it (in list
+// order), the port whose answer is the result (see ScanJob::winner()) and how many ports opened.
+struct ScanResult {
+    JobEnd end = JobEnd::Completed;
+    std::vector<PortScan> ports;
+    std::optional<std::size_t> winner;
+    int portsOpen = 0;
+};
+
 struct ScanContext {
     PortProvider& ports;
     Clock& clock;
@@ -101,6 +110,8 @@ class ScanJob final : public Job {
     std::optional<std::size_t> winner() const;
     // How many of the listed ports opened.
     int portsOpen() const { return portsOpen_; }
+    // All of it, for a scan that ended so.
+    ScanResult result(JobEnd end) const { return {end, ports_, winner(), portsOpen_}; }
 
   private:
     // A port's line while the scan runs: its device, its own stop switch and reply buffer.

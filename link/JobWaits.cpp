@@ -63,4 +63,20 @@ bool ReadBytes::drain() {
     return true;
 }
 
+bool CollectBytes::await_ready() {
+    if (stop_.stopped())
+        return true;
+    drain();
+    return false;
+}
+
+bool CollectBytes::drain() {
+    while (const auto byte = link_.readByte(0)) {
+        ++received_;
+        if (kept_.size() < keep_)
+            kept_.push_back(*byte);
+    }
+    return false;
+}
+
 }  // namespace pellicor

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "link/Clock.h"
 #include "link/EventLink.h"
@@ -130,6 +131,27 @@ class ReadBytes : public LinkWait<ReadBytes> {
     std::span<std::uint8_t> buffer_;
     std::size_t count_;
     std::size_t filled_ = 0;
+};
+
+// Raw bytes from the link for the whole bound: the first keep of them go into kept, every one is
+// counted in received. The bound always runs out (nothing ends the wait early but a stop); what
+// arrives exactly at the bound is for the caller to read. Resumes when the bound has passed or the
+// job was stopped.
+class CollectBytes : public LinkWait<CollectBytes> {
+  public:
+    CollectBytes(EventLink& link, Clock& clock, JobStop& stop, std::vector<std::uint8_t>& kept,
+                 std::size_t keep, std::size_t& received, std::uint32_t boundMs)
+        : LinkWait(link, clock, stop, boundMs), kept_(kept), keep_(keep), received_(received) {}
+    bool await_ready();
+    void await_resume() const noexcept {}
+
+    // Reads what has arrived; never done before the bound.
+    bool drain();
+
+  private:
+    std::vector<std::uint8_t>& kept_;
+    std::size_t keep_;
+    std::size_t& received_;
 };
 
 }  // namespace pellicor

@@ -4,10 +4,6 @@
 
 namespace pellicor {
 
-namespace {
-constexpr std::size_t kMaxPayload = 255;
-}  // namespace
-
 bool SendFrame(ByteLink& link, std::uint8_t command, std::span<const std::uint8_t> payload,
                FrameRecorder* recorder) {
     if (payload.size() > kMaxPayload)

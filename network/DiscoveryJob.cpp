@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "link/JobWaits.h"
-#include "link/SendFrame.h"
 
 namespace pellicor {
 
@@ -42,24 +41,24 @@ void DiscoveryJob::WriteFailed() {
         ctx_.message(WriteFileError());
 }
 
-QCoro::Task<bool> DiscoveryJob::WaitOnce() {
-    auto frame = co_await NextFrame(ctx_.link, ctx_.clock, runner_.stopSwitch(), ctx_.lastFrame,
-                                    kReplyBoundMs, ctx_.recorder);
-    if (!frame)
-        co_return false;
-    if (ctx_.deliver)
-        ctx_.deliver(*frame);
-    co_return true;
+QCoro::Task<Answer> DiscoveryJob::Ask(Bytes request) {
+    Answer answer = co_await Request(
+        RequestLink{ctx_.link, ctx_.clock, runner_.stopSwitch(), ctx_.recorder, &ctx_.lastFrame},
+        std::move(request), ReplyMatch::AnyFrame(), kReplyBoundMs);
+    if (answer.end == Answer::End::NotWritten)
+        WriteFailed();
+    else if (answer.frame && ctx_.deliver)
+        ctx_.deliver(*answer.frame);
+    co_return answer;
 }
 
 QCoro::Task<int> DiscoveryJob::SendWithRetry(std::uint8_t command, ShortAddress address) {
     const Bytes request = BuildRequest(command, address);
     for (int attempt = 1; attempt <= 2; ++attempt) {
-        if (!WriteWhole(ctx_.link, request, RecordKind::Frame, ctx_.recorder)) {
-            WriteFailed();
+        const Answer answer = co_await Ask(request);
+        if (answer.end == Answer::End::NotWritten)
             co_return 0;
-        }
-        if (co_await WaitOnce())
+        if (answer)
             co_return 1;
         if (runner_.stopped())
             co_return 0;
@@ -94,13 +93,11 @@ QCoro::Task<> DiscoveryJob::Run() {
         co_return;
     }
     Report(QStringLiteral("Asking the adapter for its nodes"));
-    if (!WriteWhole(ctx_.link, AddressListRequest(), RecordKind::Frame, ctx_.recorder)) {
-        WriteFailed();
+    // A reply replaces the address list through its dispatch; without one the list stays.
+    if ((co_await Ask(AddressListRequest())).end == Answer::End::NotWritten) {
         runner_.finish();
         co_return;
     }
-    // A reply replaces the address list through its dispatch; without one the list stays.
-    co_await WaitOnce();
 
     NodeTable& table = ctx_.table;
     std::set<std::uint16_t> asked;

@@ -29,6 +29,7 @@
 #include "link/Frame.h"
 #include "link/FrameRecorder.h"
 #include "link/Job.h"
+#include "link/Request.h"
 #include "link/SessionError.h"
 #include "network/NodeTable.h"
 #include "protocol/Commands.h"
@@ -72,8 +73,9 @@ class DiscoveryJob final : public Job {
     // failed (then "writefile error" has been shown, or the job has stopped as the port is gone)
     // or when the job was stopped.
     QCoro::Task<int> SendWithRetry(std::uint8_t command, ShortAddress address);
-    // Waits for one frame and dispatches it; whether one came.
-    QCoro::Task<bool> WaitOnce();
+    // One request in one write and the wait for its reply, where any frame counts; the frame is
+    // dispatched, a failed write reported (WriteFailed).
+    QCoro::Task<Answer> Ask(Bytes request);
     void Report(const QString& line);
     // A request was not taken: "writefile error" while the port is there; a port that has closed
     // meanwhile is gone (portGone), and the job stops as its lost handler would stop it.

@@ -74,8 +74,20 @@ install(FILES ${CMAKE_SOURCE_DIR}/docs/main-window.png DESTINATION ${CMAKE_INSTA
 install(FILES ${PACKAGING_BINARY}/pellicor.1.gz ${PACKAGING_BINARY}/pellicor-cli.1.gz
               ${PACKAGING_BINARY}/pellicor-adapter-sim.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The command line's bash completion, written from its option tables (cli/Options.cpp).
 # bash-completion finds a command's completion by the command's name.
-install(FILES ${PACKAGING_SOURCE}/pellicor-cli.bash-completion
+add_executable(pellicor-cli-completion ${PACKAGING_SOURCE}/CompletionScript.cpp)
+target_link_libraries(pellicor-cli-completion PRIVATE pellicor_cli)
+set(completion ${PACKAGING_BINARY}/pellicor-cli.bash-completion)
+add_custom_command(OUTPUT ${completion}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PACKAGING_BINARY}
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+          $<TARGET_FILE:pellicor-cli-completion> ${completion}
+  DEPENDS pellicor-cli-completion
+  COMMENT "Writing the bash completion of pellicor-cli"
+  VERBATIM)
+add_custom_target(pellicor-cli-completion-script ALL DEPENDS ${completion})
+install(FILES ${completion}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME pellicor-cli)
 # The dissector of the captures, where Wireshark and tshark load global Lua plugins from
 # (`tshark -G folders`: "Global Lua Plugins"): /usr/lib/<multiarch>/wireshark/plugins on Debian.

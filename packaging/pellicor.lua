@@ -35,6 +35,8 @@ local pellicor = Proto("pellicor", "Pellicor serial line")
 
 local kinds = { [0] = "frame", [1] = "not a frame", [2] = "raw data", [3] = "cut short" }
 local directions = { [0x00] = "to the adapter", [0x10] = "from the adapter" }
+-- The command set's names as Pellicor's command rows have them (protocol/CommandSet); its tests
+-- fail when the two differ.
 local commands = {
     [0x01] = "CMD_IDENTIFY",
     [0x11] = "CMD_NODE_INFO",

@@ -1,12 +1,14 @@
 #include "protocol/Commands.h"
 
 #include <algorithm>
+#include <initializer_list>
+
+#include "protocol/CommandSet.h"
 
 namespace pellicor {
 
 namespace {
 
-constexpr std::size_t kMaxPayload = 255;
 constexpr char kHexDigits[] = "0123456789abcdef";
 
 void AppendHex(std::string& text, std::uint8_t byte) {
@@ -25,8 +27,17 @@ IeeeAddress ReadIeee(const PayloadReader& frame, std::size_t at) {
     return ieee;
 }
 
+// A request by its command's layout, from the values of its fields.
+Bytes Request(std::uint8_t command, std::initializer_list<std::uint64_t> values) {
+    return RequestFrame(*FindCommand(command), std::span(values.begin(), values.size()));
+}
+
+std::uint64_t ShortValue(const ShortAddress& address) {
+    return std::uint64_t{address[0]} << 8 | address[1];
+}
+
 Bytes AddressRequest(std::uint8_t command, const ShortAddress& address) {
-    return BuildRequest(command, address);
+    return Request(command, {ShortValue(address)});
 }
 
 }  // namespace
@@ -109,10 +120,10 @@ std::string IeeeAddressText(const IeeeAddress& address) {
 // ---- Requests -----------------------------------------------------------------------------
 
 Bytes IdentifyRequest() {
-    return BuildRequest(CMD_IDENTIFY);
+    return Request(CMD_IDENTIFY, {});
 }
 Bytes AddressListRequest() {
-    return BuildRequest(CMD_ADDRESS_LIST);
+    return Request(CMD_ADDRESS_LIST, {});
 }
 Bytes NodeTypeRequest(const ShortAddress& address) {
     return AddressRequest(CMD_NODE_TYPE, address);
@@ -131,28 +142,22 @@ Bytes FileSendRequest(const ShortAddress& address) {
 }
 
 Bytes AddShortAddressRequest(std::uint8_t state) {
-    const std::uint8_t payload[] = {state};
-    return BuildRequest(CMD_ADD_SHORT_ADDRESS, payload);
+    return Request(CMD_ADD_SHORT_ADDRESS, {state});
 }
 
 Bytes SetSerialRequest(const ShortAddress& address, std::uint8_t baudCode, std::uint8_t flowControl,
                        std::uint8_t dataModeByte) {
-    const std::uint8_t payload[] = {address[0], address[1], baudCode, flowControl, dataModeByte};
-    return BuildRequest(CMD_SET_SERIAL, payload);
+    return Request(CMD_SET_SERIAL, {ShortValue(address), baudCode, flowControl, dataModeByte});
 }
 
 Bytes SetPanIdRequest(std::string_view panIdText) {
     // Only the four characters the PAN ID field holds count.
     const std::string_view typed = panIdText.substr(0, std::min<std::size_t>(panIdText.size(), 4));
-    const std::uint8_t payload[] = {HexPairAt(typed, 0), HexPairAt(typed, 1)};
-    return BuildRequest(CMD_SET_PAN_ID, payload);
+    return Request(CMD_SET_PAN_ID, {std::uint64_t{HexPairAt(typed, 0)} << 8 | HexPairAt(typed, 1)});
 }
 
 Bytes SetChannelMaskRequest(std::uint32_t mask) {
-    const std::uint8_t payload[] = {
-        static_cast<std::uint8_t>(mask >> 24), static_cast<std::uint8_t>(mask >> 16),
-        static_cast<std::uint8_t>(mask >> 8), static_cast<std::uint8_t>(mask)};
-    return BuildRequest(CMD_SET_CHANNEL_MASK, payload);
+    return Request(CMD_SET_CHANNEL_MASK, {mask});
 }
 
 // ---- Replies ------------------------------------------------------------------------------

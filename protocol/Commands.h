@@ -40,6 +40,9 @@ using IeeeAddress = std::array<std::uint8_t, 8>;   // least significant byte fir
 
 // ---- Frames -------------------------------------------------------------------------------
 
+// The most payload bytes a frame's length byte can count.
+inline constexpr std::size_t kMaxPayload = 255;
+
 // XOR of direction, command, length and payload.
 std::uint8_t CheckByte(std::uint8_t direction, std::uint8_t command,
                        std::span<const std::uint8_t> payload);
@@ -65,6 +68,7 @@ std::string ShortAddressText(const ShortAddress& address);
 std::string IeeeAddressText(const IeeeAddress& address);
 
 // ---- Requests -----------------------------------------------------------------------------
+// Each written by its command's request layout (protocol/CommandSet).
 
 Bytes IdentifyRequest();                             // 02 00 01 00 01
 Bytes AddressListRequest();                          // 02 00 13 00 13

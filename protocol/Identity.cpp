@@ -1,17 +1,15 @@
 #include "protocol/Identity.h"
 
+#include "protocol/CommandSet.h"
 #include "protocol/Tables.h"
 
 namespace pellicor {
 
 namespace {
 
-// Offsets in the raw reply: the frame header, then the identity payload.
+// The length byte's offset in the raw reply; the identity payload follows it, as the identify
+// command's row lays it out.
 constexpr std::size_t kLengthAt = 3;
-constexpr std::size_t kIeeeAt = 4;    // 8 bytes, least significant first
-constexpr std::size_t kPanIdAt = 12;  // 2 bytes, low byte first
-constexpr std::size_t kMaskAt = 14;   // 4 bytes, most significant first
-constexpr std::size_t kTypeAt = 18;
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
@@ -76,10 +74,11 @@ std::optional<IdentityInfo> DecodeIdentity(std::span<const std::uint8_t> reply) 
     if (at(kLengthAt) == 0)
         return std::nullopt;
 
+    // A reply of at least four bytes here: the length byte is not 0.
+    const IdentifyReply payload = DecodeIdentifyReply(PayloadReader(reply.subspan(1)));
     IdentityInfo info;
-    for (std::size_t i = 0; i < info.ieee.size(); ++i)
-        info.ieee[i] = at(kIeeeAt + i);
-    switch (at(kTypeAt)) {
+    info.ieee = payload.ieee;
+    switch (payload.deviceType) {
         case 0:
             info.type = IdentityInfo::Type::Coordinator;
             break;
@@ -90,9 +89,8 @@ std::optional<IdentityInfo> DecodeIdentity(std::span<const std::uint8_t> reply) 
             info.type = IdentityInfo::Type::EndDevice;
             break;
     }
-    info.panId = static_cast<std::uint16_t>(at(kPanIdAt) | (at(kPanIdAt + 1) << 8));
-    for (std::size_t i = 0; i < 4; ++i)
-        info.channelMask = (info.channelMask << 8) | at(kMaskAt + i);
+    info.panId = payload.panId;
+    info.channelMask = payload.channelMask;
     return info;
 }
 

@@ -89,6 +89,9 @@ AdapterSession::~AdapterSession() {
     if (job_ && job_->running())
         job_->cancel();
     releasePort();
+    // The adapter's configuration ends too, its awaiters told (stopped, cancelled).
+    stopIdentify();
+    cancelAdapterScan();
 }
 
 // ---- The port ----------------------------------------------------------------------------------

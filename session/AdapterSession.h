@@ -28,10 +28,12 @@
 // schedule; it pauses while a job runs and stops at Close Port (and Refresh), when the port is
 // lost, or when a write fails.
 
+#include <QCoroTask>
 #include <QObject>
 #include <QString>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -41,6 +43,9 @@
 
 #include "capture/CaptureSpool.h"
 #include "capture/FrameConsoleModel.h"
+#include "config/AdapterSettingsWrite.h"
+#include "config/IdentityReader.h"
+#include "config/ScanJob.h"
 #include "link/Frame.h"
 #include "link/FrameReceiver.h"
 #include "link/FrameRecorder.h"
@@ -210,6 +215,38 @@ class AdapterSession final : public QObject {
     void addDiscoveredRows();
     // Puts the stored name and serial settings of the node into a row; 0 when none are stored.
     int loadNodeRow(NodeListModel& list, int row, const QString& ieeeText);
+
+    // ---- The adapter's configuration ----
+    // Testing Port, Scan and Set All: each on a port of its own, made by the session's port
+    // provider (never the session's port, which may stay open meanwhile), on the session's clock,
+    // and each giving back what the adapter answered, decoded.
+    //
+    // The identity (config/IdentityReader): the request at the settings and the second that
+    // follows, the reply's first keep bytes kept. A port that will not open gives its error at
+    // once (the task is then ready). One reading at a time: the next one, or stopIdentify(), ends
+    // a running one at once, and its task gives a reading marked stopped.
+    QCoro::Task<IdentityReading> identifyAdapter(std::string portName, LineSettings settings,
+                                                 std::size_t keep);
+    bool identifyRunning() const { return identity_ && identity_->running(); }
+    void stopIdentify();
+    // The scan (config/ScanJob) of the ports, in list order, to its end; progress as it goes.
+    // One at a time: a scan started while one runs cancels that one first. cancelAdapterScan()
+    // stops it at once (its result then says Cancelled).
+    QCoro::Task<ScanResult> scanAdapter(std::vector<std::string> portNames, bool flowControl,
+                                        ScanMode mode,
+                                        std::function<void(const ScanProgress&)> progress);
+    bool adapterScanRunning() const { return adapterScan_ && adapterScan_->running(); }
+    void cancelAdapterScan();
+    // Set All (config/AdapterSettingsWrite) over the port reached at `reach`: its three writes
+    // and their pauses, blocking as they have always been; the outcome once they are done.
+    AdapterSettingsResult writeAdapterSettings(const std::string& portName,
+                                               const LineSettings& reach,
+                                               const AdapterSettings& settings);
+
+  private:
+    std::unique_ptr<IdentityReader> identity_;  // made at the first reading
+    // The running scan, or the last one (a scan is replaced when the next one starts).
+    std::unique_ptr<ScanJob> adapterScan_;
 
   signals:
     // The status line's text (and its second line), as the port reports it.

@@ -151,7 +151,7 @@ TEST_F(AltKeysTest, NoWindowOrMenuUsesAnAltKeyTwice) {
         CollectMenu(scopes, QStringLiteral("the log"), menu.get());
     }
 
-    ZigBeeNodeConfig config(dlg->env(), dlg.get());
+    ZigBeeNodeConfig config(dlg->env(), dlg->session(), dlg.get());
     CollectWindow(scopes, QStringLiteral("configuration dialog"), &config);
     CEdit_DeviceInfo_Dialog editor(dlg.get());
     CollectWindow(scopes, QStringLiteral("device editor"), &editor);

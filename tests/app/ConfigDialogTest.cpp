@@ -22,7 +22,7 @@ QStringList Items(const QComboBox* box) {
 TEST_F(ConfigDialogTest, StartsEmptyAndFillsItsListsFromTheEventLoop) {
     ports.addPort("COM3", nullptr);
     ports.addPort("COM1", nullptr);
-    dialog = std::make_unique<ZigBeeNodeConfig>(Environment{&ports, &clock, &prompts, {}});
+    dialog = std::make_unique<ZigBeeNodeConfig>(Environment{&ports, &clock, &prompts, {}}, session);
 
     EXPECT_EQ(dialog->windowTitle(), "ZigBee Configurate");
     EXPECT_EQ(text(cfgid::kStatus), "");

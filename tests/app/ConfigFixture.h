@@ -10,11 +10,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <memory>
 
 #include "app/Environment.h"
 #include "app/ZigBeeNodeConfig.h"
 #include "link/Clock.h"
+#include "session/AdapterSession.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
 #include "support/QtTestApp.h"
@@ -29,7 +31,8 @@ class ConfigDialogTest : public ::testing::Test {
 
     // Makes the dialog over the ports added so far and lets it fill its lists.
     ZigBeeNodeConfig& Open() {
-        dialog = std::make_unique<ZigBeeNodeConfig>(Environment{&ports, &clock, &prompts, {}});
+        dialog =
+            std::make_unique<ZigBeeNodeConfig>(Environment{&ports, &clock, &prompts, {}}, session);
         QCoreApplication::sendPostedEvents(dialog.get(), QEvent::MetaCall);
         return *dialog;
     }
@@ -58,6 +61,9 @@ class ConfigDialogTest : public ::testing::Test {
     VirtualClock clock{1000};
     FakePortProvider ports{clock};
     RecordingPrompts prompts;
+    QTemporaryDir sessionDir;
+    // The session whose adapter configuration the dialog uses.
+    AdapterSession session{ports, clock, FileLocations(sessionDir.path())};
     std::unique_ptr<ZigBeeNodeConfig> dialog;
 };
 

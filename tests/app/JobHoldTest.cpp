@@ -235,6 +235,8 @@ TEST_F(JobHoldTest, WhileAJobRunsNoControlWrites) {
 // swallows Space): while the job runs its inputs are held back, and when it ends the control
 // pressed has the focus again, where a second Space presses it again.
 TEST_F(JobHoldTest, TheControlAJobWasStartedFromHasTheFocusWhenItEnds) {
+    QTemporaryDir configDir;
+    AdapterSession configSession(ports, clock, FileLocations(configDir.path()));
     std::unique_ptr<ZigBeeNodeConfig> config;
     AdapterModel configAdapter(TestAdapter(3, 2));
     const auto space = [](QWidget* control) { QTest::keyClick(control, Qt::Key_Space); };
@@ -276,7 +278,8 @@ TEST_F(JobHoldTest, TheControlAJobWasStartedFromHasTheFocusWhenItEnds) {
          [&] {
              dlg.reset();
              ports.addPort("COM9", &configAdapter);
-             config = std::make_unique<ZigBeeNodeConfig>(Environment{&ports, &clock, &prompts, {}});
+             config = std::make_unique<ZigBeeNodeConfig>(Environment{&ports, &clock, &prompts, {}},
+                                                         configSession);
              QCoreApplication::sendPostedEvents(config.get(), QEvent::MetaCall);
              config->show();
              return config.get();

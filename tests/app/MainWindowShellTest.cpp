@@ -527,8 +527,8 @@ TEST_F(MainWindowShellTest, ListClicksReachTheirHandlers) {
 // the box shows (a chosen port, a typed path, nothing) stays.
 TEST_F(MainWindowShellTest, ThePortListIsReadAgainEachTimeItDropsDown) {
     ports_.addPort("ttyUSB0", nullptr);
-    Window();
-    ZigBeeNodeConfig config(Environment{&ports_, &clock_, &prompts_, {}});
+    CPellicorDlg& window = Window();
+    ZigBeeNodeConfig config(Environment{&ports_, &clock_, &prompts_, {}}, window.session());
     QCoreApplication::sendPostedEvents(&config, QEvent::MetaCall);
     struct Case {
         const char* name;

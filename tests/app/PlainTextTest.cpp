@@ -253,7 +253,7 @@ TEST_F(PlainTextTest, OutsideTextIsShownAsItStandsEverywhere) {
          }},
         {"configuration dialog: the status line",
          [&]() -> QStringList {
-             ZigBeeNodeConfig config(Environment{&ports, &clock, &prompts, {}});
+             ZigBeeNodeConfig config(Environment{&ports, &clock, &prompts, {}}, dlg->session());
              QCoreApplication::sendPostedEvents(&config, QEvent::MetaCall);
              auto* status = config.item<QLabel>(cfgid::kStatus);
              status->setText(kHostile);

@@ -19,6 +19,7 @@
 #include "app/ZigBeeNodeConfig.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
+#include "session/AdapterSession.h"
 #include "support/QtTestApp.h"
 #include "support/RecordingPrompts.h"
 #include "support/SilentPty.h"
@@ -55,7 +56,8 @@ class ConfigE2E : public ::testing::Test {
         network.close();
         ASSERT_TRUE(sim.start({"--network", network.fileName(), "--delay", "2"}))
             << sim.errorOutput().toStdString();
-        dialog = std::make_unique<ZigBeeNodeConfig>(Environment{&ports, &clock, &prompts, {}});
+        dialog =
+            std::make_unique<ZigBeeNodeConfig>(Environment{&ports, &clock, &prompts, {}}, session);
         QCoreApplication::sendPostedEvents(dialog.get(), QEvent::MetaCall);
         dialog->show();
         combo(cfgid::kComPort)->setEditText(sim.devicePath());
@@ -84,6 +86,7 @@ class ConfigE2E : public ::testing::Test {
     QtPortProvider ports;
     RealClock clock;
     RecordingPrompts prompts;
+    AdapterSession session{ports, clock, FileLocations(dir.path())};
     std::unique_ptr<ZigBeeNodeConfig> dialog;
 };
 
