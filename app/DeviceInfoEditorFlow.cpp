@@ -28,7 +28,11 @@ void CPellicorDlg::OnEditWindowCall() {
     QString deviceName = CellText(list, row, column::kDeviceName);
     const QString baudText = CellText(list, row, column::kBaudRate);
     const QString flowText = CellText(list, row, column::kFlowControl);
+    // The editor shows the row's short address text; the node is sent its settings at the short
+    // address its row carries.
     QString shortAddressText = CellText(list, row, column::kShortAddress);
+    const QString rowAddressText = QString::fromStdString(
+        ShortAddressText(ShortAddressOfRow(list, row).value_or(ShortAddress{})));
     const QString ieeeText = CellText(list, row, column::kMacAddress);
 
     int dataModeIndex = session_.storedDataMode(ieeeText);
@@ -53,7 +57,7 @@ void CPellicorDlg::OnEditWindowCall() {
     const auto chosen = [](int index) {
         return index >= 0 ? std::optional<int>(index) : std::nullopt;
     };
-    session_.applyNodeSettings(which, row, ieeeText, shortAddressText,
+    session_.applyNodeSettings(which, row, ieeeText, rowAddressText,
                                NodeSettings{.name = deviceName,
                                             .baudIndex = chosen(baudIndex),
                                             .flow = flowFlag == 1,

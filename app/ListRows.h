@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 #include <QString>
 #include <QTreeView>
+#include <optional>
 
 #include "network/NodeListModel.h"
 
@@ -27,6 +28,12 @@ inline bool HasRow(const QTreeView* list, int row) {
 inline QString CellText(const QTreeView* list, int row, int column) {
     const NodeListModel* rows = RowsOf(list);
     return rows != nullptr ? rows->cell(row, column) : QString();
+}
+
+// The short address a row carries (the one its requests go to); none out of range.
+inline std::optional<ShortAddress> ShortAddressOfRow(const QTreeView* list, int row) {
+    const NodeListModel* rows = RowsOf(list);
+    return rows != nullptr ? rows->shortAddress(row) : std::nullopt;
 }
 
 inline void SetCellText(QTreeView* list, int row, int column, const QString& text) {

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "app/CPellicorDlg.h"
-#include "app/NodeTexts.h"
+#include "app/ListRows.h"
 #include "nodes/FileSendJob.h"
 #include "ui/Prompts.h"
 
@@ -43,7 +43,7 @@ void CPellicorDlg::OnSend() {
             env_.prompts->message(this, QStringLiteral("Please select one End Device node."));
             return;
         }
-        destination = ShortAddressOfRow(list, row);
+        destination = ShortAddressOfRow(list, row).value_or(ShortAddress{});
     }
 
     session_.startSend(destination, item<QLineEdit>(idc::kFilePath)->text());

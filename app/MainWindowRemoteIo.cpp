@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "app/CPellicorDlg.h"
-#include "app/NodeTexts.h"
+#include "app/ListRows.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -29,7 +29,7 @@ void SendToDestination(CPellicorDlg& dlg, bool (AdapterSession::*send)(const Sho
         dlg.env().prompts->message(&dlg, QStringLiteral("Please select destination"));
         return;
     }
-    if (!(dlg.session().*send)(ShortAddressOfRow(list, row))) {
+    if (!(dlg.session().*send)(ShortAddressOfRow(list, row).value_or(ShortAddress{}))) {
         dlg.env().prompts->message(&dlg, QStringLiteral("writefile error"));
     }
 }

@@ -30,6 +30,13 @@ std::uint64_t IeeeKey(const IeeeAddress& ieee) {
     return key;
 }
 
+IeeeAddress IeeeOfKey(std::uint64_t key) {
+    IeeeAddress ieee{};
+    for (std::size_t k = 0; k < 8; ++k)
+        ieee[k] = static_cast<std::uint8_t>((key >> (8 * k)) & 0xFF);
+    return ieee;
+}
+
 }  // namespace
 
 int NodeListModel::rowCount(const QModelIndex& parent) const {
@@ -41,9 +48,35 @@ int NodeListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant NodeListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid())
         return {};
-    return cell(index.row(), index.column());
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return cell(index.row(), index.column());
+    const auto row = values(index.row());
+    if (!row)
+        return {};
+    switch (role) {
+        case role::kShortAddress:
+            return QVariant::fromValue(
+                static_cast<quint16>((row->shortAddress[0] << 8) | row->shortAddress[1]));
+        case role::kIeeeAddress:
+            return row->ieee ? QVariant::fromValue(static_cast<quint64>(IeeeKey(*row->ieee)))
+                             : QVariant();
+        case role::kDeviceType:
+            return static_cast<int>(row->deviceType);
+        case role::kSettings:
+            return row->settings ? QVariant::fromValue(*row->settings) : QVariant();
+        default:
+            return {};
+    }
+}
+
+bool NodeListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole || !InRange(index.row(), rows()) ||
+        !InRange(index.column(), column::kCount))
+        return false;
+    SetText(index.row(), index.column(), value.toString());
+    return true;
 }
 
 QVariant NodeListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -58,14 +91,78 @@ QString NodeListModel::cell(int row, int column) const {
     if (!InRange(row, rows()) || !InRange(column, column::kCount))
         return {};
     ++cellReads_;
-    return rows_[static_cast<std::size_t>(PositionOf(row))][static_cast<std::size_t>(column)];
+    return rows_[static_cast<std::size_t>(PositionOf(row))].texts[static_cast<std::size_t>(column)];
 }
 
 void NodeListModel::setCell(int row, int column, const QString& text) {
     if (!InRange(row, rows()) || !InRange(column, column::kCount))
         return;
+    NodeRowValues& values = rows_[static_cast<std::size_t>(PositionOf(row))].values;
+    const NodeRowValues before = values;
+    if (column == column::kShortAddress) {
+        values.shortAddress = ShortAddressFromText(text.toLatin1().toStdString());
+    } else if (column == column::kMacAddress) {
+        values.ieee = text.isEmpty() ? std::nullopt
+                                     : std::optional<IeeeAddress>(IeeeOfKey(IeeeKeyOfText(text)));
+    }
+    SetText(row, column, text);
+    if (values != before)
+        ValuesChanged(row);
+}
+
+std::optional<NodeRowValues> NodeListModel::values(int row) const {
+    if (!InRange(row, rows()))
+        return std::nullopt;
+    return rows_[static_cast<std::size_t>(PositionOf(row))].values;
+}
+
+std::optional<ShortAddress> NodeListModel::shortAddress(int row) const {
+    if (!InRange(row, rows()))
+        return std::nullopt;
+    return rows_[static_cast<std::size_t>(PositionOf(row))].values.shortAddress;
+}
+
+void NodeListModel::setShortAddress(int row, const ShortAddress& address, const QString& text) {
+    if (!InRange(row, rows()))
+        return;
+    rows_[static_cast<std::size_t>(PositionOf(row))].values.shortAddress = address;
+    SetText(row, column::kShortAddress,
+            text.isEmpty() ? QString::fromStdString(ShortAddressText(address)) : text);
+    ValuesChanged(row);
+}
+
+void NodeListModel::setIeee(int row, const IeeeAddress& ieee, const QString& text) {
+    if (!InRange(row, rows()))
+        return;
+    rows_[static_cast<std::size_t>(PositionOf(row))].values.ieee = ieee;
+    SetText(row, column::kMacAddress,
+            text.isEmpty() ? QString::fromStdString(IeeeAddressText(ieee)) : text);
+    ValuesChanged(row);
+}
+
+void NodeListModel::setDeviceType(int row, std::uint8_t deviceType) {
+    if (!InRange(row, rows()))
+        return;
+    rows_[static_cast<std::size_t>(PositionOf(row))].values.deviceType = deviceType;
+    ValuesChanged(row);
+}
+
+void NodeListModel::setSettings(int row, std::optional<NodeSettings> settings) {
+    if (!InRange(row, rows()))
+        return;
+    rows_[static_cast<std::size_t>(PositionOf(row))].values.settings = std::move(settings);
+    ValuesChanged(row);
+}
+
+void NodeListModel::ValuesChanged(int row) {
+    emit dataChanged(index(row, 0), index(row, column::kCount - 1),
+                     {role::kShortAddress, role::kIeeeAddress, role::kDeviceType, role::kSettings});
+}
+
+void NodeListModel::SetText(int row, int column, const QString& text) {
     const int position = PositionOf(row);
-    QString& cellText = rows_[static_cast<std::size_t>(position)][static_cast<std::size_t>(column)];
+    QString& cellText =
+        rows_[static_cast<std::size_t>(position)].texts[static_cast<std::size_t>(column)];
     if (cellText == text)
         return;
     Unindex(position, column, cellText);
@@ -77,12 +174,15 @@ void NodeListModel::setCell(int row, int column, const QString& text) {
 
 int NodeListModel::insertTopRow(const QString& firstColumn) {
     beginInsertRows({}, 0, 0);
-    Texts row;
-    row[0] = firstColumn;
+    Row row;
+    row.texts[0] = firstColumn;
+    // The values start as the empty texts read: no IEEE address, the short address an empty text
+    // reads as.
+    row.values.shortAddress = ShortAddressFromText({});
     rows_.push_back(std::move(row));
     const int position = rows() - 1;
     for (int column = 0; column < column::kCount; ++column)
-        Index(position, column, rows_.back()[static_cast<std::size_t>(column)]);
+        Index(position, column, rows_.back().texts[static_cast<std::size_t>(column)]);
     endInsertRows();
     return 0;
 }
@@ -139,7 +239,7 @@ int NodeListModel::findMacAddress(const QString& ieeeText) const {
     // The rows whose text reads as the same address, newest first; nearly always one.
     const std::uint64_t key = IeeeKeyOfText(ieeeText);
     const auto same = [&](int position) {
-        return rows_[static_cast<std::size_t>(position)][column::kMacAddress] == ieeeText;
+        return rows_[static_cast<std::size_t>(position)].texts[column::kMacAddress] == ieeeText;
     };
     int found = byIeee_.top(key);
     if (found < 0 || same(found))

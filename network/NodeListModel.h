@@ -2,14 +2,20 @@
 // The rows of one node list (the Router list or the End Device list): five texts a row, newest
 // row at the top. The lists are not the node table: rows come from the end of a discovery and
 // from announcements, a late reply changes the table but not the rows, and a node can have a row
-// in both lists. The texts are the only copy of a row's addresses that the requests use.
+// in both lists.
+//
+// A row carries its node's values (short address, IEEE address or none, device type, stored
+// settings), offered through roles and typed accessors; the requests take their address from
+// these, never from a text. The texts are what the list shows: the session writes the address
+// texts from the values (setShortAddress, setIeee). A text written through setCell sets the value
+// it reads as (the hex-pair rule); a text edited through setData changes what is shown only.
 //
 // A row is found by its addresses through indexes kept beside the texts (by "Short address" text,
 // by "MAC address" text and by the IEEE address that text reads as), true after every insertion,
 // change and clear, so finding a node's row costs the same with 10 rows as with 100,000.
 //
-// A model of texts only: the views decide how rows look. Rows and columns out of range read as an
-// empty text and are not written.
+// The views decide how rows look. Rows and columns out of range read as an empty text (and no
+// values) and are not written.
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -19,6 +25,9 @@
 #include <cstdint>
 #include <vector>
 
+#include <optional>
+
+#include "nodes/NodeSettingsStore.h"
 #include "protocol/Commands.h"
 
 namespace pellicor {
@@ -33,6 +42,24 @@ inline constexpr int kMacAddress = 4;
 inline constexpr int kCount = 5;
 }  // namespace column
 
+// The roles that offer a row's values (on any column of the row).
+namespace role {
+inline constexpr int kShortAddress = Qt::UserRole + 1;  // quint16, byte 0 high
+inline constexpr int kIeeeAddress = Qt::UserRole + 2;   // quint64, most significant byte high;
+                                                        // invalid when the row has none
+inline constexpr int kDeviceType = Qt::UserRole + 3;    // int
+inline constexpr int kSettings = Qt::UserRole + 4;      // NodeSettings; invalid when none stored
+}  // namespace role
+
+// The values of a node's row.
+struct NodeRowValues {
+    ShortAddress shortAddress{};
+    std::optional<IeeeAddress> ieee;
+    std::uint8_t deviceType = 0;
+    std::optional<NodeSettings> settings;  // as stored; none when the node has none
+    bool operator==(const NodeRowValues&) const = default;
+};
+
 class NodeListModel final : public QAbstractTableModel {
     Q_OBJECT
   public:
@@ -43,10 +70,22 @@ class NodeListModel final : public QAbstractTableModel {
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    // Edits the shown text of a cell (Qt::EditRole); the row's values stay.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     int rows() const { return static_cast<int>(rows_.size()); }
     QString cell(int row, int column) const;
+    // Writes a cell's text; an address column's value becomes what the text reads as by the
+    // hex-pair rule (an empty "MAC address" text: none).
     void setCell(int row, int column, const QString& text);
+    // The row's values; none for a row out of range.
+    std::optional<NodeRowValues> values(int row) const;
+    std::optional<ShortAddress> shortAddress(int row) const;
+    // Set a value and the text made from it (text: that text already made, to share it).
+    void setShortAddress(int row, const ShortAddress& address, const QString& text = {});
+    void setIeee(int row, const IeeeAddress& ieee, const QString& text = {});
+    void setDeviceType(int row, std::uint8_t deviceType);
+    void setSettings(int row, std::optional<NodeSettings> settings);
     // Inserts a row at the top with the text of column 0; returns its index (0).
     int insertTopRow(const QString& firstColumn);
     // The topmost row whose "MAC address" text is exactly this; -1 when none.
@@ -68,6 +107,8 @@ class NodeListModel final : public QAbstractTableModel {
     // at the top moves no index; the indexes map to these positions.
     int PositionOf(int row) const { return rows() - 1 - row; }
     int RowOf(int position) const { return rows() - 1 - position; }
+    void SetText(int row, int column, const QString& text);
+    void ValuesChanged(int row);
     void Index(int position, int column, const QString& text);
     void Unindex(int position, int column, const QString& text);
 
@@ -85,7 +126,11 @@ class NodeListModel final : public QAbstractTableModel {
         }
     };
 
-    std::vector<Texts> rows_;
+    struct Row {
+        Texts texts;
+        NodeRowValues values;
+    };
+    std::vector<Row> rows_;
     Positions<QString> byShortText_;
     // By the IEEE address the text reads as; the exact text is checked on the row.
     Positions<std::uint64_t> byIeee_;
@@ -93,3 +138,5 @@ class NodeListModel final : public QAbstractTableModel {
 };
 
 }  // namespace pellicor
+
+Q_DECLARE_METATYPE(pellicor::NodeSettings)

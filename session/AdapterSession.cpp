@@ -363,19 +363,19 @@ bool AdapterSession::applyNodeSettings(NodeList list, int formerRow, const QStri
     const bool stillThere = formerRow >= 0 && formerRow < rows.rows() &&
                             rows.cell(formerRow, column::kMacAddress) == ieeeText;
     const int nodeRow = stillThere ? formerRow : rows.findMacAddress(ieeeText);
-    QString address = shortAddressText;
+    ShortAddress address = ShortAddressFromRowText(shortAddressText);
     if (nodeRow >= 0) {
         rows.setCell(nodeRow, column::kDeviceName, name);
         rows.setCell(nodeRow, column::kBaudRate, baudText);
         rows.setCell(nodeRow, column::kFlowControl, flowText);
         // An announcement may have given the node a new short address meanwhile.
-        address = rows.cell(nodeRow, column::kShortAddress);
+        address = rows.shortAddress(nodeRow).value_or(address);
     }
     // Command 0x4A to the node, one byte per write; "writefile error" at the first failed byte,
     // the rest of the frame is then not written.
-    const Bytes request = SetSerialRequest(
-        ShortAddressFromRowText(address.left(4)), BaudCodeForText(baudText), flow ? 1 : 0,
-        static_cast<std::uint8_t>(settings.dataModeIndex.value_or(-1) & 0xFF));
+    const Bytes request =
+        SetSerialRequest(address, BaudCodeForText(baudText), flow ? 1 : 0,
+                         static_cast<std::uint8_t>(settings.dataModeIndex.value_or(-1) & 0xFF));
     const bool written = WriteBytewise(port_, request, &recorder_);
     if (!written)
         emit message(WriteFileError());
@@ -385,6 +385,8 @@ bool AdapterSession::applyNodeSettings(NodeList list, int formerRow, const QStri
     if (!store.Save(ieeeText, stored, &error)) {
         emit message({ErrorKind::FileError, FileErrorText("write", store.filePath(), error)});
     } else {
+        if (nodeRow >= 0)
+            rows.setSettings(nodeRow, store.Load(ieeeText));
         network_.hierarchy().storedChanged(ieeeText);
         DescribeTrendNodes();
         emit nodeSettingsStored(ieeeText, name);
@@ -404,7 +406,7 @@ NodeListModel* AdapterSession::rowsForDeviceType(std::uint8_t deviceType) {
 
 ShortAddress AdapterSession::shortAddressOfRow(NodeList list, int row) const {
     const NodeListModel& rows = list == NodeList::EndDevices ? endDevices_ : routers_;
-    return ShortAddressFromRowText(rows.cell(row, column::kShortAddress));
+    return rows.shortAddress(row).value_or(ShortAddress{});
 }
 
 std::optional<HierarchyModel::Stored> AdapterSession::StoredFor(const QString& ieeeText) const {
@@ -444,7 +446,10 @@ int AdapterSession::nodeOfRow(NodeList list, int row) const {
     if (row < 0 || row >= rows.rows())
         return -1;
     const HierarchyModel& hierarchy = network_.hierarchy();
-    const int byIeee = hierarchy.findIeee(rows.cell(row, column::kMacAddress));
+    const auto values = rows.values(row);
+    const int byIeee =
+        values->ieee ? hierarchy.findIeee(QString::fromStdString(IeeeAddressText(*values->ieee)))
+                     : -1;
     if (byIeee >= 0)
         return byIeee;
     // A node whose IEEE address never came is known by its short address.
@@ -491,25 +496,29 @@ QString AdapterSession::NameFor(const QString& ieeeText) const {
 // ---- Rows --------------------------------------------------------------------------------------
 
 int AdapterSession::loadNodeRow(NodeListModel& list, int row, const QString& ieeeText) {
-    const auto texts = NodeSettingsStore(files_.settingsDir).LoadRowTexts(ieeeText);
+    const NodeSettingsStore store(files_.settingsDir);
+    const auto texts = store.LoadRowTexts(ieeeText);
     if (!texts)
         return 0;
+    list.setSettings(row, store.Load(ieeeText));
     list.setCell(row, column::kDeviceName, texts->name);
     list.setCell(row, column::kBaudRate, texts->baudText);
     list.setCell(row, column::kFlowControl, texts->flowText);
     return 1;
 }
 
-int AdapterSession::AddNodeRow(NodeListModel& list, const QString& shortText,
-                               const QString& ieeeText) {
+int AdapterSession::AddNodeRow(NodeListModel& list, const ShortAddress& address,
+                               const IeeeAddress& ieee, std::uint8_t deviceType,
+                               const QString& shortText, const QString& ieeeText) {
     const int n = list.rows();
     const int row = list.insertTopRow(QStringLiteral("Node %1").arg(n + 1));
-    list.setCell(row, column::kMacAddress, ieeeText);
+    list.setIeee(row, ieee, ieeeText);
+    list.setDeviceType(row, deviceType);
     if (loadNodeRow(list, row, ieeeText) == 0) {
         list.setCell(row, column::kBaudRate, QStringLiteral("9600"));
         list.setCell(row, column::kFlowControl, QStringLiteral("0"));
     }
-    list.setCell(row, column::kShortAddress, shortText);
+    list.setShortAddress(row, address, shortText);
     return row;
 }
 
@@ -519,7 +528,8 @@ void AdapterSession::addDiscoveredRows() {
     for (int k = 0; k < count; ++k) {
         const NodeEntry& entry = table.entries[static_cast<std::size_t>(k)];
         if (NodeListModel* list = rowsForDeviceType(entry.deviceType))
-            AddNodeRow(*list, QString::fromStdString(ShortAddressText(entry.shortAddress)),
+            AddNodeRow(*list, entry.shortAddress, entry.ieee, entry.deviceType,
+                       QString::fromStdString(ShortAddressText(entry.shortAddress)),
                        QString::fromStdString(IeeeAddressText(entry.ieee)));
     }
     // The hierarchy has followed the replies; a node left out of a cancelled discovery leaves.
@@ -549,20 +559,21 @@ void AdapterSession::OnNodeAnnounce(const std::vector<std::uint8_t>& copy) {
     // topmost such row takes the new short address.
     const QString shortText = QString::fromStdString(ShortAddressText(node.address));
     const QString ieeeText = QString::fromStdString(IeeeAddressText(node.ieee));
-    QString formerShortText;
+    std::optional<ShortAddress> formerAddress;
     const int row = list->findIeee(node.ieee);
     if (row >= 0) {
-        formerShortText = list->cell(row, column::kShortAddress);
-        list->setCell(row, column::kShortAddress, shortText);
+        formerAddress = list->shortAddress(row);
+        list->setShortAddress(row, node.address, shortText);
+        list->setDeviceType(row, node.deviceType);
         loadNodeRow(*list, row, list->cell(row, column::kMacAddress));
     } else {
-        AddNodeRow(*list, shortText, ieeeText);
+        AddNodeRow(*list, node.address, node.ieee, node.deviceType, shortText, ieeeText);
     }
     network_.hierarchy().announce(node.address, node.ieee, node.deviceType, ieeeText);
     // The trend rows this can change: the node's, and the one of the short address it left.
     DescribeTrendNode(trends_.ensure(node.address, shortText));
-    if (!formerShortText.isEmpty() && formerShortText != shortText)
-        DescribeTrendNode(trends_.find(ShortAddressFromRowText(formerShortText)));
+    if (formerAddress && *formerAddress != node.address)
+        DescribeTrendNode(trends_.find(*formerAddress));
     emit nodeAnnounced(node.address, node.ieee, node.deviceType);
 }
 

@@ -205,7 +205,7 @@ class AdapterSession final : public QObject {
     LogBook::Snapshot logSnapshot() { return log_.snapshot(); }
     // Forgets the log's lines; a new journal starts.
     void clearLog() { log_.clear(); }
-    // The short address in a row's text (characters 0-1 and 2-3 by the hex-pair rule).
+    // The short address a row carries (the one its requests go to); 0000 out of range.
     ShortAddress shortAddressOfRow(NodeList list, int row) const;
 
     // Dispatches one frame as a received frame (the receiver and the discovery call it).
@@ -287,9 +287,10 @@ class AdapterSession final : public QObject {
     void OnNodeAnnounce(const std::vector<std::uint8_t>& copy);
     // A file block (command 0x46) as a received frame's working copy gives it.
     void SaveFileBlock(const std::vector<std::uint8_t>& copy);
-    // A new row at the top of the list with the node's texts (shared with the trends and the
-    // hierarchy, so a node costs one copy of each).
-    int AddNodeRow(NodeListModel& list, const QString& shortText, const QString& ieeeText);
+    // A new row at the top of the list with the node's values and its address texts (shared
+    // with the trends and the hierarchy, so a node costs one copy of each).
+    int AddNodeRow(NodeListModel& list, const ShortAddress& address, const IeeeAddress& ieee,
+                   std::uint8_t deviceType, const QString& shortText, const QString& ieeeText);
     void AppendLog(const QString& line);
     void PostFrame(const Frame& frame);
     void HandlePostedFrames(std::uint64_t session);

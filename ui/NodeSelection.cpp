@@ -44,13 +44,16 @@ int NodeSelection::RowWith(NodeList list, const QString& ieeeText,
 }
 
 int NodeSelection::NodeOfRow(NodeList list, int row) const {
-    const NodeListModel& rows = Rows(list);
-    const int byIeee = hierarchy_.findIeee(rows.cell(row, column::kMacAddress));
+    const auto values = Rows(list).values(row);
+    if (!values)
+        return kNone;
+    const int byIeee =
+        values->ieee ? hierarchy_.findIeee(QString::fromStdString(IeeeAddressText(*values->ieee)))
+                     : -1;
     if (byIeee >= 0)
         return byIeee;
     // A node whose IEEE address never came is known by its short address.
-    const int byShort = hierarchy_.findShort(
-        ShortAddressFromText(rows.cell(row, column::kShortAddress).toLatin1().toStdString()));
+    const int byShort = hierarchy_.findShort(values->shortAddress);
     if (byShort >= 0 && hierarchy_.nodes()[static_cast<std::size_t>(byShort)].ieeeText.isEmpty())
         return byShort;
     return kNone;
@@ -62,8 +65,7 @@ void NodeSelection::selectRow(NodeList list, int row, const QObject* by) {
         clear(by);
         return;
     }
-    Set(Kind::Node, NodeOfRow(list, row),
-        ShortAddressFromText(rows.cell(row, column::kShortAddress).toLatin1().toStdString()),
+    Set(Kind::Node, NodeOfRow(list, row), rows.shortAddress(row).value_or(ShortAddress{}),
         rows.cell(row, column::kMacAddress), list, row);
     emit changed(by);
 }

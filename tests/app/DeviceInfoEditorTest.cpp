@@ -171,6 +171,17 @@ TEST_F(DeviceInfoEditorTest, ANodeWithoutStoredSettingsOpensWithDefaultsAndOkSto
     EXPECT_EQ(StoredDataMode(), 0);
 }
 
+// OK sends the settings to the address the row carries, whatever its cell has been made to show.
+TEST_F(DeviceInfoEditorTest, OkSendsToTheRowsAddressWhateverItsTextShows) {
+    ListNode();
+    NodeListModel* rows = RowsOf(List());
+    ASSERT_TRUE(rows->setData(rows->index(0, column::kShortAddress), QStringLiteral("zz")));
+    Edit([&](CEdit_DeviceInfo_Dialog& editor) { editor.OnOK(); });
+
+    EXPECT_EQ(Written(), (ByteList{0x02, 0x00, 0x4A, 0x05, 0x79, 0x6F, 0x01, 0x00, 0x00, 0x58}));
+    EXPECT_EQ(RowTexts(0), "Node 1|9600|0|zz|" + kIeee);
+}
+
 TEST_F(DeviceInfoEditorTest, StoredDataModeIsPreselectedAndOkRewritesRowAndStore) {
     NodeSettingsStore(exeDir.path()).SaveNodeSettings("Pump 1", "19200", "1", kIeee, 3);
     ListNode("Pump 1", "19200", "1");

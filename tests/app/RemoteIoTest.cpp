@@ -69,6 +69,33 @@ TEST_F(RemoteIoTest, DestinationOutlivesCloseAndReopenButTheNewRowsStartUnselect
     EXPECT_EQ(Written(), kDigitalTo1111);
 }
 
+// A request goes to the address the row carries, not to what its cell shows: a shown text edited
+// (here to one that reads as another address) leaves the destination as it was.
+TEST_F(RemoteIoTest, TheRequestGoesToTheRowsAddressWhateverItsTextShows) {
+    OpenPort();
+    AddRouterAndEndDevice();
+    Select(dlg->endDeviceList(), 0);
+    dlg->OnEndDeviceListClick();
+    NodeListModel* rows = RowsOf(dlg->endDeviceList());
+    ASSERT_TRUE(rows->setData(rows->index(0, column::kShortAddress), QStringLiteral("1111")));
+    ASSERT_EQ(CellText(dlg->endDeviceList(), 0, column::kShortAddress), "1111");
+
+    dlg->OnDigital();
+    EXPECT_EQ(Written(), kDigitalTo796f);
+
+    // The file send as well: its request goes to 796f.
+    ChooseFile({0x41});
+    Send();
+    const ByteList sendRequest{0x02, 0x00, 0x56, 0x02, 0x79, 0x6F, 0x42};
+    const ByteList written = Written();
+    ASSERT_GE(written.size(), kDigitalTo796f.size() + sendRequest.size());
+    EXPECT_EQ(ByteList(written.begin() + static_cast<std::ptrdiff_t>(kDigitalTo796f.size()),
+                       written.begin() +
+                           static_cast<std::ptrdiff_t>(kDigitalTo796f.size() + sendRequest.size())),
+              sendRequest);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('|').toStdString();
+}
+
 TEST_F(RemoteIoTest, FailedWriteCutsTheFrameShortAtThatByte) {
     WriteFaults faults;
     faults.failCall = 4;

@@ -81,5 +81,40 @@ TEST(NodeListModel, RowsAreFoundByTheirAddressesThroughEveryChange) {
     }
 }
 
+// A text written into an address column gives the value that text reads as by the hex-pair rule
+// (a missing or non-hex character counts as the zero nibble/byte, as the requests always read
+// it); a text edited through setData changes what the row shows, not where its requests go.
+TEST(NodeListModel, AddressTextsGiveTheValuesTheyReadAsAndEditsLeaveThem) {
+    test::CoreTestApp();
+    for (const char* text : {"796f", "796F", "79", "", "zz6f", "796f00", "7"}) {
+        SCOPED_TRACE(text);
+        NodeListModel rows;
+        rows.insertTopRow(QStringLiteral("Node 1"));
+        rows.setCell(0, column::kShortAddress, QString::fromLatin1(text));
+        EXPECT_EQ(rows.shortAddress(0), ShortAddressFromText(text));
+        EXPECT_EQ(rows.cell(0, column::kShortAddress), QString::fromLatin1(text));
+    }
+    NodeListModel rows;
+    rows.insertTopRow(QStringLiteral("Node 1"));
+    EXPECT_FALSE(rows.values(0)->ieee.has_value()) << "an empty MAC text: no IEEE address";
+    EXPECT_EQ(rows.shortAddress(0), ShortAddressFromText("")) << "as its empty text reads";
+    rows.setCell(0, column::kMacAddress, QStringLiteral("00124b00010203"));
+    ASSERT_TRUE(rows.values(0)->ieee.has_value());
+    // The missing eighth pair reads as the rule reads it, as the announcements' match does.
+    EXPECT_EQ(*rows.values(0)->ieee,
+              (IeeeAddress{HexPairAt("", 0), 0x03, 0x02, 0x01, 0x00, 0x4b, 0x12, 0x00}));
+    EXPECT_EQ(rows.findIeee(*rows.values(0)->ieee), 0);
+
+    rows.setShortAddress(0, {0x79, 0x6f});
+    EXPECT_EQ(rows.cell(0, column::kShortAddress), "796f");
+    EXPECT_TRUE(rows.setData(rows.index(0, column::kShortAddress), QStringLiteral("1111")));
+    EXPECT_EQ(rows.cell(0, column::kShortAddress), "1111");
+    EXPECT_EQ(rows.shortAddress(0), (ShortAddress{0x79, 0x6f}));
+    EXPECT_EQ(rows.findShortAddress("1111"), 0) << "the lookups follow the shown texts";
+    EXPECT_EQ(rows.findShortAddress("796f"), -1);
+    EXPECT_FALSE(rows.values(1).has_value());
+    EXPECT_FALSE(rows.data(rows.index(0, 0), role::kSettings).isValid());
+}
+
 }  // namespace
 }  // namespace pellicor

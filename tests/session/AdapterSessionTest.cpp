@@ -205,6 +205,74 @@ TEST_F(AdapterSessionTest, AnAnnouncedStrangerHangsUnderTheAdapterWithItsParentU
     EXPECT_EQ(tree.nodes()[static_cast<std::size_t>(moved)].shortAddress, Addr(0x4321));
 }
 
+// Every row the session makes (discovery, an announced stranger, an announced new short address,
+// stored settings) carries the values its texts show, through the accessors and the roles.
+TEST_F(AdapterSessionTest, EveryRowsValuesAgreeWithItsTexts) {
+    OpenAndDiscover();
+    ASSERT_TRUE(session->applyNodeSettings(
+        NodeList::Routers, 0, "00124b0001020304", "796f",
+        NodeSettings{.name = "Pump", .baudIndex = 4, .flow = true, .dataModeIndex = 2}));
+    model.queueAnnounce(clock.nowMs(), Addr(0x0011), {1, 2, 3, 4, 5, 6, 7, 8}, kTypeEndDevice);
+    Receive();
+    model.queueAnnounce(clock.nowMs(), Addr(0x4321), kEndIeee, kTypeEndDevice);
+    model.queueAnnounce(clock.nowMs() + 5, Addr(0xab0c), kRouterIeee, kTypeRouter);
+    Receive();
+
+    struct Expected {
+        NodeList list;
+        int row;
+        const char* texts;
+        std::uint16_t shortAddress;
+        quint64 ieee;
+        int deviceType;
+        bool stored;
+    };
+    const Expected cases[] = {
+        {NodeList::Routers, 0, "Pump|57600|1|ab0c|00124b0001020304", 0xab0c, 0x00124b0001020304,
+         kTypeRouter, true},
+        {NodeList::EndDevices, 0, "Node 2|9600|0|0011|0807060504030201", 0x0011, 0x0807060504030201,
+         kTypeEndDevice, false},
+        {NodeList::EndDevices, 1, "Node 1|9600|0|4321|8070605040302010", 0x4321, 0x8070605040302010,
+         kTypeEndDevice, false},
+    };
+    EXPECT_EQ(session->routers().rows(), 1);
+    EXPECT_EQ(session->endDevices().rows(), 2);
+    for (const Expected& c : cases) {
+        SCOPED_TRACE(c.texts);
+        const NodeListModel& rows = session->rows(c.list);
+        QStringList cells;
+        for (int col = 0; col < column::kCount; ++col)
+            cells << rows.cell(c.row, col);
+        EXPECT_EQ(cells.join('|'), QString::fromLatin1(c.texts));
+        const auto values = rows.values(c.row);
+        ASSERT_TRUE(values.has_value());
+        EXPECT_EQ(values->shortAddress, Addr(c.shortAddress));
+        EXPECT_EQ(values->deviceType, c.deviceType);
+        ASSERT_TRUE(values->ieee.has_value());
+        EXPECT_EQ(IeeeAddressText(*values->ieee),
+                  rows.cell(c.row, column::kMacAddress).toStdString());
+        EXPECT_EQ(session->shortAddressOfRow(c.list, c.row), Addr(c.shortAddress));
+        // The values on every column, through the roles.
+        for (int col = 0; col < column::kCount; ++col) {
+            const QModelIndex at = rows.index(c.row, col);
+            EXPECT_EQ(rows.data(at, role::kShortAddress).value<quint16>(), c.shortAddress);
+            EXPECT_EQ(rows.data(at, role::kIeeeAddress).value<quint64>(), c.ieee);
+            EXPECT_EQ(rows.data(at, role::kDeviceType).toInt(), c.deviceType);
+            EXPECT_EQ(rows.data(at, role::kSettings).isValid(), c.stored);
+        }
+        if (c.stored) {
+            EXPECT_EQ(
+                values->settings,
+                (NodeSettings{.name = "Pump", .baudIndex = 4, .flow = true, .dataModeIndex = 2}));
+        } else {
+            EXPECT_FALSE(values->settings.has_value());
+        }
+        // The lookups by the texts find the row.
+        EXPECT_EQ(rows.findShortAddress(rows.cell(c.row, column::kShortAddress)), c.row);
+        EXPECT_EQ(rows.findMacAddress(rows.cell(c.row, column::kMacAddress)), c.row);
+    }
+}
+
 TEST_F(AdapterSessionTest, NodeSettingsGoToTheNodeTheRowAndManagerIni) {
     OpenAndDiscover();
     const std::size_t before = ports.openDevice("COM3")->writes().size();
