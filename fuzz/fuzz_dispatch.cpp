@@ -178,6 +178,9 @@ void CheckList(const NodeListModel& list, const std::vector<Expected::Row>& rows
         Require(ieees.insert(ieeeText).second);
         Require(list.cell(row, column::kShortAddress) ==
                 QString::fromStdString(ShortAddressText(want.address)));
+        // The values the requests use agree with the texts.
+        const auto values = list.values(row);
+        Require(values && values->shortAddress == want.address && values->ieee == want.ieee);
         // Rows are numbered as they come, at the top: the lowest row is "Node 1".
         const auto stored = StoredFor(ieeeText);
         Require(
