@@ -52,20 +52,22 @@ QVariant NodeListModel::data(const QModelIndex& index, int role) const {
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return cell(index.row(), index.column());
-    const auto row = values(index.row());
-    if (!row)
+    if (!InRange(index.row(), rows()))
         return {};
+    const Row& row = RowAt(index.row());
     switch (role) {
         case role::kShortAddress:
             return QVariant::fromValue(
-                static_cast<quint16>((row->shortAddress[0] << 8) | row->shortAddress[1]));
+                static_cast<quint16>((row.shortAddress[0] << 8) | row.shortAddress[1]));
         case role::kIeeeAddress:
-            return row->ieee ? QVariant::fromValue(static_cast<quint64>(IeeeKey(*row->ieee)))
-                             : QVariant();
+            return row.hasIeee ? QVariant::fromValue(static_cast<quint64>(IeeeKey(row.ieee)))
+                               : QVariant();
         case role::kDeviceType:
-            return static_cast<int>(row->deviceType);
-        case role::kSettings:
-            return row->settings ? QVariant::fromValue(*row->settings) : QVariant();
+            return static_cast<int>(row.deviceType);
+        case role::kSettings: {
+            const auto found = settings_.constFind(PositionOf(index.row()));
+            return found != settings_.cend() ? QVariant::fromValue(*found) : QVariant();
+        }
         default:
             return {};
     }
@@ -97,35 +99,47 @@ QString NodeListModel::cell(int row, int column) const {
 void NodeListModel::setCell(int row, int column, const QString& text) {
     if (!InRange(row, rows()) || !InRange(column, column::kCount))
         return;
-    NodeRowValues& values = rows_[static_cast<std::size_t>(PositionOf(row))].values;
-    const NodeRowValues before = values;
+    Row& values = RowAt(row);
+    bool changed = false;
     if (column == column::kShortAddress) {
-        values.shortAddress = ShortAddressFromText(text.toLatin1().toStdString());
+        const ShortAddress address = ShortAddressFromText(text.toLatin1().toStdString());
+        changed = address != values.shortAddress;
+        values.shortAddress = address;
     } else if (column == column::kMacAddress) {
-        values.ieee = text.isEmpty() ? std::nullopt
-                                     : std::optional<IeeeAddress>(IeeeOfKey(IeeeKeyOfText(text)));
+        const bool hasIeee = !text.isEmpty();
+        const IeeeAddress ieee = hasIeee ? IeeeOfKey(IeeeKeyOfText(text)) : IeeeAddress{};
+        changed = hasIeee != values.hasIeee || ieee != values.ieee;
+        values.hasIeee = hasIeee;
+        values.ieee = ieee;
     }
     SetText(row, column, text);
-    if (values != before)
+    if (changed)
         ValuesChanged(row);
 }
 
 std::optional<NodeRowValues> NodeListModel::values(int row) const {
     if (!InRange(row, rows()))
         return std::nullopt;
-    return rows_[static_cast<std::size_t>(PositionOf(row))].values;
+    const Row& at = RowAt(row);
+    const auto settings = settings_.constFind(PositionOf(row));
+    return NodeRowValues{.shortAddress = at.shortAddress,
+                         .ieee = at.hasIeee ? std::optional<IeeeAddress>(at.ieee) : std::nullopt,
+                         .deviceType = at.deviceType,
+                         .settings = settings != settings_.cend()
+                                         ? std::optional<NodeSettings>(*settings)
+                                         : std::nullopt};
 }
 
 std::optional<ShortAddress> NodeListModel::shortAddress(int row) const {
     if (!InRange(row, rows()))
         return std::nullopt;
-    return rows_[static_cast<std::size_t>(PositionOf(row))].values.shortAddress;
+    return RowAt(row).shortAddress;
 }
 
 void NodeListModel::setShortAddress(int row, const ShortAddress& address, const QString& text) {
     if (!InRange(row, rows()))
         return;
-    rows_[static_cast<std::size_t>(PositionOf(row))].values.shortAddress = address;
+    RowAt(row).shortAddress = address;
     SetText(row, column::kShortAddress,
             text.isEmpty() ? QString::fromStdString(ShortAddressText(address)) : text);
     ValuesChanged(row);
@@ -134,7 +148,8 @@ void NodeListModel::setShortAddress(int row, const ShortAddress& address, const 
 void NodeListModel::setIeee(int row, const IeeeAddress& ieee, const QString& text) {
     if (!InRange(row, rows()))
         return;
-    rows_[static_cast<std::size_t>(PositionOf(row))].values.ieee = ieee;
+    RowAt(row).hasIeee = true;
+    RowAt(row).ieee = ieee;
     SetText(row, column::kMacAddress,
             text.isEmpty() ? QString::fromStdString(IeeeAddressText(ieee)) : text);
     ValuesChanged(row);
@@ -143,14 +158,17 @@ void NodeListModel::setIeee(int row, const IeeeAddress& ieee, const QString& tex
 void NodeListModel::setDeviceType(int row, std::uint8_t deviceType) {
     if (!InRange(row, rows()))
         return;
-    rows_[static_cast<std::size_t>(PositionOf(row))].values.deviceType = deviceType;
+    RowAt(row).deviceType = deviceType;
     ValuesChanged(row);
 }
 
 void NodeListModel::setSettings(int row, std::optional<NodeSettings> settings) {
     if (!InRange(row, rows()))
         return;
-    rows_[static_cast<std::size_t>(PositionOf(row))].values.settings = std::move(settings);
+    if (settings)
+        settings_.insert(PositionOf(row), std::move(*settings));
+    else
+        settings_.remove(PositionOf(row));
     ValuesChanged(row);
 }
 
@@ -178,7 +196,7 @@ int NodeListModel::insertTopRow(const QString& firstColumn) {
     row.texts[0] = firstColumn;
     // The values start as the empty texts read: no IEEE address, the short address an empty text
     // reads as.
-    row.values.shortAddress = ShortAddressFromText({});
+    row.shortAddress = ShortAddressFromText({});
     rows_.push_back(std::move(row));
     const int position = rows() - 1;
     for (int column = 0; column < column::kCount; ++column)
@@ -267,6 +285,7 @@ void NodeListModel::clear() {
         return;
     beginResetModel();
     rows_.clear();
+    settings_.clear();
     byShortText_.clear();
     byIeee_.clear();
     endResetModel();

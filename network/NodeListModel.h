@@ -126,11 +126,19 @@ class NodeListModel final : public QAbstractTableModel {
         }
     };
 
+    // Kept compact, as a flood of announcements makes a row each: the stored settings, rare, are
+    // kept apart by position.
     struct Row {
         Texts texts;
-        NodeRowValues values;
+        ShortAddress shortAddress{};
+        std::uint8_t deviceType = 0;
+        bool hasIeee = false;
+        IeeeAddress ieee{};
     };
+    Row& RowAt(int row) { return rows_[static_cast<std::size_t>(PositionOf(row))]; }
+    const Row& RowAt(int row) const { return rows_[static_cast<std::size_t>(PositionOf(row))]; }
     std::vector<Row> rows_;
+    QHash<int, NodeSettings> settings_;
     Positions<QString> byShortText_;
     // By the IEEE address the text reads as; the exact text is checked on the row.
     Positions<std::uint64_t> byIeee_;
