@@ -78,6 +78,44 @@ Broker::~Broker() {
     stop();
 }
 
+bool Broker::addTlsListener() {
+    const auto openssl = [this](const QStringList& arguments) {
+        QProcess p;
+        p.setWorkingDirectory(dir_.path());
+        p.start(QStringLiteral("openssl"), arguments);
+        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit &&
+               p.exitCode() == 0;
+    };
+    QFile ext(dir_.filePath(QStringLiteral("server.ext")));
+    if (!ext.open(QIODevice::WriteOnly))
+        return false;
+    ext.write("subjectAltName=IP:127.0.0.1\n");
+    ext.close();
+    const bool made =
+        openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out",
+                 "ca.pem", "-days", "2", "-subj", "/CN=Pellicor test authority"}) &&
+        openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "other-ca.key", "-out",
+                 "other-ca.pem", "-days", "2", "-subj", "/CN=Another authority"}) &&
+        openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out",
+                 "server.csr", "-subj", "/CN=127.0.0.1"}) &&
+        openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                 "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext"});
+    if (!made)
+        return false;
+    tlsPort_ = FreeLoopbackPort();
+    QFile config(dir_.filePath(QStringLiteral("mosquitto.conf")));
+    if (!config.open(QIODevice::Append))
+        return false;
+    config.write(QStringLiteral("listener %1 127.0.0.1\n"
+                                "cafile %2/ca.pem\n"
+                                "certfile %2/server.pem\n"
+                                "keyfile %2/server.key\n")
+                     .arg(tlsPort_)
+                     .arg(dir_.path())
+                     .toUtf8());
+    return true;
+}
+
 bool Broker::start() {
     const QString program = MosquittoProgram();
     if (program.isEmpty() || port_ == 0)
@@ -87,7 +125,8 @@ bool Broker::start() {
                    {QStringLiteral("-c"), dir_.filePath(QStringLiteral("mosquitto.conf"))});
     if (!process_.waitForStarted(5000))
         return false;
-    return WaitUntil([this] { return Listens(port_); }, 10000);
+    return WaitUntil([this] { return Listens(port_) && (tlsPort_ == 0 || Listens(tlsPort_)); },
+                     10000);
 }
 
 void Broker::stop() {

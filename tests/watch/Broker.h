@@ -28,10 +28,22 @@ class Broker {
     QString url() const { return QStringLiteral("mqtt://127.0.0.1:%1").arg(port_); }
     QString log() const;
 
+    // A second listener on its own port that speaks TLS, with a certificate for 127.0.0.1 from a
+    // certificate authority made for the test (openssl). Before start(); false when openssl
+    // cannot make them.
+    bool addTlsListener();
+    int tlsPort() const { return tlsPort_; }
+    QString tlsUrl() const { return QStringLiteral("mqtts://127.0.0.1:%1").arg(tlsPort_); }
+    // The authority's certificate, for the client's --mqtt-ca.
+    QString caFile() const { return dir_.filePath(QStringLiteral("ca.pem")); }
+    // Another authority's, which signed nothing the broker shows.
+    QString otherCaFile() const { return dir_.filePath(QStringLiteral("other-ca.pem")); }
+
   private:
     QTemporaryDir dir_;
     QProcess process_;
     int port_ = 0;
+    int tlsPort_ = 0;
 };
 
 struct Received {

@@ -179,5 +179,45 @@ TEST_F(MqttBrokerTest, TheLastWillOnlyWhenTheClientIsLost) {
     EXPECT_EQ(sub.last("w/clean"), "stopping") << "a clean stop sends no will";
 }
 
+// mqtts:// with --mqtt-ca: the broker's certificate is checked against the given authority (and
+// its name against the host); one that another authority signed is refused.
+TEST(MqttTls, ConnectsOnlyToABrokerTheGivenAuthoritySigned) {
+    test::CoreTestApp();
+    Broker broker;
+    if (!broker.addTlsListener())
+        GTEST_SKIP() << "openssl cannot make the test's certificates";
+    if (!broker.start())
+        GTEST_SKIP() << "mosquitto is not installed (scripts/setup installs it)";
+    RealClock clock;
+    Subscriber sub(broker.port(), "test-sub-tls", false);
+    ASSERT_TRUE(sub.subscribe("tls/#"));
+
+    MqttOptions options;
+    QString error;
+    ASSERT_TRUE(ParseMqttUrl(broker.tlsUrl(), &options, &error)) << error.toStdString();
+    EXPECT_TRUE(options.tls);
+    options.clientId = "pellicor-tls";
+    options.caFile = broker.caFile();
+    {
+        MqttClient client(clock, options);
+        client.start();
+        ASSERT_TRUE(WaitUntil([&] { return client.connected(); }, 10000));
+        client.publish("tls/n", "over TLS", false);
+        ASSERT_TRUE(WaitUntil([&] { return sub.last("tls/n") == "over TLS"; }));
+        EXPECT_TRUE(client.stop(2000));
+    }
+
+    options.clientId = "pellicor-tls-other";
+    options.caFile = broker.otherCaFile();
+    MqttClient refused(clock, options);
+    QString reason;
+    QObject::connect(&refused, &MqttClient::connectionFailed,
+                     [&](const QString& why, std::uint32_t) { reason = why; });
+    refused.start();
+    ASSERT_TRUE(WaitUntil([&] { return !reason.isEmpty(); }, 10000));
+    EXPECT_FALSE(refused.connected());
+    refused.stop(0);
+}
+
 }  // namespace
 }  // namespace pellicor
