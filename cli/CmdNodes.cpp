@@ -32,9 +32,6 @@ namespace pellicor::cli {
 
 namespace {
 
-// How long ADC waits for its reply.
-constexpr std::uint32_t kAdcReplyMs = 2700;
-
 void QuitSoon(QEventLoop& loop) {
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
 }
@@ -94,15 +91,21 @@ struct AdcRecord {
     std::optional<std::uint16_t> value;  // none: no reply
     std::int64_t arrivedMs = 0;
     bool done = false;  // replied, or given up
-    Clock::TimerId bound = 0;
 };
+
+// The session's read of one node, its end handed to the loop.
+QCoro::Task<> ReadAdc(AdapterSession& session, ShortAddress node, std::optional<AdcRead>& read,
+                      QEventLoop& loop) {
+    read = co_await session.readAdc(node);
+    QuitSoon(loop);
+}
 
 }  // namespace
 
-// The requests are the session's AdcPoller's, as the Trends window's "Poll every" writes them:
-// the nodes one after another 100 ms apart, each round a period after the one before. The
-// records are printed in the order of the requests, each once its reply has come or is given up
-// (2.7 s, or the node's next request).
+// One node: the session's ADC read. With --every, the requests are the session's AdcPoller's, as
+// the Trends window's "Poll every" writes them: the nodes one after another 100 ms apart, each
+// round a period after the one before. The records are printed in the order of the requests,
+// each once the session has its reply or has given it up (2.7 s, or the node's next request).
 int RunAdc(Runtime& rt) {
     std::vector<NodeSpec> specs;
     for (const QString& argument : rt.inv.arguments) {
@@ -185,28 +188,61 @@ int RunAdc(Runtime& rt) {
         }
     };
 
+    if (!stream) {
+        // One node, one request.
+        AdcRecord record;
+        record.node = nodes.front();
+        QEventLoop loop;
+        std::optional<AdcRead> read;
+        QObject::connect(&rt.interrupts, &Interrupts::interrupted, &loop, [&] { QuitSoon(loop); });
+        rt.session.startReceiver();
+        QCoro::Task<> task;
+        if (!rt.interrupted()) {
+            if (csv)
+                PrintOut(CsvHeader());
+            record.requestWallMs = rt.clock.wallMs();
+            task = ReadAdc(rt.session, record.node, read, loop);
+            if (!read)
+                loop.exec();
+        }
+        const bool answered = read.has_value();
+        if (!answered)
+            rt.session.releasePort();  // interrupted: the read ends, nothing more is written
+        rt.session.stopReceiver();
+        if (!answered)
+            return kExitInterrupted;
+        if (!*read && read->failure == ErrorKind::WriteFailed) {
+            rt.error(WriteFileError().text);
+            return kExitPort;
+        }
+        if (!*read && read->failure == ErrorKind::PortLost)
+            return kExitPort;  // reported already
+        if (*read) {
+            record.value = read->reading->raw;
+            record.arrivedMs = read->reading->arrivedMs;
+        }
+        print(record);
+        if (!*read) {
+            rt.error(QStringLiteral("No ADC reply from %1 within 2.7 s")
+                         .arg(QString::fromStdString(ShortAddressText(record.node))));
+            return kExitNotFound;
+        }
+        return kExitDone;
+    }
+
     QEventLoop loop;
     int exit = kExitDone;
     int replies = 0;
     std::int64_t requests = 0;
     std::deque<AdcRecord> pending;  // in request order; references stay valid at both ends
-    QString missedNode;             // the one request without a reply, without --every
 
     const auto flush = [&] {
         while (!pending.empty() && pending.front().done) {
-            const AdcRecord& front = pending.front();
-            print(front);
-            if (!front.value)
-                missedNode = QString::fromStdString(ShortAddressText(front.node));
+            print(pending.front());
             pending.pop_front();
         }
         if (requests >= wanted && pending.empty())
             QuitSoon(loop);
-    };
-    const auto settle = [&](AdcRecord& r) {
-        r.done = true;
-        rt.clock.cancel(r.bound);
-        r.bound = 0;
     };
 
     QObject::connect(&poller, &AdcPoller::requestWritten, &loop,
@@ -215,37 +251,25 @@ int RunAdc(Runtime& rt) {
                          written.node = node;
                          written.requestWallMs = wallMs;
                          pending.push_back(written);
-                         AdcRecord* record = &pending.back();
-                         record->bound = rt.clock.callAfter(kAdcReplyMs, [&, record] {
-                             record->bound = 0;
-                             record->done = true;
-                             flush();
-                         });
                          if (++requests >= wanted)
                              poller.stop();  // the last request: only its reply is awaited
                      });
-    QObject::connect(&poller, &AdcPoller::missed, &loop,
-                     [&](const ShortAddress& node, qint64 requestWallMs) {
+    QObject::connect(&rt.session, &AdapterSession::polledAdc, &loop,
+                     [&](const ShortAddress& node, qint64 requestWallMs, const AdcRead& read) {
+                         if (!read && read.failure == ErrorKind::PortLost)
+                             return;  // the command ends with the port
                          for (AdcRecord& r : pending) {
                              if (!r.done && r.node == node && r.requestWallMs == requestWallMs) {
-                                 settle(r);
+                                 r.done = true;
+                                 if (read) {
+                                     r.value = read.reading->raw;
+                                     r.arrivedMs = read.reading->arrivedMs;
+                                     ++replies;
+                                 }
                                  break;
                              }
                          }
                          flush();
-                     });
-    QObject::connect(&rt.session, &AdapterSession::adcValue, &loop,
-                     [&](const ShortAddress& from, std::uint16_t value, qint64 arrivedMs) {
-                         for (AdcRecord& r : pending) {
-                             if (!r.done && r.node == from) {
-                                 settle(r);
-                                 r.value = value;
-                                 r.arrivedMs = arrivedMs;
-                                 ++replies;
-                                 break;
-                             }
-                         }
-                         flush();  // a reply not awaited is no record
                      });
     QObject::connect(&poller, &AdcPoller::stopped, &loop, [&](PollStop reason) {
         if (reason == PollStop::Asked)
@@ -280,23 +304,16 @@ int RunAdc(Runtime& rt) {
         }
     }
     poller.stop();
-    for (AdcRecord& r : pending)
-        rt.clock.cancel(r.bound);
     rt.session.stopReceiver();
 
     if (exit != kExitDone)
         return exit;
     const bool finished = requests >= wanted && pending.empty();
-    if (rt.interrupted() && !finished) {
-        // Without --count, Ctrl+C is how --every ends.
-        if (!(stream && !rt.inv.count))
-            return kExitInterrupted;
-    }
-    if (replies == 0) {
-        if (!stream)
-            rt.error(QStringLiteral("No ADC reply from %1 within 2.7 s").arg(missedNode));
+    // Without --count, Ctrl+C is how --every ends.
+    if (rt.interrupted() && !finished && rt.inv.count)
+        return kExitInterrupted;
+    if (replies == 0)
         return kExitNotFound;
-    }
     return kExitDone;
 }
 

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <algorithm>
+#include <coroutine>
 #include <span>
 #include <variant>
 
@@ -75,7 +76,25 @@ AdapterSession::AdapterSession(PortProvider& ports, Clock& clock, FileLocations 
     // A polled node that did not answer leaves a gap in its trend.
     connect(&poller_, &AdcPoller::missed, this, [this](const ShortAddress& node, qint64 requestMs) {
         trends_.addMiss(node, requestMs);
+        const auto read =
+            std::find_if(pendingAdc_.begin(), pendingAdc_.end(), [&](const PendingAdc& r) {
+                return r.polled && r.node == node && r.requestWallMs == requestMs;
+            });
+        if (read != pendingAdc_.end())
+            EndAdc(read, AdcRead{});
     });
+    // Each of the poller's requests is a read of its own, its end told by polledAdc.
+    connect(&poller_, &AdcPoller::requestWritten, this,
+            [this](const ShortAddress& node, qint64 wallMs) {
+                AwaitAdc(PendingAdc{.node = node,
+                                    .requestWallMs = wallMs,
+                                    .polled = true,
+                                    .done =
+                                        [this, node, wallMs](const AdcRead& read) {
+                                            emit polledAdc(node, wallMs, read);
+                                        }},
+                         kAdcReplyMs);
+            });
     network_.hierarchy().setStoredLookup(
         [this](const QString& ieeeText) { return StoredFor(ieeeText); });
     recorder_.setSink([this](const FrameRecord& record) {
@@ -130,6 +149,7 @@ void AdapterSession::refresh() {
     routers_.clear();
     network_.refresh();
     log_.clear();
+    EndAdcReads(ErrorKind::NoReply);  // nothing can answer them any more
     clock_.sleepMs(kRefreshPauseMs);
 }
 
@@ -141,6 +161,7 @@ void AdapterSession::closePort() {
 void AdapterSession::releasePort() {
     stopReceiver();
     port_.ClosePort();
+    EndAdcReads(ErrorKind::NoReply);
 }
 
 void AdapterSession::discardPendingInput() {
@@ -222,6 +243,7 @@ void AdapterSession::OnPortLost() {
         job_->portLost();
     poller_.stop(PollStop::PortLost);
     stopReceiver();
+    EndAdcReads(ErrorKind::PortLost);
     emit portLost();
 }
 
@@ -317,6 +339,70 @@ bool AdapterSession::sendDigital(const ShortAddress& node) {
 
 bool AdapterSession::sendAdc(const ShortAddress& node) {
     return WriteBytewise(port_, AdcRequest(node), &recorder_);
+}
+
+// The wait of one read: a pending read in the session, resumed by its end.
+class AdcReplyWait {
+  public:
+    AdcReplyWait(AdapterSession& session, ShortAddress node, qint64 requestWallMs,
+                 std::uint32_t boundMs)
+        : session_(session), node_(node), requestWallMs_(requestWallMs), boundMs_(boundMs) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        session_.AwaitAdc(AdapterSession::PendingAdc{.node = node_,
+                                                     .requestWallMs = requestWallMs_,
+                                                     .done =
+                                                         [this, handle](AdcRead read) {
+                                                             read_ = std::move(read);
+                                                             handle.resume();
+                                                         }},
+                          boundMs_);
+    }
+    AdcRead await_resume() { return std::move(read_); }
+
+  private:
+    AdapterSession& session_;
+    ShortAddress node_;
+    qint64 requestWallMs_;
+    std::uint32_t boundMs_;
+    AdcRead read_;
+};
+
+QCoro::Task<AdcRead> AdapterSession::readAdc(ShortAddress node, std::uint32_t boundMs) {
+    const qint64 requested = clock_.wallMs();
+    if (!sendAdc(node))
+        co_return AdcRead{std::nullopt,
+                          port_.isOpen() ? ErrorKind::WriteFailed : ErrorKind::PortLost};
+    co_return co_await AdcReplyWait(*this, node, requested, boundMs);
+}
+
+void AdapterSession::AwaitAdc(PendingAdc read, std::uint32_t boundMs) {
+    pendingAdc_.push_back(std::move(read));
+    const auto it = std::prev(pendingAdc_.end());
+    it->bound = clock_.callAfter(boundMs, [this, it] {
+        it->bound = 0;
+        EndAdc(it, AdcRead{});
+    });
+}
+
+void AdapterSession::EndAdc(std::list<PendingAdc>::iterator read, AdcRead outcome) {
+    if (read->bound != 0)
+        clock_.cancel(read->bound);
+    const auto done = std::move(read->done);
+    pendingAdc_.erase(read);
+    done(std::move(outcome));
+}
+
+void AdapterSession::EndAdcReads(ErrorKind why) {
+    // The reads ending may start new ones: those are not ended here.
+    std::list<PendingAdc> ending;
+    ending.swap(pendingAdc_);
+    for (PendingAdc& read : ending) {
+        if (read.bound != 0)
+            clock_.cancel(read.bound);
+    }
+    for (PendingAdc& read : ending)
+        read.done(AdcRead{std::nullopt, why});
 }
 
 TypedSend AdapterSession::sendTypedFrame(std::span<const std::uint8_t> frame) {
@@ -630,6 +716,12 @@ void AdapterSession::dispatchFrame(const Frame& frame) {
                 }
                 poller_.noteReply(reply.address);
                 emit adcValue(reply.address, value, arrived);
+                // The oldest read of this node waiting takes the reply.
+                const auto read =
+                    std::find_if(pendingAdc_.begin(), pendingAdc_.end(),
+                                 [&reply](const PendingAdc& r) { return r.node == reply.address; });
+                if (read != pendingAdc_.end())
+                    EndAdc(read, AdcRead{AdcReading{reply.address, value, arrived}});
             }
             break;
         }

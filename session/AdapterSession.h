@@ -21,6 +21,11 @@
 // model (the most recent records). The capture lasts as long as the session, across openings of
 // the port, until clearCapture().
 //
+// ADC reads: readAdc() writes the request as the ADC button does and waits for the node's reply,
+// matched in the dispatch by command 0x4D and the reply's short address (the oldest read of that
+// node takes it); the reply is logged, sampled and signalled as every other. Each of the poller's
+// requests is such a read too, its end told by `polledAdc`.
+//
 // Trends: every ADC reply with a value becomes a sample of its node in `trends()`, whoever asked
 // for it; the samples stay until the next Open Port. At most 1,024 rows are of nodes known only
 // from a reply: past them a reply from an unknown node is logged as any other but gets no row, and
@@ -34,6 +39,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -46,6 +52,7 @@
 #include "config/AdapterSettingsWrite.h"
 #include "config/IdentityReader.h"
 #include "config/ScanJob.h"
+#include "link/Clock.h"
 #include "link/Frame.h"
 #include "link/FrameReceiver.h"
 #include "link/FrameRecorder.h"
@@ -78,6 +85,23 @@ struct NodeRow {
 };
 
 enum class JobKind { None, Discovery, Send };
+
+// An ADC value a node sent: its short address, the raw value and when the reply arrived
+// (wall-clock milliseconds).
+struct AdcReading {
+    ShortAddress node{};
+    std::uint16_t raw = 0;
+    qint64 arrivedMs = 0;
+};
+
+// How an ADC read ended: the reading, or why there is none (NoReply: the bound passed, or the
+// port was closed meanwhile; PortLost; WriteFailed: the request was not taken).
+struct AdcRead {
+    std::optional<AdcReading> reading;
+    ErrorKind failure = ErrorKind::NoReply;  // when there is no reading
+
+    explicit operator bool() const { return reading.has_value(); }
+};
 
 // What became of a frame typed in the frame console.
 enum class TypedSend { Sent, PortClosed, JobRunning, WriteFailed };
@@ -133,6 +157,12 @@ class AdapterSession final : public QObject {
     // Digital / ADC to a node, one byte per write; false when a write failed.
     bool sendDigital(const ShortAddress& node);
     bool sendAdc(const ShortAddress& node);
+    // How long an ADC read waits for its reply.
+    static constexpr std::uint32_t kAdcReplyMs = 2700;
+    // Asks the node for its ADC value (written as sendAdc writes it) and gives back its reply,
+    // or none when boundMs pass (a reply at the bound is too late), the port is lost, closed or
+    // the write fails. Reads of several nodes may run at once, each taking its own node's reply.
+    QCoro::Task<AdcRead> readAdc(ShortAddress node, std::uint32_t boundMs = kAdcReplyMs);
     // "Add short address" to the adapter, one byte per write, then 100 ms; false when a write
     // failed (the adapter keeps the state it last heard, addShortAddress()).
     bool setAddShortAddress(bool on);
@@ -274,6 +304,10 @@ class AdapterSession final : public QObject {
     void batchEnds();
     // Typed events of the received frames.
     void adcValue(const pellicor::ShortAddress& node, std::uint16_t value, qint64 arrivedMs);
+    // The poller's request to the node written at requestWallMs has ended: its reply, or none
+    // (2.7 s passed, the node's next request was written, the port was lost or closed).
+    void polledAdc(const pellicor::ShortAddress& node, qint64 requestWallMs,
+                   const pellicor::AdcRead& read);
     void nodeData(const pellicor::ShortAddress& node, const QByteArray& data, qint64 arrivedMs);
     void serialSettingsReply(const QByteArray& text, qint64 arrivedMs);
     void fileBlockSaved(const QString& path, qsizetype bytes, bool started);
@@ -283,6 +317,20 @@ class AdapterSession final : public QObject {
     void nodeSettingsStored(const QString& ieeeText, const QString& name);
 
   private:
+    friend class AdcReplyWait;
+    // A read waiting for its node's ADC reply.
+    struct PendingAdc {
+        ShortAddress node{};
+        qint64 requestWallMs = 0;
+        bool polled = false;  // one of the poller's requests
+        Clock::TimerId bound = 0;
+        std::function<void(AdcRead)> done;
+    };
+    void AwaitAdc(PendingAdc read, std::uint32_t boundMs);
+    void EndAdc(std::list<PendingAdc>::iterator read, AdcRead outcome);
+    // Ends every pending read, without a reading, for this reason.
+    void EndAdcReads(ErrorKind why);
+
     void StartJob(JobKind kind, std::unique_ptr<Job> job);
     void OnNodeAnnounce(const std::vector<std::uint8_t>& copy);
     // A file block (command 0x46) as a received frame's working copy gives it.
@@ -334,6 +382,7 @@ class AdapterSession final : public QObject {
     std::deque<PostedFrame> postedFrames_;
     bool postedFramesCall_ = false;
     std::optional<std::int64_t> arrivalMs_;  // of the frame being dispatched
+    std::list<PendingAdc> pendingAdc_;       // in the order they were asked
     JobKind jobKind_ = JobKind::None;
     // The running job, or the last one that ran (a job is replaced when the next one starts).
     std::unique_ptr<Job> job_;
