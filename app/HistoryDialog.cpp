@@ -8,12 +8,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
 #include <map>
 
 #include "app/TrendChart.h"
 #include "link/Clock.h"
 #include "session/AdapterSession.h"
+#include "trends/SampleSeries.h"
 #include "trends/TrendNodes.h"
 #include "watch/HistoryStore.h"
 
@@ -68,9 +68,7 @@ HistoryDialog::HistoryDialog(AdapterSession& session, HistoryStore& store, Clock
     // The time axis' ticks depend on the plot's width: drawn again when it changes.
     // (Queued: the chart lays its plot out after the view's resize.)
     connect(
-        chart_, &TrendChart::plotResized, this,
-        [this] { chart_->setRange(chart_->fromMs(), chart_->toMs(), low_, high_, whole_); },
-        Qt::QueuedConnection);
+        chart_, &TrendChart::plotResized, this, [this] { Draw(); }, Qt::QueuedConnection);
     resize(900, 480);
     // What the last day holds, from its first sample to its last.
     const std::int64_t now = clock.wallMs();
@@ -104,21 +102,15 @@ void HistoryDialog::showRange(std::int64_t fromMs, std::int64_t toMs) {
         status_->setText(error);
         return;
     }
-    // One line per node, by its IEEE address where known, in the order of the first sample.
-    struct Line {
-        QString label;
-        TrendScale scale;
-        QList<QPointF> points;
-        std::vector<qsizetype> breaks;  // where a run begins after a request without a reply
-        bool gap = false;
-    };
-    std::vector<Line> lines;
+    // One line per node, by its IEEE address where known, in the order of the first sample; each a
+    // series as the trends keep one, so the chart draws it by the same rules (decimated to the
+    // plot's columns, broken where a request got no reply).
+    fromMs_ = fromMs;
+    toMs_ = toMs;
+    std::vector<Line>& lines = lines_;
+    lines.clear();
     std::map<QString, std::size_t> lineOf;
     const TrendNodes& trends = session_.trends();
-    double low = 0;
-    double high = 0;
-    bool any = false;
-    bool whole = true;  // every value a whole number: whole ticks
     std::size_t samples = 0;
     for (const HistorySample& s : store_.samples({fromMs, toMs, {}})) {
         const QString key = s.ieeeText.isEmpty() ? s.shortText : s.ieeeText;
@@ -136,38 +128,18 @@ void HistoryDialog::showRange(std::int64_t fromMs, std::int64_t toMs) {
             it = lineOf.emplace(key, lines.size()).first;
             lines.push_back(std::move(line));
         }
-        Line& line = lines[it->second];
-        if (!s.raw) {
-            line.gap = !line.points.isEmpty();  // a node that did not answer leaves a gap
-            continue;
+        SampleSeries& series = lines[it->second].series;
+        if (s.raw) {
+            series.append(s.wallMs, *s.raw);
+            ++samples;
+        } else {
+            series.appendGap(s.wallMs);
         }
-        if (line.gap)
-            line.breaks.push_back(line.points.size());
-        line.gap = false;
-        const double value = line.scale.apply(*s.raw);
-        whole = whole && value == std::floor(value);
-        line.points.append(QPointF(static_cast<double>(s.wallMs), value));
-        low = any ? std::min(low, value) : value;
-        high = any ? std::max(high, value) : value;
-        any = true;
-        ++samples;
     }
     chart_->removeAllLines();
-    std::vector<QList<QPointF>> points;
-    std::vector<std::vector<qsizetype>> breaks;
-    for (const Line& line : lines) {
+    for (const Line& line : lines)
         chart_->addLine(line.label);
-        points.push_back(line.points);
-        breaks.push_back(line.breaks);
-    }
-    if (!any || high == low) {
-        high += 1;
-        low -= any ? 1 : 0;
-    }
-    chart_->show(fromMs, toMs, low, high, whole, points, breaks);
-    low_ = low;
-    high_ = high;
-    whole_ = whole;
+    Draw();
     // The unit as the value axis' title when every line has the same.
     QString unit = lines.empty() ? QString() : lines.front().scale.unit;
     for (const Line& line : lines) {
@@ -182,6 +154,31 @@ void HistoryDialog::showRange(std::int64_t fromMs, std::int64_t toMs) {
                          .arg(lines.size())
                          .arg(lines.size() == 1 ? QStringLiteral("node") : QStringLiteral("nodes"),
                               store_.path()));
+}
+
+void HistoryDialog::Draw() {
+    // Before the plot is laid out it has no width: the dialog's stands in until plotResized.
+    int columns = chart_->plotColumns();
+    if (columns <= 1)
+        columns = std::max(chart_->width(), width());
+    ChartValues values;
+    std::vector<Sample> scratch;
+    std::vector<QList<QPointF>> points(lines_.size());
+    std::vector<std::vector<qsizetype>> breaks(lines_.size());
+    for (std::size_t k = 0; k < lines_.size(); ++k) {
+        ChartLine(lines_[k].series, lines_[k].scale, fromMs_, toMs_, columns, scratch, points[k],
+                  breaks[k], values);
+    }
+    double low = values.low;
+    double high = values.high;
+    if (low > high) {
+        low = 0;
+        high = 1;
+    } else if (high == low) {
+        high += 1;
+        low -= 1;
+    }
+    chart_->show(fromMs_, toMs_, low, high, values.whole, points, breaks);
 }
 
 }  // namespace pellicor

@@ -6,6 +6,10 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <vector>
+
+#include "trends/SampleSeries.h"
+#include "trends/TrendScales.h"
 
 class QDateTimeEdit;
 class QLabel;
@@ -31,7 +35,16 @@ class HistoryDialog final : public QDialog {
     QString statusText() const;
 
   private:
+    // A node's line: the samples of the range shown, kept as the trends keep them.
+    struct Line {
+        QString label;
+        TrendScale scale;
+        SampleSeries series;
+    };
+
     void Show();
+    // Draws the lines for the plot's width as it is now.
+    void Draw();
 
     AdapterSession& session_;
     HistoryStore& store_;
@@ -39,9 +52,9 @@ class HistoryDialog final : public QDialog {
     QDateTimeEdit* to_ = nullptr;
     QLabel* status_ = nullptr;
     TrendChart* chart_ = nullptr;
-    double low_ = 0;  // the value range shown
-    double high_ = 1;
-    bool whole_ = true;
+    std::vector<Line> lines_;
+    std::int64_t fromMs_ = 0;  // the range shown
+    std::int64_t toMs_ = 0;
 };
 
 }  // namespace pellicor

@@ -416,4 +416,27 @@ QImage TrendChart::image() const {
     return parts_->view->grab().toImage();
 }
 
+void ChartLine(const SampleSeries& series, const TrendScale& scale, std::int64_t fromMs,
+               std::int64_t toMs, int columns, std::vector<Sample>& scratch, QList<QPointF>& points,
+               std::vector<qsizetype>& breaks, ChartValues& values) {
+    points.clear();
+    breaks.clear();
+    DecimateMinMax(series, fromMs, toMs, columns, scratch);
+    points.reserve(static_cast<qsizetype>(scratch.size()));
+    for (const Sample& s : scratch) {
+        if (s.gap) {
+            // A missed reply: the line stops here and goes on with the next value.
+            breaks.push_back(points.size());
+            continue;
+        }
+        const double value = scale.apply(s.raw);
+        points.append(QPointF(static_cast<double>(s.timeMs), value));
+        if (s.timeMs >= fromMs && s.timeMs <= toMs) {
+            values.low = std::min(values.low, value);
+            values.high = std::max(values.high, value);
+            values.whole = values.whole && value == std::floor(value);
+        }
+    }
+}
+
 }  // namespace pellicor

@@ -17,8 +17,12 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
+
+#include "trends/SampleSeries.h"
+#include "trends/TrendScales.h"
 
 class QLineSeries;
 
@@ -100,5 +104,21 @@ class TrendChart final : public QWidget {
     std::int64_t fromMs_ = 0;
     std::int64_t toMs_ = 0;
 };
+
+// The values of the lines drawn over a range: the smallest and the largest inside it, and whether
+// every one is a whole number (then the value axis has whole ticks).
+struct ChartValues {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    bool whole = true;
+};
+
+// A node's samples as the chart draws them over [fromMs, toMs] on `columns` pixel columns: the
+// series decimated (DecimateMinMax), each value scaled, and a break in `breaks` where a run
+// begins after a missed reply. The values inside the range widen `values`. `scratch` is reused
+// between calls.
+void ChartLine(const SampleSeries& series, const TrendScale& scale, std::int64_t fromMs,
+               std::int64_t toMs, int columns, std::vector<Sample>& scratch, QList<QPointF>& points,
+               std::vector<qsizetype>& breaks, ChartValues& values);
 
 }  // namespace pellicor

@@ -428,12 +428,10 @@ void TrendsWindow::Refresh() {
     }
 
     const int columns = chart_->plotColumns();
-    double low = std::numeric_limits<double>::infinity();
-    double high = -low;
+    ChartValues values;
     QString unit;
     bool oneUnit = true;
     bool anyLine = false;
-    bool whole = true;  // every value shown (raw values are)
     const int lines = std::min(trends.count(), chart_->lineCount());
     lines_.resize(static_cast<std::size_t>(lines));
     breaks_.resize(static_cast<std::size_t>(lines));
@@ -441,32 +439,21 @@ void TrendsWindow::Refresh() {
         const TrendNode& node = trends.node(row);
         QList<QPointF>& points = lines_[static_cast<std::size_t>(row)];
         std::vector<qsizetype>& breaks = breaks_[static_cast<std::size_t>(row)];
-        points.clear();
-        breaks.clear();
-        if (!node.ticked)
+        if (!node.ticked) {
+            points.clear();
+            breaks.clear();
             continue;
-        DecimateMinMax(node.samples, from, to, columns, decimated_);
-        points.reserve(static_cast<qsizetype>(decimated_.size()));
-        for (const Sample& s : decimated_) {
-            if (s.gap) {
-                // A missed reply: the line stops here and goes on with the next value.
-                breaks.push_back(points.size());
-                continue;
-            }
-            const double value = node.scaled(s.raw);
-            points.append(QPointF(static_cast<double>(s.timeMs), value));
-            if (s.timeMs >= from && s.timeMs <= to) {
-                low = std::min(low, value);
-                high = std::max(high, value);
-                whole = whole && value == std::floor(value);
-            }
         }
+        ChartLine(node.samples, node.scale, from, to, columns, decimated_, points, breaks, values);
         if (!anyLine)
             unit = node.scale.unit;
         else if (unit != node.scale.unit)
             oneUnit = false;
         anyLine = true;
     }
+    double low = values.low;
+    double high = values.high;
+    const bool whole = values.whole;
     if (low > high) {
         low = 0;
         high = 1;
