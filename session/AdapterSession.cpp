@@ -271,6 +271,12 @@ const FileSendJob* AdapterSession::sendJob() const {
     return jobKind_ == JobKind::Send ? static_cast<const FileSendJob*>(job_.get()) : nullptr;
 }
 
+std::optional<DiscoveryResult> AdapterSession::discoveryResult() const {
+    if (jobKind_ != JobKind::Discovery || !job_)
+        return std::nullopt;
+    return static_cast<const DiscoveryJob*>(job_.get())->result();
+}
+
 void AdapterSession::StartJob(JobKind kind, std::unique_ptr<Job> job) {
     job_ = std::move(job);  // a job that has ended is replaced here, never while it runs
     jobKind_ = kind;
@@ -287,7 +293,7 @@ void AdapterSession::StartJob(JobKind kind, std::unique_ptr<Job> job) {
 void AdapterSession::startDiscovery() {
     if (jobRunning())
         return;
-    network_.prepareDiscovery();
+    const std::uint64_t ticket = network_.prepareDiscovery();
     StartJob(JobKind::Discovery,
              std::make_unique<DiscoveryJob>(DiscoveryContext{
                  .link = port_,
@@ -295,7 +301,10 @@ void AdapterSession::startDiscovery() {
                  .table = network_.table(),
                  .addressList = network_.addressList(),
                  .lastFrame = lastFrame_,
-                 .deliver = [this](const Frame& frame) { dispatchFrame(frame); },
+                 // The job takes the table part of its replies itself.
+                 .deliver = [this](const Frame& frame) { Dispatch(frame, false); },
+                 .found = [this, ticket](
+                              const DiscoveryResult& result) { network_.apply(result, ticket); },
                  .message = [this](const SessionError& error) { emit message(error); },
                  // The rows are filled from the event loop. A port closed before then (by the
                  // user, or gone) drops it.
@@ -674,6 +683,10 @@ void AdapterSession::AppendLog(const QString& line) {
 }
 
 void AdapterSession::dispatchFrame(const Frame& frame) {
+    Dispatch(frame, true);
+}
+
+void AdapterSession::Dispatch(const Frame& frame, bool tablePart) {
     const qint64 arrived = arrivalMs_.value_or(clock_.wallMs());
     lastFrame_.assign(frame);
 
@@ -692,7 +705,8 @@ void AdapterSession::dispatchFrame(const Frame& frame) {
         case CMD_ADDRESS_LIST:
         case CMD_NODE_TYPE:
         case CMD_NODE_INFO:
-            network_.takeReply(copy, valid);
+            if (tablePart)
+                network_.takeReply(copy, valid);
             break;
         case CMD_ADC: {
             const AdcReply reply = DecodeAdc(reader);

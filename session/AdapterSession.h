@@ -142,7 +142,9 @@ class AdapterSession final : public QObject {
 
     // ---- Jobs (one at a time) ----
     // Discovery on the open port: the first eight entries are cleared, then the job runs; its
-    // replies are dispatched as they come; the rows follow (queued) when it has found its nodes.
+    // replies are dispatched as they come, and the network state applies what it has found
+    // (its DiscoveryResult) after each reply and at its end; the rows follow (queued) when it
+    // has found its nodes.
     void startDiscovery();
     // Sends a file to the node (none: no request) in paced raw chunks after command 0x56.
     void startSend(std::optional<ShortAddress> destination, const QString& filePath);
@@ -152,6 +154,9 @@ class AdapterSession final : public QObject {
     void cancelJob();
     // The send job last started (its file, size and bytes written), or null.
     const FileSendJob* sendJob() const;
+    // What the discovery last started has found (so far, while it runs) and how it ended; none
+    // when the last job was not a discovery.
+    std::optional<DiscoveryResult> discoveryResult() const;
 
     // ---- Requests ----
     // Digital / ADC to a node, one byte per write; false when a write failed.
@@ -238,7 +243,8 @@ class AdapterSession final : public QObject {
     // The short address a row carries (the one its requests go to); 0000 out of range.
     ShortAddress shortAddressOfRow(NodeList list, int row) const;
 
-    // Dispatches one frame as a received frame (the receiver and the discovery call it).
+    // Dispatches one frame as a received frame (the receiver calls it; a discovery's replies go
+    // through it too, but for their table part, which the discovery takes itself).
     void dispatchFrame(const Frame& frame);
     // The rows of the discovery's nodes, added to the lists (a discovery does it, queued, when
     // it has found its nodes), and the hierarchy made anew.
@@ -332,6 +338,9 @@ class AdapterSession final : public QObject {
     void EndAdcReads(ErrorKind why);
 
     void StartJob(JobKind kind, std::unique_ptr<Job> job);
+    // A received frame: its log line, rows, samples, signals and file block, and (tablePart)
+    // what it changes in the network state's table and address list.
+    void Dispatch(const Frame& frame, bool tablePart);
     void OnNodeAnnounce(const std::vector<std::uint8_t>& copy);
     // A file block (command 0x46) as a received frame's working copy gives it.
     void SaveFileBlock(const std::vector<std::uint8_t>& copy);
