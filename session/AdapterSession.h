@@ -1,25 +1,34 @@
 #pragma once
-// The front ends' way into the core: one session on one serial port. It owns the port, the frame
-// receiver, LastFrame, the node table and address list, the rows of the two node lists, the
-// hierarchy that discovery found and the running job; it opens and closes the port, runs one job
-// at a time (discovery, file send), sends the requests, dispatches every received frame, and
-// tells what happened through its signals. It never shows a message box, sets a cursor or reads
-// a widget: errors are values or the `message` signal (a SessionError: its kind for deciding, its
-// text for showing), emitted synchronously, so a window that shows a modal box there keeps the
-// order and timing of the line (a send waits at "File transfer error" as it always did).
+// The front ends' way into the core: one session on one serial port. It owns its parts: the
+// adapter link (link/AdapterLink: the port, the frame receiver, the queue of received frames, the
+// recorder), the recording (capture/Recording: the capture's spool and the frame console's
+// model), the network state (network/NetworkState: the node table and address list, the
+// hierarchy, when each node was last heard), the rows of the two node lists, the log, the trends,
+// LastFrame and the running job. It opens and closes the port, runs one job at a time (discovery,
+// file send), sends the requests, dispatches every received frame, and tells what happened
+// through its signals; it hands out none of its parts mutably but the models views attach to. It
+// never shows a message box, sets a cursor or reads a widget: errors are values or the `message`
+// signal (a SessionError: its kind for deciding, its text for showing), emitted synchronously, so a
+// window that shows a modal box there keeps the order and timing of the line (a send waits at "File
+// transfer error" as it always did).
 //
-// Receiving: while the port is open and no discovery runs, the port's arrival handler drains the
-// port into the frame receiver, and every complete frame joins a queue with its arrival time; one
-// queued call per turn of the event loop dispatches up to 4,096 frames from its front, in order,
-// between `batchBegins` and `batchEnds`, and ends after 8 ms (from its 512th frame on) when frames
-// are left (the work per frame does not grow with the nodes known: rows are found by lookup).
-// Closing the port drops what is queued.
+// Receiving: while the port is open and no discovery runs, the link's receiver queues every
+// complete frame with its arrival time and hands them over a turn of the event loop at a time (up
+// to 4,096 frames, ending after 8 ms from the 512th on); the session dispatches each, in order,
+// between `batchBegins` and `batchEnds` (the work per frame does not grow with the nodes known:
+// rows are found by lookup). Closing the port drops what is queued.
 //
-// Recording: everything on the session's port, both directions, goes through its FrameRecorder
-// (the requests and file chunks where they are written, the bytes read as the receivers took
-// them) into the capture's spool (every record, for "Save Capture As…") and the frame console's
-// model (the most recent records). The capture lasts as long as the session, across openings of
-// the port, until clearCapture().
+// Discovery: the job builds its own table and address list from its replies and gives them back
+// as a DiscoveryResult, which the network state applies after each reply and at the end; the
+// replies are dispatched (logged, and whatever else they do) as they arrive, but for their table
+// part. Replies 0x13, 0x15 and 0x11 that come after the run change the network state's table
+// through the dispatch.
+//
+// Recording: everything on the session's port, both directions, goes through the link's
+// FrameRecorder (the requests and file chunks where they are written, the bytes read as the
+// receivers took them) into the recording: the capture's spool (every record, for "Save Capture
+// As…") and the frame console's model (the most recent records). The capture lasts as long as the
+// session, across openings of the port, until clearCapture().
 //
 // ADC reads: readAdc() writes the request as the ADC button does and waits for the node's reply,
 // matched in the dispatch by command 0x4D and the reply's short address (the oldest read of that
@@ -49,13 +58,13 @@
 
 #include "capture/CaptureSpool.h"
 #include "capture/FrameConsoleModel.h"
+#include "capture/Recording.h"
 #include "config/AdapterSettingsWrite.h"
 #include "config/IdentityReader.h"
 #include "config/ScanJob.h"
+#include "link/AdapterLink.h"
 #include "link/Clock.h"
 #include "link/Frame.h"
-#include "link/FrameReceiver.h"
-#include "link/FrameRecorder.h"
 #include "link/Job.h"
 #include "link/SerialPort.h"
 #include "link/SessionError.h"
@@ -126,8 +135,8 @@ class AdapterSession final : public QObject {
     // flag. On failure the port is closed and the failure says why (also reported as status).
     std::optional<OpenFailure> openPort(const std::string& name, int baudIndex, int dataModeIndex,
                                         bool flowControl);
-    bool isOpen() const { return port_.isOpen(); }
-    const std::string& portName() const { return port_.portName(); }
+    bool isOpen() const { return link_.isOpen(); }
+    const std::string& portName() const { return link_.portName(); }
     // Refresh: the table's count goes, the receiver stops, the port closes, the rows, the
     // hierarchy and the log empty (the log starts a new journal); then 50 ms.
     void refresh();
@@ -190,10 +199,11 @@ class AdapterSession final : public QObject {
 
     // ---- Recording ----
     // The capture, read-only (its counts, and writing a snapshot of it out).
-    const CaptureSpool& capture() const { return spool_; }
+    const CaptureSpool& capture() const { return recording_.capture(); }
     // What the capture holds now, for saving (the packets gathered so far are written first).
-    CaptureSpool::Snapshot captureSnapshot() { return spool_.snapshot(); }
-    FrameConsoleModel& frames() { return frames_; }
+    CaptureSpool::Snapshot captureSnapshot() { return recording_.snapshot(); }
+    // The frame console's model of the most recent records, for the views.
+    FrameConsoleModel& frames() { return recording_.frames(); }
     // Forgets every record (the capture and the console's table); a new capture starts.
     void clearCapture();
     // ---- Trends ----
@@ -201,7 +211,7 @@ class AdapterSession final : public QObject {
     AdcPoller& poller() { return poller_; }
 
     // ---- State ----
-    const SerialPort& port() const { return port_; }
+    const SerialPort& port() const { return link_.port(); }
     // Reads and drops what already waits on the open port (writes nothing): a command that waits
     // for answers takes none of an earlier program's.
     void discardPendingInput();
@@ -349,8 +359,6 @@ class AdapterSession final : public QObject {
     int AddNodeRow(NodeListModel& list, const ShortAddress& address, const IeeeAddress& ieee,
                    std::uint8_t deviceType, const QString& shortText, const QString& ieeeText);
     void AppendLog(const QString& line);
-    void PostFrame(const Frame& frame);
-    void HandlePostedFrames(std::uint64_t session);
     void OnPortLost();
     // A job's write failed because the port has gone: the loss is reported at once.
     void OnPortGoneInWrite();
@@ -365,12 +373,9 @@ class AdapterSession final : public QObject {
     PortProvider& ports_;
     Clock& clock_;
     FileLocations files_;
-    FrameRecorder recorder_{clock_};
-    CaptureSpool spool_;
-    FrameConsoleModel frames_{clock_};
-    SerialPort port_;
+    Recording recording_{clock_};  // before the link: its recorder feeds it to the end
+    AdapterLink link_{ports_, clock_, *this};
     LastFrame lastFrame_;
-    FrameReceiver receiver_{FrameReceiver::Form::Thread};
     NetworkState network_;  // the node table, address list, hierarchy, when nodes were heard
     NodeListModel routers_;
     NodeListModel endDevices_;
@@ -381,15 +386,6 @@ class AdapterSession final : public QObject {
     AdcPoller poller_;
     bool addShortAddressSent_ = true;  // the box is checked at start
     QString receivedFileName_;
-    // Counts the receiver's start and stop: a queued frame of an earlier opening is dropped, and
-    // so is a "nodes ready" of a discovery whose port has been closed since.
-    std::uint64_t receiverSession_ = 0;
-    struct PostedFrame {
-        Frame frame;
-        std::int64_t arrivedMs;
-    };
-    std::deque<PostedFrame> postedFrames_;
-    bool postedFramesCall_ = false;
     std::optional<std::int64_t> arrivalMs_;  // of the frame being dispatched
     std::list<PendingAdc> pendingAdc_;       // in the order they were asked
     JobKind jobKind_ = JobKind::None;
