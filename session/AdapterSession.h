@@ -1,7 +1,8 @@
 #pragma once
 // The front ends' way into the core: one session on one serial port. It owns the port, the frame
-// receiver, LastFrame, the node table and address list, the rows of the two node lists, the
-// hierarchy that discovery found and the running job; it opens and closes the port, runs one job
+// receiver, LastFrame, the network state (node table, address list, the hierarchy that discovery
+// found), the node rows (network/NodeRows: the two node lists, whose rows are found by their
+// address values) and the running job; it opens and closes the port, runs one job
 // at a time (discovery, file send), sends the requests, dispatches every received frame, and
 // tells what happened through its signals. It never shows a message box, sets a cursor or reads
 // a widget: errors are values or the `message` signal (a SessionError: its kind for deciding, its
