@@ -81,8 +81,8 @@ class FileSendJob;
 // its IEEE address (the key Manager.ini files its settings under); shortAddress is where the
 // request goes when no row carries that address; formerRow is the row the editor was opened on.
 struct NodeSettingsChange {
-    IeeeAddress ieee;
-    ShortAddress shortAddress;
+    IeeeAddress ieee{};
+    ShortAddress shortAddress{};
     NodeSettings settings;
     std::optional<NodeRow> formerRow;
 };
