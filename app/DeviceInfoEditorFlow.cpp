@@ -31,11 +31,13 @@ void CPellicorDlg::OnEditWindowCall() {
     // The editor shows the row's short address text; the node is sent its settings at the short
     // address its row carries.
     QString shortAddressText = CellText(list, row, column::kShortAddress);
-    const QString rowAddressText = QString::fromStdString(
-        ShortAddressText(ShortAddressOfRow(list, row).value_or(ShortAddress{})));
+    const ShortAddress rowAddress = ShortAddressOfRow(list, row).value_or(ShortAddress{});
     const QString ieeeText = CellText(list, row, column::kMacAddress);
 
-    int dataModeIndex = session_.storedDataMode(ieeeText);
+    // The node is its row's IEEE address (the key its settings are filed under).
+    const IeeeAddress ieee =
+        RowsOf(list)->values(row).value_or(NodeRowValues{}).ieee.value_or(IeeeAddress{});
+    int dataModeIndex = session_.storedDataMode(ieee);
     int flowFlag = flowText == QLatin1String("1") ? 1 : 0;
     // A rate the table does not know (a hand-edited Manager.ini) preselects nothing.
     int baudIndex = BaudIndexForText(baudText.toStdString()).value_or(-1);
@@ -57,11 +59,15 @@ void CPellicorDlg::OnEditWindowCall() {
     const auto chosen = [](int index) {
         return index >= 0 ? std::optional<int>(index) : std::nullopt;
     };
-    session_.applyNodeSettings(which, row, ieeeText, rowAddressText,
-                               NodeSettings{.name = deviceName,
-                                            .baudIndex = chosen(baudIndex),
-                                            .flow = flowFlag == 1,
-                                            .dataModeIndex = chosen(dataModeIndex)});
+    session_.applyNodeSettings(NodeSettingsChange{
+        .ieee = ieee,
+        .shortAddress = rowAddress,
+        .settings = NodeSettings{.name = deviceName,
+                                 .baudIndex = chosen(baudIndex),
+                                 .flow = flowFlag == 1,
+                                 .dataModeIndex = chosen(dataModeIndex)},
+        .formerRow = NodeRow{which, row},
+    });
 }
 
 }  // namespace pellicor

@@ -3,14 +3,15 @@
 // adapter link (link/AdapterLink: the port, the frame receiver, the queue of received frames, the
 // recorder), the recording (capture/Recording: the capture's spool and the frame console's
 // model), the network state (network/NetworkState: the node table and address list, the
-// hierarchy, when each node was last heard), the rows of the two node lists, the log, the trends,
-// LastFrame and the running job. It opens and closes the port, runs one job at a time (discovery,
-// file send), sends the requests, dispatches every received frame, and tells what happened
-// through its signals; it hands out none of its parts mutably but the models views attach to. It
-// never shows a message box, sets a cursor or reads a widget: errors are values or the `message`
-// signal (a SessionError: its kind for deciding, its text for showing), emitted synchronously, so a
-// window that shows a modal box there keeps the order and timing of the line (a send waits at "File
-// transfer error" as it always did).
+// hierarchy that discovery found, when each node was last heard), the node rows
+// (network/NodeRows: the two node lists, whose rows are found by their address values), the log,
+// the trends, LastFrame and the running job. It opens and closes the port, runs one job at a time
+// (discovery, file send), sends the requests, dispatches every received frame, and tells what
+// happened through its signals; it hands out none of its parts mutably but the models views
+// attach to. It never shows a message box, sets a cursor or reads a widget: errors are values or
+// the `message` signal (a SessionError: its kind for deciding, its text for showing), emitted
+// synchronously, so a window that shows a modal box there keeps the order and timing of the line
+// (a send waits at "File transfer error" as it always did).
 //
 // Receiving: while the port is open and no discovery runs, the link's receiver queues every
 // complete frame with its arrival time and hands them over a turn of the event loop at a time (up
@@ -72,6 +73,7 @@
 #include "network/HierarchyModel.h"
 #include "network/NetworkState.h"
 #include "network/NodeListModel.h"
+#include "network/NodeRows.h"
 #include "network/NodeTable.h"
 #include "nodes/FileLocations.h"
 #include "nodes/NodeSettingsStore.h"
@@ -84,13 +86,14 @@ namespace pellicor {
 class Clock;
 class FileSendJob;
 
-// Which list a row is in.
-enum class NodeList { Routers, EndDevices };
-
-// A row of one of the lists.
-struct NodeRow {
-    NodeList list = NodeList::Routers;
-    int row = -1;
+// The device editor's change of a node's settings (NodeRow: network/NodeRows.h). The node is
+// its IEEE address (the key Manager.ini files its settings under); shortAddress is where the
+// request goes when no row carries that address; formerRow is the row the editor was opened on.
+struct NodeSettingsChange {
+    IeeeAddress ieee{};
+    ShortAddress shortAddress{};
+    NodeSettings settings;
+    std::optional<NodeRow> formerRow;
 };
 
 enum class JobKind { None, Discovery, Send };
@@ -183,15 +186,15 @@ class AdapterSession final : public QObject {
     bool addShortAddress() const { return addShortAddressSent_; }
     // A whole frame (a typed one) to the adapter, one byte per write; not while a job runs.
     TypedSend sendTypedFrame(std::span<const std::uint8_t> frame);
-    // The device editor's OK for a node: the row that carries its IEEE address (the one at
-    // formerRow first) takes the new texts, command 0x4A goes to its short address (the row's, or
-    // shortAddressText when it has no row), and Manager.ini keeps the settings. A setting left
+    // The device editor's OK for a node: the row that carries its IEEE address (formerRow first,
+    // then the topmost in formerRow's list, then in the other; the Router list first without a
+    // former row) takes the new texts, command 0x4A goes to its short address (the row's, or
+    // change.shortAddress when it has no row), and Manager.ini keeps the settings. A setting left
     // unknown goes as the editor has always sent it: a rate as 38400, a data mode as 0xFF.
     // Failures are reported through `message`. Returns whether the request was written.
-    bool applyNodeSettings(NodeList list, int formerRow, const QString& ieeeText,
-                           const QString& shortAddressText, const NodeSettings& settings);
+    bool applyNodeSettings(const NodeSettingsChange& change);
     // The data mode stored for a node (0 when none is).
-    int storedDataMode(const QString& ieeeText) const;
+    int storedDataMode(const IeeeAddress& ieee) const;
 
     // ---- Received files ----
     // The name received file blocks go to (empty: "FileRecive.txt"), in the data folder.
@@ -221,13 +224,14 @@ class AdapterSession final : public QObject {
     const LastFrame& lastFrame() const { return lastFrame_; }
     const NodeTable& nodeTable() const { return network_.table(); }
     const AddressList& addressList() const { return network_.addressList(); }
-    NodeListModel& rows(NodeList list) {
-        return list == NodeList::EndDevices ? endDevices_ : routers_;
-    }
-    NodeListModel& routers() { return routers_; }
-    NodeListModel& endDevices() { return endDevices_; }
+    // The node lists' models, for views to attach to (network/NodeRows makes their rows).
+    NodeListModel& rows(NodeList list) { return rows_.list(list); }
+    NodeListModel& routers() { return rows_.routers(); }
+    NodeListModel& endDevices() { return rows_.endDevices(); }
     // The list a device type's rows go to; none for other types.
-    NodeListModel* rowsForDeviceType(std::uint8_t deviceType);
+    NodeListModel* rowsForDeviceType(std::uint8_t deviceType) {
+        return rows_.rowsForDeviceType(deviceType);
+    }
     // The hierarchy, live: it fills while discovery runs, takes announcements and stored names,
     // and is emptied by Refresh and Close Port as the rows are.
     HierarchyModel& hierarchy() { return network_.hierarchy(); }
@@ -235,9 +239,13 @@ class AdapterSession final : public QObject {
     // The row of a hierarchy node: the row that carries its IEEE address (its short address
     // while that is unknown), in the list of its device type first, then in the other; none when
     // no row lists it (yet).
-    std::optional<NodeRow> rowOfNode(int node) const;
+    std::optional<NodeRow> rowOfNode(int node) const {
+        return rows_.rowOfNode(network_.hierarchy(), node);
+    }
     // The hierarchy node of a row, or -1.
-    int nodeOfRow(NodeList list, int row) const;
+    int nodeOfRow(NodeList list, int row) const {
+        return rows_.nodeOfRow(network_.hierarchy(), {list, row});
+    }
     // When a frame carrying the short address (payload bytes 0-1 of a node-info, node-type,
     // node-data, ADC or announcement frame) last arrived since the port was opened, in wall-clock
     // milliseconds; none when no such frame has come.
@@ -251,7 +259,9 @@ class AdapterSession final : public QObject {
     // Forgets the log's lines; a new journal starts.
     void clearLog() { log_.clear(); }
     // The short address a row carries (the one its requests go to); 0000 out of range.
-    ShortAddress shortAddressOfRow(NodeList list, int row) const;
+    ShortAddress shortAddressOfRow(NodeList list, int row) const {
+        return rows_.shortAddressOf({list, row});
+    }
 
     // Dispatches one frame as a received frame (the receiver calls it; a discovery's replies go
     // through it too, but for their table part, which the discovery takes itself).
@@ -259,8 +269,6 @@ class AdapterSession final : public QObject {
     // The rows of the discovery's nodes, added to the lists (a discovery does it, queued, when
     // it has found its nodes), and the hierarchy made anew.
     void addDiscoveredRows();
-    // Puts the stored name and serial settings of the node into a row; 0 when none are stored.
-    int loadNodeRow(NodeListModel& list, int row, const QString& ieeeText);
 
     // ---- The adapter's configuration ----
     // Testing Port, Scan and Set All: each on a port of its own, made by the session's port
@@ -354,10 +362,6 @@ class AdapterSession final : public QObject {
     void OnNodeAnnounce(const std::vector<std::uint8_t>& copy);
     // A file block (command 0x46) as a received frame's working copy gives it.
     void SaveFileBlock(const std::vector<std::uint8_t>& copy);
-    // A new row at the top of the list with the node's values and its address texts (shared
-    // with the trends and the hierarchy, so a node costs one copy of each).
-    int AddNodeRow(NodeListModel& list, const ShortAddress& address, const IeeeAddress& ieee,
-                   std::uint8_t deviceType, const QString& shortText, const QString& ieeeText);
     void AppendLog(const QString& line);
     void OnPortLost();
     // A job's write failed because the port has gone: the loss is reported at once.
@@ -377,8 +381,7 @@ class AdapterSession final : public QObject {
     AdapterLink link_{ports_, clock_, *this};
     LastFrame lastFrame_;
     NetworkState network_;  // the node table, address list, hierarchy, when nodes were heard
-    NodeListModel routers_;
-    NodeListModel endDevices_;
+    NodeRows rows_{files_.settingsDir};  // the two node lists' rows
     LogBook log_;
     bool inBatch_ = false;  // a turn of received frames is being dispatched
     TrendNodes trends_;
