@@ -239,6 +239,26 @@ TEST_F(DiscoveryJobTest, PortLostAtAWriteIsOneReport) {
     EXPECT_EQ(model.requests().size(), 2u);  // 13, 15 a001
 }
 
+// The port goes away as 15 a002 is written (@216) and the window closes the port on the loss, as
+// it does: the discovery's last result (a001 found) comes after that Close Port and is not
+// applied, so the table stays as Close Port left it.
+TEST_F(DiscoveryJobTest, AResultThatComesAfterClosePortIsNotApplied) {
+    QObject::connect(session.get(), &AdapterSession::portLost, [this] { session->closePort(); });
+    model.dropLine(216);
+    OpenPort();
+    ports.advance(1000);
+    ASSERT_FALSE(session->jobRunning());
+    ASSERT_EQ(model.requests().size(), 3u);  // 13, 15 a001, 11 a001
+    const std::optional<DiscoveryResult> result = session->discoveryResult();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->state, DiscoveryResult::State::PortLost);
+    ASSERT_EQ(result->nodes.size(), 1u);
+    EXPECT_EQ(result->nodes[0].shortAddress, (ShortAddress{0xa0, 0x01}));
+    EXPECT_EQ(session->nodeTable().nodeCount, 0);
+    EXPECT_EQ(session->nodeTable().fillIndex, 0);
+    EXPECT_EQ(session->hierarchy().nodes().size(), 0u);
+}
+
 // A discovery that has ended queues its rows; a port lost before the event loop gets to them
 // drops them, so the next opening's lists hold no rows of the old one.
 TEST_F(DiscoveryJobTest, RowsOfAPortLostSinceAreDropped) {
