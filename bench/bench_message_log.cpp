@@ -5,7 +5,9 @@
 // dispatch, the log's journal and its view, in bursts of 100 frames with a turn of the event loop
 // (hand-off, layout, painting) after each burst. Reported:
 //   - memory growth over the window with the port just opened, after 100,000, 200,000 and
-//     1,000,000 lines: the heap in use (what the program holds) and the resident set (RSS).
+//     1,000,000 lines: the heap in use (what the program holds) and the resident set (RSS), each
+//     less the trends' samples (every reply's value is kept, 10 bytes each, until the next Open
+//     Port: reported apart, they are the trends' and not the log's).
 //     The heap after 1,000,000 lines may exceed the heap after 100,000 by 10 % at most. The
 //     resident set is compared from 200,000 lines on: the view's document keeps the text of
 //     removed lines until that garbage is about as large as the live text, then compacts it,
@@ -46,6 +48,7 @@
 #include "link/QSerialDevice.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
+#include "trends/TrendNodes.h"
 #include "ui/MessageLog.h"
 #include "ui/Prompts.h"
 #ifdef PELLICOR_SIM_PATH
@@ -81,10 +84,16 @@ double Median(std::vector<double> values) {
 struct Memory {
     double rssKb = 0;
     double heapKb = 0;
+    double trendsKb = 0;  // the trends' samples: every reply's value, kept until the next opening
 };
 
-Memory MemoryNow() {
+Memory MemoryNow(AdapterSession& session) {
     Memory m;
+    std::size_t trendBytes = 0;
+    const TrendNodes& trends = session.trends();  // read-only here
+    for (int row = 0; row < trends.count(); ++row)
+        trendBytes += trends.node(row).samples.memoryBytes();
+    m.trendsKb = static_cast<double>(trendBytes) / 1024;
     std::ifstream statm("/proc/self/statm");
     long pages = 0;
     long resident = 0;
@@ -147,7 +156,7 @@ void BM_DispatchMillionLines(benchmark::State& state) {
         }
         auto* view = dlg.item<QPlainTextEdit>(idc::kLog);
         malloc_trim(0);
-        const Memory base = MemoryNow();
+        const Memory base = MemoryNow(dlg.session());
         Memory at100k;
         Memory at200k;
         std::vector<double> startBursts;
@@ -169,22 +178,29 @@ void BM_DispatchMillionLines(benchmark::State& state) {
                 endBursts.push_back((now - burstStart) / kBurst);
             burstStart = now;
             if (sent == kFirstCheck)
-                at100k = MemoryNow();
+                at100k = MemoryNow(dlg.session());
             if (sent == kSecondCheck)
-                at200k = MemoryNow();
+                at200k = MemoryNow(dlg.session());
         }
-        const Memory at1m = MemoryNow();
+        const Memory at1m = MemoryNow(dlg.session());
 
         const double startNs = Median(startBursts);
         const double endNs = Median(endBursts);
-        const double rss100k = at100k.rssKb - base.rssKb;
-        const double rss200k = at200k.rssKb - base.rssKb;
-        const double rss1m = at1m.rssKb - base.rssKb;
-        const double heap100k = at100k.heapKb - base.heapKb;
-        const double heap1m = at1m.heapKb - base.heapKb;
+        // The growth less the trends' samples, which the program keeps on purpose (10 bytes a
+        // reply, reported apart): what is left is the log's, and that must stay flat.
+        const auto less = [&](const Memory& at, double Memory::*field) {
+            return (at.*field - base.*field) - (at.trendsKb - base.trendsKb);
+        };
+        const double rss100k = less(at100k, &Memory::rssKb);
+        const double rss200k = less(at200k, &Memory::rssKb);
+        const double rss1m = less(at1m, &Memory::rssKb);
+        const double heap100k = less(at100k, &Memory::heapKb);
+        const double heap1m = less(at1m, &Memory::heapKb);
+        const double trends1m = at1m.trendsKb - base.trendsKb;
         state.counters["start_ns_per_line"] = startNs;
         state.counters["end_ns_per_line"] = endNs;
         state.counters["end_over_start"] = startNs > 0 ? endNs / startNs : 0;
+        state.counters["trends_kb_1m"] = trends1m;
         state.counters["rss_kb_100k"] = rss100k;
         state.counters["rss_kb_200k"] = rss200k;
         state.counters["rss_kb_1m"] = rss1m;
@@ -197,9 +213,10 @@ void BM_DispatchMillionLines(benchmark::State& state) {
         // Also on the error stream: a failed check hides the counters.
         std::fprintf(stderr,
                      "per line: start %.0f ns, end %.0f ns; growth after 100,000 / 200,000 / "
-                     "1,000,000 lines: heap %.0f / %.0f / %.0f KB, RSS %.0f / %.0f / %.0f KB\n",
-                     startNs, endNs, heap100k, at200k.heapKb - base.heapKb, heap1m, rss100k,
-                     rss200k, rss1m);
+                     "1,000,000 lines, less the trends' samples (%.0f KB after 1,000,000): heap "
+                     "%.0f / %.0f / %.0f KB, RSS %.0f / %.0f / %.0f KB\n",
+                     startNs, endNs, trends1m, heap100k, less(at200k, &Memory::heapKb), heap1m,
+                     rss100k, rss200k, rss1m);
         const QTextDocument* doc = view->document();
         const bool viewRight =
             doc->blockCount() == kViewLines &&
