@@ -9,14 +9,14 @@
 
 #include <QTreeView>
 
-#include "app/CEdit_DeviceInfo_Dialog.h"
-#include "app/CPellicorDlg.h"
+#include "app/DeviceEditor.h"
 #include "app/ListRows.h"
+#include "app/MainWindow.h"
 #include "protocol/Tables.h"
 
 namespace pellicor {
 
-void CPellicorDlg::OnEditWindowCall() {
+void MainWindow::OnEditWindowCall() {
     if (jobRunning())
         return;  // its OK writes to the port: held back while a job runs
     const NodeList which = editSource_ == 1 ? NodeList::EndDevices : NodeList::Routers;
@@ -42,7 +42,7 @@ void CPellicorDlg::OnEditWindowCall() {
 
     int accepted = 0;
     {
-        CEdit_DeviceInfo_Dialog editor(this);
+        DeviceEditor editor(this);
         editor.SetReferences(deviceName, shortAddressText, ieeeText, baudIndex, flowFlag,
                              dataModeIndex);
         editor.exec();

@@ -7,8 +7,8 @@
 #include <QTreeView>
 #include <optional>
 
-#include "app/CPellicorDlg.h"
 #include "app/ListRows.h"
+#include "app/MainWindow.h"
 #include "nodes/FileSendJob.h"
 #include "ui/Prompts.h"
 
@@ -24,14 +24,14 @@ QString AllFilesFilter() {
 #endif
 }
 
-void CPellicorDlg::OnBrowse() {
+void MainWindow::OnBrowse() {
     const QString path = env_.prompts->openFileName(
         this, QStringLiteral("txt"), {QStringLiteral("TXT Files (*.txt)"), AllFilesFilter()});
     if (!path.isEmpty())
         item<QLineEdit>(idc::kFilePath)->setText(path);
 }
 
-void CPellicorDlg::OnSend() {
+void MainWindow::OnSend() {
     if (jobRunning())
         return;  // the button is held back while a job runs
 
@@ -49,7 +49,7 @@ void CPellicorDlg::OnSend() {
     session_.startSend(destination, item<QLineEdit>(idc::kFilePath)->text());
 }
 
-void CPellicorDlg::OnSendEnded(JobEnd end) {
+void MainWindow::OnSendEnded(JobEnd end) {
     EndJob();
     if (end != JobEnd::Cancelled || closing_)
         return;

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <array>
 
-#include "app/CPellicorDlg.h"
 #include "app/ListRows.h"
+#include "app/MainWindow.h"
 #include "ui/DialogUnits.h"
 
 namespace pellicor {
@@ -41,44 +41,44 @@ void SetUpColumns(QTreeView* list, NodeListModel& rows, int baseX) {
 
 }  // namespace
 
-void CPellicorDlg::InitListColumns() {
+void MainWindow::InitListColumns() {
     const int baseX = DialogUnits(font()).baseX();
     SetUpColumns(routerList(), session_.routers(), baseX);
     SetUpColumns(endDeviceList(), session_.endDevices(), baseX);
 }
 
-void CPellicorDlg::OnNodesReady() {
+void MainWindow::OnNodesReady() {
     session_.addDiscoveredRows();
 }
 
 // A click anywhere in a list (a row or its empty part) makes it the target of Digital and ADC,
 // but only while a port is open.
-void CPellicorDlg::OnRouterListClick() {
+void MainWindow::OnRouterListClick() {
     if (session_.isOpen())
         destination_ = 1;
 }
 
-void CPellicorDlg::OnEndDeviceListClick() {
+void MainWindow::OnEndDeviceListClick() {
     if (session_.isOpen())
         destination_ = 2;
 }
 
 // Activating a row opens the device information editor on that list, port open or not.
-void CPellicorDlg::OnRouterListActivate() {
+void MainWindow::OnRouterListActivate() {
     editSource_ = 0;
     OnEditWindowCall();
 }
 
-void CPellicorDlg::OnEndDeviceListActivate() {
+void MainWindow::OnEndDeviceListActivate() {
     editSource_ = 1;
     OnEditWindowCall();
 }
 
-QTreeView* CPellicorDlg::listView(NodeList list) const {
+QTreeView* MainWindow::listView(NodeList list) const {
     return list == NodeList::EndDevices ? endDeviceList() : routerList();
 }
 
-void CPellicorDlg::ConnectSelection() {
+void MainWindow::ConnectSelection() {
     // A row that becomes current (by mouse or keyboard) selects its node; the window's own moves
     // of a list to the selection do not.
     for (const NodeList list : {NodeList::Routers, NodeList::EndDevices}) {
@@ -108,7 +108,7 @@ void CPellicorDlg::ConnectSelection() {
     });
 }
 
-bool CPellicorDlg::ChooseSelectedRow() {
+bool MainWindow::ChooseSelectedRow() {
     const auto row = selection_.row();
     if (!row)
         return false;

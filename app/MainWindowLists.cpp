@@ -1,18 +1,18 @@
 #include <QTreeView>
 
-#include "app/CPellicorDlg.h"
+#include "app/MainWindow.h"
 
 namespace pellicor {
 
-QTreeView* CPellicorDlg::routerList() const {
+QTreeView* MainWindow::routerList() const {
     return item<QTreeView>(idc::kRouterList);
 }
 
-QTreeView* CPellicorDlg::endDeviceList() const {
+QTreeView* MainWindow::endDeviceList() const {
     return item<QTreeView>(idc::kEndDeviceList);
 }
 
-int CPellicorDlg::SelectionMark(QTreeView* list) {
+int MainWindow::SelectionMark(QTreeView* list) {
     if (list == nullptr || !list->currentIndex().isValid())
         return -1;
     return list->currentIndex().row();

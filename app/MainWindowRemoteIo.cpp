@@ -6,8 +6,8 @@
 #include <QTreeView>
 #include <optional>
 
-#include "app/CPellicorDlg.h"
 #include "app/ListRows.h"
+#include "app/MainWindow.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -17,14 +17,14 @@ namespace {
 
 // Sends a two-byte-address request to the selection mark of the list that the destination
 // names, one byte per write.
-void SendToDestination(CPellicorDlg& dlg, bool (AdapterSession::*send)(const ShortAddress&)) {
+void SendToDestination(MainWindow& dlg, bool (AdapterSession::*send)(const ShortAddress&)) {
     QTreeView* list = nullptr;
     if (dlg.destination() == 1) {
         list = dlg.routerList();
     } else if (dlg.destination() == 2) {
         list = dlg.endDeviceList();
     }
-    const int row = list != nullptr ? CPellicorDlg::SelectionMark(list) : -1;
+    const int row = list != nullptr ? MainWindow::SelectionMark(list) : -1;
     if (row < 0) {
         dlg.env().prompts->message(&dlg, QStringLiteral("Please select destination"));
         return;
@@ -36,22 +36,22 @@ void SendToDestination(CPellicorDlg& dlg, bool (AdapterSession::*send)(const Sho
 
 }  // namespace
 
-void CPellicorDlg::OnDigital() {
+void MainWindow::OnDigital() {
     SendToDestination(*this, &AdapterSession::sendDigital);
 }
 
-void CPellicorDlg::OnADC() {
+void MainWindow::OnADC() {
     SendToDestination(*this, &AdapterSession::sendAdc);
 }
 
-void CPellicorDlg::OnEndDeviceCheck() {
+void MainWindow::OnEndDeviceCheck() {
     const bool checked = item<QCheckBox>(idc::kEndDevice)->isChecked();
     for (const int id : {idc::kRefresh, idc::kDigital, idc::kRssi, idc::kBroadcast, idc::kAdc}) {
         EnableItem(id, !checked);
     }
 }
 
-void CPellicorDlg::OnAddShortAddress() {
+void MainWindow::OnAddShortAddress() {
     std::optional<WaitCursor> wait(std::in_place);
     auto* box = item<QCheckBox>(idc::kAddShortAddress);
     const bool state = box->isChecked();  // the box has already toggled

@@ -116,7 +116,7 @@ TEST_F(FileSendJobTest, TheWindowAnswersWhileASendGoesOn) {
 
     test::ClickRow(dlg->routerList(), 0);
     EXPECT_EQ(dlg->destination(), 1);
-    EXPECT_EQ(CPellicorDlg::SelectionMark(dlg->routerList()), 0);
+    EXPECT_EQ(MainWindow::SelectionMark(dlg->routerList()), 0);
 
     model.queueAdc(clock.nowMs() + 10, {0x79, 0x6f}, {0x01, 0xff});
     ports.advance(1000);

@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "ConfigFixture.h"
-#include "app/CEdit_DeviceInfo_Dialog.h"
-#include "app/CPellicorDlg.h"
+#include "app/ConfigDialog.h"
+#include "app/DeviceEditor.h"
 #include "app/ListRows.h"
-#include "app/ZigBeeNodeConfig.h"
+#include "app/MainWindow.h"
 #include "support/ClickRow.h"
 #include "support/FakeLinkWindowTest.h"
 #include "ui/JobPanel.h"
@@ -124,7 +124,7 @@ class JobHoldTest : public FakeLinkWindowTest {
             QMetaObject::invokeMethod(
                 modal,
                 [modal] {
-                    if (auto* editor = qobject_cast<CEdit_DeviceInfo_Dialog*>(modal))
+                    if (auto* editor = qobject_cast<DeviceEditor*>(modal))
                         editor->OnOK();
                     else
                         modal->reject();
@@ -237,7 +237,7 @@ TEST_F(JobHoldTest, WhileAJobRunsNoControlWrites) {
 TEST_F(JobHoldTest, TheControlAJobWasStartedFromHasTheFocusWhenItEnds) {
     QTemporaryDir configDir;
     AdapterSession configSession(ports, clock, FileLocations(configDir.path()));
-    std::unique_ptr<ZigBeeNodeConfig> config;
+    std::unique_ptr<ConfigDialog> config;
     AdapterModel configAdapter(TestAdapter(3, 2));
     const auto space = [](QWidget* control) { QTest::keyClick(control, Qt::Key_Space); };
     const auto click = [](QWidget* control) { QTest::mouseClick(control, Qt::LeftButton); };
@@ -278,8 +278,8 @@ TEST_F(JobHoldTest, TheControlAJobWasStartedFromHasTheFocusWhenItEnds) {
          [&] {
              dlg.reset();
              ports.addPort("COM9", &configAdapter);
-             config = std::make_unique<ZigBeeNodeConfig>(Environment{&ports, &clock, &prompts, {}},
-                                                         configSession);
+             config = std::make_unique<ConfigDialog>(Environment{&ports, &clock, &prompts, {}},
+                                                     configSession);
              QCoreApplication::sendPostedEvents(config.get(), QEvent::MetaCall);
              config->show();
              return config.get();

@@ -14,8 +14,8 @@
 #include <QTreeView>
 #include <functional>
 
-#include "app/CPellicorDlg.h"
 #include "app/ListRows.h"
+#include "app/MainWindow.h"
 #include "app/MapDrawing.h"
 #include "app/NetworkMapWindow.h"
 #include "network/HierarchyModel.h"
@@ -56,7 +56,7 @@ class NodeSelectionWindowTest : public test::FakeLinkWindowTest {
     }
     // The short address of the list's current row; empty when it has none.
     static QString Current(QTreeView* list) {
-        return CellText(list, CPellicorDlg::SelectionMark(list), column::kShortAddress);
+        return CellText(list, MainWindow::SelectionMark(list), column::kShortAddress);
     }
     void ClickBox(NetworkMapWindow* map, int node) {
         const MapDrawing::Box* box = map->drawing().boxOf(node);

@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 
-#include "app/CPellicorDlg.h"
+#include "app/MainWindow.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
 #include "support/QtTestApp.h"
@@ -35,7 +35,7 @@ TEST(MessageLogE2E, AFloodIsCappedInTheViewAndSavedWholeWithItsTimes) {
     QtPortProvider ports;
     RealClock clock;
     RecordingPrompts prompts;
-    CPellicorDlg dlg(Environment{&ports, &clock, &prompts, exeDir.path()});
+    MainWindow dlg(Environment{&ports, &clock, &prompts, exeDir.path()});
     dlg.show();
     dlg.messageLog().setCapLines(100);
     auto* log = dlg.item<QPlainTextEdit>(idc::kLog);

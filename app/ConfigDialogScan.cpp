@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "app/ZigBeeNodeConfig.h"
+#include "app/ConfigDialog.h"
 #include "link/PortDevice.h"
 #include "protocol/Tables.h"
 #include "session/AdapterSession.h"
@@ -26,16 +26,16 @@ constexpr int kHeldDuringScan[] = {cfgid::kComPort,     cfgid::kBaudRate, cfgid:
 
 }  // namespace
 
-bool ZigBeeNodeConfig::scanRunning() const {
+bool ConfigDialog::scanRunning() const {
     return session_.adapterScanRunning();
 }
 
-void ZigBeeNodeConfig::CancelScan() {
+void ConfigDialog::CancelScan() {
     if (scanRunning())
         session_.cancelAdapterScan();  // it ends at once
 }
 
-void ZigBeeNodeConfig::OnScan() {
+void ConfigDialog::OnScan() {
     if (reader_.running || scanRunning() || busyTimer_ != 0)
         return;  // held back until the reader, the scan or the busy time has ended
 
@@ -83,14 +83,14 @@ void ZigBeeNodeConfig::OnScan() {
     scan_ = RunScan(std::move(names), flowControl);
 }
 
-QCoro::Task<> ZigBeeNodeConfig::RunScan(std::vector<std::string> portNames, bool flowControl) {
+QCoro::Task<> ConfigDialog::RunScan(std::vector<std::string> portNames, bool flowControl) {
     const ScanResult result = co_await session_.scanAdapter(
         std::move(portNames), flowControl, ScanMode::First,
         [this](const ScanProgress& progress) { jobPanel_->show(ScanProgressLine(progress)); });
     OnScanEnded(result);
 }
 
-void ZigBeeNodeConfig::OnScanEnded(const ScanResult& result) {
+void ConfigDialog::OnScanEnded(const ScanResult& result) {
     for (const auto& [id, wasEnabled] : heldDuringScan_)
         itemWidget(id)->setEnabled(wasEnabled);
     heldDuringScan_.clear();
@@ -101,7 +101,7 @@ void ZigBeeNodeConfig::OnScanEnded(const ScanResult& result) {
     jobPanel_->restoreFocus();
 }
 
-void ZigBeeNodeConfig::ShowScanEnd(const ScanResult& result) {
+void ConfigDialog::ShowScanEnd(const ScanResult& result) {
     const JobEnd end = result.end;
     const std::vector<PortScan>& ports = result.ports;
     const std::optional<std::size_t> winner = result.winner;

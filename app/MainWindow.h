@@ -66,13 +66,13 @@ inline constexpr int kTrends = 1062;
 inline constexpr int kFrames = 1063;
 }  // namespace idc
 
-class CPellicorDlg : public TemplateDialog {
+class MainWindow : public TemplateDialog {
     Q_OBJECT
   public:
-    explicit CPellicorDlg(const Environment& env, QWidget* parent = nullptr);
-    ~CPellicorDlg() override;
+    explicit MainWindow(const Environment& env, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    // ---- Main window shell (app/CPellicorDlg.cpp) ----
+    // ---- Main window shell (app/MainWindow.cpp) ----
     bool OnInitDialog();
     void OnOpenPort();
     void OnRefresh();

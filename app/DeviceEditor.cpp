@@ -1,4 +1,4 @@
-#include "app/CEdit_DeviceInfo_Dialog.h"
+#include "app/DeviceEditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +18,7 @@ void SelectIndex(QComboBox* combo, int index) {
 
 }  // namespace
 
-CEdit_DeviceInfo_Dialog::CEdit_DeviceInfo_Dialog(QWidget* parent)
+DeviceEditor::DeviceEditor(QWidget* parent)
     : TemplateDialog(idd_devinfo::kTemplateId, parent),
       nameEdit_(item<QLineEdit>(idd_devinfo::kDeviceName)),
       baudCombo_(item<QComboBox>(idd_devinfo::kBaudRate)),
@@ -31,11 +31,11 @@ CEdit_DeviceInfo_Dialog::CEdit_DeviceInfo_Dialog(QWidget* parent)
     setModal(true);
 }
 
-CEdit_DeviceInfo_Dialog::~CEdit_DeviceInfo_Dialog() = default;
+DeviceEditor::~DeviceEditor() = default;
 
-void CEdit_DeviceInfo_Dialog::SetReferences(QString& deviceName, const QString& shortAddressText,
-                                            const QString& ieeeAddressText, int& baudIndex,
-                                            int& flowFlag, int& dataModeIndex) {
+void DeviceEditor::SetReferences(QString& deviceName, const QString& shortAddressText,
+                                 const QString& ieeeAddressText, int& baudIndex, int& flowFlag,
+                                 int& dataModeIndex) {
     deviceName_ = &deviceName;
     shortAddressText_ = &shortAddressText;
     ieeeAddressText_ = &ieeeAddressText;
@@ -44,7 +44,7 @@ void CEdit_DeviceInfo_Dialog::SetReferences(QString& deviceName, const QString& 
     dataModeIndex_ = &dataModeIndex;
 }
 
-void CEdit_DeviceInfo_Dialog::showEvent(QShowEvent* event) {
+void DeviceEditor::showEvent(QShowEvent* event) {
     if (!initialised_ && !event->spontaneous()) {
         initialised_ = true;
         OnInitDialog();
@@ -52,7 +52,7 @@ void CEdit_DeviceInfo_Dialog::showEvent(QShowEvent* event) {
     TemplateDialog::showEvent(event);
 }
 
-bool CEdit_DeviceInfo_Dialog::OnInitDialog() {
+bool DeviceEditor::OnInitDialog() {
     for (const auto& rate : kBaudRateTable) {
         baudCombo_->addItem(QString::fromLatin1(rate.text.data(), qsizetype(rate.text.size())));
     }
@@ -62,11 +62,11 @@ bool CEdit_DeviceInfo_Dialog::OnInitDialog() {
     // Adding entries selects nothing; the posted fill chooses.
     baudCombo_->setCurrentIndex(-1);
     dataModeCombo_->setCurrentIndex(-1);
-    QMetaObject::invokeMethod(this, &CEdit_DeviceInfo_Dialog::OnDevInfoFill, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &DeviceEditor::OnDevInfoFill, Qt::QueuedConnection);
     return false;
 }
 
-void CEdit_DeviceInfo_Dialog::OnDevInfoFill() {
+void DeviceEditor::OnDevInfoFill() {
     if (deviceName_ == nullptr)
         return;  // no references set: nothing to show
     nameEdit_->setText(*deviceName_);
@@ -77,7 +77,7 @@ void CEdit_DeviceInfo_Dialog::OnDevInfoFill() {
     SelectIndex(dataModeCombo_, *dataModeIndex_);
 }
 
-void CEdit_DeviceInfo_Dialog::OnOK() {
+void DeviceEditor::OnOK() {
     if (deviceName_ != nullptr) {
         *baudIndex_ = baudCombo_->currentIndex();
         *flowFlag_ = flowCheck_->isChecked() ? 1 : 0;
@@ -88,7 +88,7 @@ void CEdit_DeviceInfo_Dialog::OnOK() {
     TemplateDialog::accept();
 }
 
-void CEdit_DeviceInfo_Dialog::OnCancel() {
+void DeviceEditor::OnCancel() {
     accepted_ = 0;
     TemplateDialog::reject();
 }

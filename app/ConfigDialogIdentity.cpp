@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/ZigBeeNodeConfig.h"
+#include "app/ConfigDialog.h"
 #include "link/OpenErrorHint.h"
 #include "protocol/Identity.h"
 #include "protocol/Tables.h"
@@ -20,7 +20,7 @@
 
 namespace pellicor {
 
-void ZigBeeNodeConfig::OnTestingPort() {
+void ConfigDialog::OnTestingPort() {
     if (reader_.running || scanRunning() || busyTimer_ != 0)
         return;  // held back until the reader, the scan or the busy time has ended
 
@@ -61,7 +61,7 @@ void ZigBeeNodeConfig::OnTestingPort() {
     });
 }
 
-QCoro::Task<> ZigBeeNodeConfig::TestPort(std::string portName, LineSettings settings) {
+QCoro::Task<> ConfigDialog::TestPort(std::string portName, LineSettings settings) {
     const IdentityReading reading =
         co_await session_.identifyAdapter(std::move(portName), settings, reply_.size());
     if (reading.openError) {
@@ -82,14 +82,14 @@ QCoro::Task<> ZigBeeNodeConfig::TestPort(std::string portName, LineSettings sett
         ShowIdentity();
 }
 
-void ZigBeeNodeConfig::EndBusyTime() {
+void ConfigDialog::EndBusyTime() {
     if (busyTimer_ != 0 && env_.clock != nullptr)
         env_.clock->cancel(busyTimer_);
     busyTimer_ = 0;
     busyCursor_.reset();
 }
 
-void ZigBeeNodeConfig::IdentityReaderThread() {
+void ConfigDialog::IdentityReaderThread() {
     // While the reader listens, nothing else may take the port or the reply buffer.
     auto* testing = item<QPushButton>(cfgid::kTestingPort);
     auto* scan = item<QPushButton>(cfgid::kScan);
@@ -101,14 +101,14 @@ void ZigBeeNodeConfig::IdentityReaderThread() {
     reader_.running = true;
 }
 
-void ZigBeeNodeConfig::StopReader() {
+void ConfigDialog::StopReader() {
     if (!reader_.running)
         return;
     session_.stopIdentify();  // the reading ends at once, showing nothing
     ReleaseReader();
 }
 
-void ZigBeeNodeConfig::ReleaseReader() {
+void ConfigDialog::ReleaseReader() {
     reader_.running = false;
     if (auto* b = item<QPushButton>(cfgid::kTestingPort))
         b->setEnabled(reader_.testingWasEnabled);
@@ -116,7 +116,7 @@ void ZigBeeNodeConfig::ReleaseReader() {
         b->setEnabled(reader_.scanWasEnabled);
 }
 
-void ZigBeeNodeConfig::ShowNoIdentity(const QString& status) {
+void ConfigDialog::ShowNoIdentity(const QString& status) {
     SetStatus(status);
     item<QPushButton>(cfgid::kSetAll)->setEnabled(false);
     item<QLineEdit>(cfgid::kPanId)->clear();
@@ -124,7 +124,7 @@ void ZigBeeNodeConfig::ShowNoIdentity(const QString& status) {
     item<QLineEdit>(cfgid::kIeeeAddress)->clear();
 }
 
-void ZigBeeNodeConfig::ShowIdentity() {
+void ConfigDialog::ShowIdentity() {
     auto* setAll = item<QPushButton>(cfgid::kSetAll);
     auto* pan = item<QLineEdit>(cfgid::kPanId);
     auto* type = item<QLabel>(cfgid::kDeviceType);

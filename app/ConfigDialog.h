@@ -58,12 +58,12 @@ inline constexpr std::uint32_t kTestingPortPauseMs = 600;  // Testing Port holds
 // the keypad digits, function keys - is swallowed. Presses held with Alt are not filtered.
 bool ConfigKeyPasses(int qtKey, Qt::KeyboardModifiers modifiers);
 
-class ZigBeeNodeConfig : public TemplateDialog {
+class ConfigDialog : public TemplateDialog {
     Q_OBJECT
   public:
     // The session's adapter configuration does the dialog's Testing Port, Scan and Set All.
-    ZigBeeNodeConfig(const Environment& env, AdapterSession& session, QWidget* parent = nullptr);
-    ~ZigBeeNodeConfig() override;
+    ConfigDialog(const Environment& env, AdapterSession& session, QWidget* parent = nullptr);
+    ~ConfigDialog() override;
 
     // Called once by the constructor: limits the PAN ID, empties the status line, disables
     // "Set All", stores baud index 5 and data-mode index 0, posts WM_CONFIG_FILL_LISTS.

@@ -26,11 +26,11 @@ inline constexpr int kDeviceName = 1035;
 inline constexpr int kDataMode = 1051;
 }  // namespace idd_devinfo
 
-class CEdit_DeviceInfo_Dialog : public TemplateDialog {
+class DeviceEditor : public TemplateDialog {
     Q_OBJECT
   public:
-    explicit CEdit_DeviceInfo_Dialog(QWidget* parent);
-    ~CEdit_DeviceInfo_Dialog() override;
+    explicit DeviceEditor(QWidget* parent);
+    ~DeviceEditor() override;
 
     // The six references, set before the modal run. The device name, baud index, flow flag and
     // data-mode index are read when the dialog fills and written by OK; the two addresses are
