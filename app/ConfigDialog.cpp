@@ -207,7 +207,7 @@ bool ConfigDialog::eventFilter(QObject* watched, QEvent* event) {
 // "Set All": writes the PAN ID, the channel and the serial settings shown in the dialog to the
 // adapter, reached at the settings at which it last answered (the session's Set All).
 void ConfigDialog::OnSetAll() {
-    if (reader_.running || scanRunning() || busyTimer_ != 0)
+    if (readerRunning_ || scanRunning() || busyTimer_ != 0)
         return;  // held back until the reader, the scan or the busy time has ended
 
     SetStatus(QString());

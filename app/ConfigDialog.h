@@ -19,6 +19,7 @@
 #include "app/Environment.h"
 #include "link/Clock.h"
 #include "protocol/LineSettings.h"
+#include "ui/ControlHold.h"
 #include "ui/TemplateDialog.h"
 #include "ui/WaitCursor.h"
 
@@ -92,7 +93,7 @@ class ConfigDialog : public TemplateDialog {
     int storedDataModeIndex() const { return storedDataModeIndex_; }
     bool deviceDetected() const { return deviceDetected_; }
     // True while a test's reader is within its second.
-    bool readerRunning() const { return reader_.running; }
+    bool readerRunning() const { return readerRunning_; }
     // True within the 600 ms after Testing Port.
     bool busy() const { return busyTimer_ != 0; }
     const std::array<std::uint8_t, kReplyBufferSize>& replyBuffer() const { return reply_; }
@@ -137,11 +138,9 @@ class ConfigDialog : public TemplateDialog {
     int storedDataModeIndex_ = 0;
     bool deviceDetected_ = false;
 
-    struct Reader {
-        bool running = false;
-        bool testingWasEnabled = true;
-        bool scanWasEnabled = true;
-    } reader_;
+    bool readerRunning_ = false;  // the reader of a Testing Port listens
+    // "Testing Port" and "Scan", held back while the reader listens.
+    ControlHold readerHold_;
 
     // What the dialog showed when a scan started: a scan that is cancelled, or that finds nothing
     // while one of its ports went away, leaves the dialog so.
@@ -160,8 +159,8 @@ class ConfigDialog : public TemplateDialog {
     Shown beforeScan_;
     JobPanel* jobPanel_ = nullptr;
     bool closing_ = false;
-    // The inputs held back while the scan runs, and whether each was enabled before.
-    std::vector<std::pair<int, bool>> heldDuringScan_;
+    // The inputs held back while the scan runs.
+    ControlHold scanHold_;
 
     // The 600 ms after Testing Port in which the dialog shows the wait cursor and takes no new
     // test, scan or Set All, without blocking.

@@ -21,7 +21,7 @@
 namespace pellicor {
 
 void ConfigDialog::OnTestingPort() {
-    if (reader_.running || scanRunning() || busyTimer_ != 0)
+    if (readerRunning_ || scanRunning() || busyTimer_ != 0)
         return;  // held back until the reader, the scan or the busy time has ended
 
     std::optional<WaitCursor> wait(std::in_place);
@@ -91,29 +91,21 @@ void ConfigDialog::EndBusyTime() {
 
 void ConfigDialog::IdentityReaderThread() {
     // While the reader listens, nothing else may take the port or the reply buffer.
-    auto* testing = item<QPushButton>(cfgid::kTestingPort);
-    auto* scan = item<QPushButton>(cfgid::kScan);
-    reader_.testingWasEnabled = testing->isEnabled();
-    reader_.scanWasEnabled = scan->isEnabled();
-    testing->setEnabled(false);
-    scan->setEnabled(false);
+    readerHold_.hold({itemWidget(cfgid::kTestingPort), itemWidget(cfgid::kScan)});
     item<QPushButton>(cfgid::kSetAll)->setEnabled(false);
-    reader_.running = true;
+    readerRunning_ = true;
 }
 
 void ConfigDialog::StopReader() {
-    if (!reader_.running)
+    if (!readerRunning_)
         return;
     session_.stopIdentify();  // the reading ends at once, showing nothing
     ReleaseReader();
 }
 
 void ConfigDialog::ReleaseReader() {
-    reader_.running = false;
-    if (auto* b = item<QPushButton>(cfgid::kTestingPort))
-        b->setEnabled(reader_.testingWasEnabled);
-    if (auto* b = item<QPushButton>(cfgid::kScan))
-        b->setEnabled(reader_.scanWasEnabled);
+    readerRunning_ = false;
+    readerHold_.release();
 }
 
 void ConfigDialog::ShowNoIdentity(const QString& status) {

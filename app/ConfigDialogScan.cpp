@@ -36,7 +36,7 @@ void ConfigDialog::CancelScan() {
 }
 
 void ConfigDialog::OnScan() {
-    if (reader_.running || scanRunning() || busyTimer_ != 0)
+    if (readerRunning_ || scanRunning() || busyTimer_ != 0)
         return;  // held back until the reader, the scan or the busy time has ended
 
     auto* ports = item<QComboBox>(cfgid::kComPort);
@@ -72,13 +72,10 @@ void ConfigDialog::OnScan() {
     // Nothing else may use a port or write to the adapter meanwhile.
     item<QPushButton>(cfgid::kTestingPort)->setEnabled(false);
     item<QPushButton>(cfgid::kSetAll)->setEnabled(false);
-    heldDuringScan_.clear();
-    for (const int id : kHeldDuringScan) {
-        if (QWidget* widget = itemWidget(id)) {
-            heldDuringScan_.emplace_back(id, widget->isEnabled());
-            widget->setEnabled(false);
-        }
-    }
+    std::vector<QWidget*> held;
+    for (const int id : kHeldDuringScan)
+        held.push_back(itemWidget(id));
+    scanHold_.hold(held);
     // Every listed port at once; the first in list order that answers is the result.
     scan_ = RunScan(std::move(names), flowControl);
 }
@@ -91,9 +88,7 @@ QCoro::Task<> ConfigDialog::RunScan(std::vector<std::string> portNames, bool flo
 }
 
 void ConfigDialog::OnScanEnded(const ScanResult& result) {
-    for (const auto& [id, wasEnabled] : heldDuringScan_)
-        itemWidget(id)->setEnabled(wasEnabled);
-    heldDuringScan_.clear();
+    scanHold_.release();
     jobPanel_->hide();
     if (closing_)
         return;

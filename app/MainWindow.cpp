@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTreeView>
-#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -374,27 +373,19 @@ void MainWindow::CancelJob() {
 void MainWindow::BeginJob(JobKind kind) {
     // The control the user started the job from gets the focus back when it ends.
     jobPanel_->keepFocus();
-    held_.assign(std::begin(kHeldDuringJobs), std::end(kHeldDuringJobs));
+    std::vector<int> held(std::begin(kHeldDuringJobs), std::end(kHeldDuringJobs));
     const std::vector<int> inputs = JobInputs(kind);
-    held_.insert(held_.end(), inputs.begin(), inputs.end());
-    wantedEnabled_.clear();
-    for (const int id : held_) {
-        QWidget* widget = itemWidget(id);
-        wantedEnabled_[id] = widget->isEnabled();
-        widget->setEnabled(false);
-    }
+    held.insert(held.end(), inputs.begin(), inputs.end());
+    std::vector<QWidget*> controls;
+    for (const int id : held)
+        controls.push_back(itemWidget(id));
+    jobHold_.hold(controls);
 }
 
 void MainWindow::EndJob() {
-    const std::vector<int> held = std::exchange(held_, {});
-    for (const int id : held)
-        itemWidget(id)->setEnabled(wantedEnabled_[id]);
+    jobHold_.release();
     jobPanel_->hide();
     jobPanel_->restoreFocus();
-}
-
-bool MainWindow::held(int id) const {
-    return std::find(held_.begin(), held_.end(), id) != held_.end();
 }
 
 void MainWindow::ShowJobProgress(const JobProgress& progress) {
@@ -403,14 +394,7 @@ void MainWindow::ShowJobProgress(const JobProgress& progress) {
 }
 
 void MainWindow::EnableItem(int id, bool enabled) {
-    QWidget* widget = itemWidget(id);
-    if (widget == nullptr)
-        return;
-    if (held(id)) {
-        wantedEnabled_[id] = enabled;  // taken when the job ends
-        return;
-    }
-    widget->setEnabled(enabled);
+    jobHold_.setEnabled(itemWidget(id), enabled);  // a held-back control takes it when the job ends
 }
 
 void MainWindow::ShowAboutBox() {

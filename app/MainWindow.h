@@ -21,6 +21,7 @@
 #include "network/NodeTable.h"
 #include "protocol/Commands.h"
 #include "session/AdapterSession.h"
+#include "ui/ControlHold.h"
 #include "ui/MessageLog.h"
 #include "ui/NodeSelection.h"
 #include "ui/TemplateDialog.h"
@@ -177,8 +178,6 @@ class MainWindow : public TemplateDialog {
     // It has ended: the controls come back, the panel hides, the control that had the focus when
     // the job began has it again.
     void EndJob();
-    // Whether the control is held back by the running job.
-    bool held(int id) const;
     void ShowJobProgress(const JobProgress& progress);
     void OnJobEnded(JobKind kind, JobEnd end);
     void OnDiscoveryEnded(JobEnd end);
@@ -202,9 +201,8 @@ class MainWindow : public TemplateDialog {
     QString aboutItemText_;  // the About item of the window's menu ("&About Pellicor...")
 
     JobPanel* jobPanel_ = nullptr;
-    std::vector<int> held_;              // the controls the running job holds back
-    std::map<int, bool> wantedEnabled_;  // what the held-back controls are to be afterwards
-    bool closing_ = false;               // the window is ending: nothing starts after a job
+    ControlHold jobHold_;   // the controls the running job holds back
+    bool closing_ = false;  // the window is ending: nothing starts after a job
     std::unique_ptr<MessageLog> messageLog_;
     std::map<int, QWidget*> views_;  // by button id; children of this window
     // Open over each turn of received frames: their log lines show together.
