@@ -33,15 +33,14 @@ DeviceEditor::DeviceEditor(QWidget* parent)
 
 DeviceEditor::~DeviceEditor() = default;
 
-void DeviceEditor::SetReferences(QString& deviceName, const QString& shortAddressText,
-                                 const QString& ieeeAddressText, int& baudIndex, int& flowFlag,
-                                 int& dataModeIndex) {
-    deviceName_ = &deviceName;
-    shortAddressText_ = &shortAddressText;
-    ieeeAddressText_ = &ieeeAddressText;
-    baudIndex_ = &baudIndex;
-    flowFlag_ = &flowFlag;
-    dataModeIndex_ = &dataModeIndex;
+void DeviceEditor::SetNode(const NodeSettings& settings, const QString& shortAddressText,
+                           const QString& ieeeAddressText) {
+    node_ = Node{settings, shortAddressText, ieeeAddressText};
+}
+
+std::optional<NodeSettings> DeviceEditor::edit() {
+    exec();
+    return confirmed_;
 }
 
 void DeviceEditor::showEvent(QShowEvent* event) {
@@ -67,29 +66,31 @@ bool DeviceEditor::OnInitDialog() {
 }
 
 void DeviceEditor::OnDevInfoFill() {
-    if (deviceName_ == nullptr)
-        return;  // no references set: nothing to show
-    nameEdit_->setText(*deviceName_);
-    shortAddressEdit_->setText(*shortAddressText_);
-    ieeeAddressEdit_->setText(*ieeeAddressText_);
-    flowCheck_->setChecked(*flowFlag_ != 0);
-    SelectIndex(baudCombo_, *baudIndex_);
-    SelectIndex(dataModeCombo_, *dataModeIndex_);
+    if (!node_)
+        return;  // no node set: nothing to show
+    const NodeSettings& settings = node_->settings;
+    nameEdit_->setText(settings.name);
+    shortAddressEdit_->setText(node_->shortAddressText);
+    ieeeAddressEdit_->setText(node_->ieeeAddressText);
+    flowCheck_->setChecked(settings.flow.value_or(false));
+    SelectIndex(baudCombo_, settings.baudIndex.value_or(-1));
+    SelectIndex(dataModeCombo_, settings.dataModeIndex.value_or(-1));
 }
 
 void DeviceEditor::OnOK() {
-    if (deviceName_ != nullptr) {
-        *baudIndex_ = baudCombo_->currentIndex();
-        *flowFlag_ = flowCheck_->isChecked() ? 1 : 0;
-        *deviceName_ = nameEdit_->text();
-        *dataModeIndex_ = dataModeCombo_->currentIndex();
-    }
-    accepted_ = 1;
+    // A list left without a choice gives -1: that setting is unknown.
+    const auto chosen = [](int index) {
+        return index >= 0 ? std::optional<int>(index) : std::nullopt;
+    };
+    confirmed_ = NodeSettings{.name = nameEdit_->text(),
+                              .baudIndex = chosen(baudCombo_->currentIndex()),
+                              .flow = flowCheck_->isChecked(),
+                              .dataModeIndex = chosen(dataModeCombo_->currentIndex())};
     TemplateDialog::accept();
 }
 
 void DeviceEditor::OnCancel() {
-    accepted_ = 0;
+    confirmed_.reset();
     TemplateDialog::reject();
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // "Edit Device information" (template 129): shows a node's name, serial settings and addresses
-// and collects the user's changes. It works only through references into its caller's variables,
-// which the caller sets before the modal run and which outlive it; the caller owns the flow.
+// and gives back the settings the user confirmed with OK. It changes nothing itself: the caller
+// owns the flow (updating the row, sending the node its settings, storing them).
 
 #include <QString>
+#include <optional>
+
+#include "nodes/NodeSettingsStore.h"
 
 #include "ui/TemplateDialog.h"
 
@@ -32,26 +35,28 @@ class DeviceEditor : public TemplateDialog {
     explicit DeviceEditor(QWidget* parent);
     ~DeviceEditor() override;
 
-    // The six references, set before the modal run. The device name, baud index, flow flag and
-    // data-mode index are read when the dialog fills and written by OK; the two addresses are
-    // only shown.
-    void SetReferences(QString& deviceName, const QString& shortAddressText,
-                       const QString& ieeeAddressText, int& baudIndex, int& flowFlag,
-                       int& dataModeIndex);
+    // The node the editor shows, set before the modal run: its settings (name, baud rate, flow
+    // control, data mode; an unknown one, or one outside the lists, selects nothing) and its two
+    // addresses, which are only shown.
+    void SetNode(const NodeSettings& settings, const QString& shortAddressText,
+                 const QString& ieeeAddressText);
+    // Runs the editor modally: the settings the user confirmed with OK, none after Cancel,
+    // Escape or the close box.
+    std::optional<NodeSettings> edit();
 
     // Fills the two lists and posts the fill of the fields to itself. Runs once, when the dialog
     // is first shown; returns false (the focus is left alone).
     bool OnInitDialog();
-    // The posted fill: the fields from the references. An index outside the lists leaves that
-    // list without a selection.
+    // The posted fill: the fields from the node.
     void OnDevInfoFill();
-    // OK: the references from the fields, then the dialog ends accepted.
+    // OK: the settings the fields show are the confirmed ones (a list left without a choice is
+    // that setting unknown), then the dialog ends accepted.
     void OnOK();
-    // Cancel, Escape and the close box: the references stay as they were.
+    // Cancel, Escape and the close box: nothing is confirmed.
     void OnCancel();
 
-    // 1 after OK, 0 from construction and after Cancel.
-    int acceptedFlag() const { return accepted_; }
+    // The settings confirmed with OK; none from construction and after Cancel.
+    const std::optional<NodeSettings>& confirmed() const { return confirmed_; }
 
     void accept() override { OnOK(); }
     void reject() override { OnCancel(); }
@@ -65,14 +70,15 @@ class DeviceEditor : public TemplateDialog {
     QCheckBox* flowCheck_;
     QLineEdit* shortAddressEdit_;
     QLineEdit* ieeeAddressEdit_;
-    QString* deviceName_ = nullptr;
-    const QString* shortAddressText_ = nullptr;
-    const QString* ieeeAddressText_ = nullptr;
-    int* baudIndex_ = nullptr;
-    int* flowFlag_ = nullptr;
-    int* dataModeIndex_ = nullptr;
-    int accepted_ = 0;
     QComboBox* dataModeCombo_;
+    // What the editor shows (none set: the fields stay empty).
+    struct Node {
+        NodeSettings settings;
+        QString shortAddressText;
+        QString ieeeAddressText;
+    };
+    std::optional<Node> node_;
+    std::optional<NodeSettings> confirmed_;
     bool initialised_ = false;
 };
 

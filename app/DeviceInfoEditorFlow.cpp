@@ -25,43 +25,34 @@ void MainWindow::OnEditWindowCall() {
     if (!HasRow(list, row))
         return;  // no node chosen: nothing to edit
 
-    QString deviceName = CellText(list, row, column::kDeviceName);
-    const QString baudText = CellText(list, row, column::kBaudRate);
-    const QString flowText = CellText(list, row, column::kFlowControl);
     // The editor shows the row's short address text; the node is sent its settings at the short
     // address its row carries.
-    QString shortAddressText = CellText(list, row, column::kShortAddress);
+    const QString shortAddressText = CellText(list, row, column::kShortAddress);
     const QString rowAddressText = QString::fromStdString(
         ShortAddressText(ShortAddressOfRow(list, row).value_or(ShortAddress{})));
     const QString ieeeText = CellText(list, row, column::kMacAddress);
 
-    int dataModeIndex = session_.storedDataMode(ieeeText);
-    int flowFlag = flowText == QLatin1String("1") ? 1 : 0;
-    // A rate the table does not know (a hand-edited Manager.ini) preselects nothing.
-    int baudIndex = BaudIndexForText(baudText.toStdString()).value_or(-1);
+    // What the row and Manager.ini say of the node. A rate the table does not know (a
+    // hand-edited Manager.ini) preselects nothing.
+    const int storedMode = session_.storedDataMode(ieeeText);
+    const NodeSettings shown{
+        .name = CellText(list, row, column::kDeviceName),
+        .baudIndex = BaudIndexForText(CellText(list, row, column::kBaudRate).toStdString()),
+        .flow = CellText(list, row, column::kFlowControl) == QLatin1String("1"),
+        .dataModeIndex = storedMode >= 0 ? std::optional<int>(storedMode) : std::nullopt};
 
-    int accepted = 0;
+    std::optional<NodeSettings> confirmed;
     {
         DeviceEditor editor(this);
-        editor.SetReferences(deviceName, shortAddressText, ieeeText, baudIndex, flowFlag,
-                             dataModeIndex);
-        editor.exec();
-        accepted = editor.acceptedFlag();
+        editor.SetNode(shown, shortAddressText, ieeeText);
+        confirmed = editor.edit();
     }
-    if (accepted != 1)
+    if (!confirmed)
         return;
 
     // The row that still carries the node's IEEE address takes the new texts, the node is sent
     // its settings (at the short address its row has by now) and Manager.ini keeps them.
-    // A combo box left without a choice gives -1: that setting is unknown.
-    const auto chosen = [](int index) {
-        return index >= 0 ? std::optional<int>(index) : std::nullopt;
-    };
-    session_.applyNodeSettings(which, row, ieeeText, rowAddressText,
-                               NodeSettings{.name = deviceName,
-                                            .baudIndex = chosen(baudIndex),
-                                            .flow = flowFlag == 1,
-                                            .dataModeIndex = chosen(dataModeIndex)});
+    session_.applyNodeSettings(which, row, ieeeText, rowAddressText, *confirmed);
 }
 
 }  // namespace pellicor

@@ -80,13 +80,10 @@ class DeviceEditorTest : public NodeOpsTest {
 
 // ---- The dialog on its own ---------------------------------------------------------------
 
-TEST_F(DeviceEditorTest, FillsFromTheReferencesAndOkWritesThemBack) {
-    QString name = "Pump 1";
-    const QString shortAddress = "796f";
-    const QString ieee = kIeee;
-    int baud = 2, flow = 1, mode = 3;
+TEST_F(DeviceEditorTest, FillsFromTheNodeAndOkGivesBackTheSettingsShown) {
     DeviceEditor editor(dlg.get());
-    editor.SetReferences(name, shortAddress, ieee, baud, flow, mode);
+    editor.SetNode(NodeSettings{.name = "Pump 1", .baudIndex = 2, .flow = true, .dataModeIndex = 3},
+                   "796f", kIeee);
     editor.OnInitDialog();
     EXPECT_EQ(editor.item<QComboBox>(idd_devinfo::kBaudRate)->count(), 6);
     EXPECT_EQ(editor.item<QComboBox>(idd_devinfo::kDataMode)->itemText(5), "8,O,2");
@@ -95,7 +92,7 @@ TEST_F(DeviceEditorTest, FillsFromTheReferencesAndOkWritesThemBack) {
     EXPECT_EQ(WhatItShows(editor), (Shown{"Pump 1", "796f", kIeee, "19200", "8,E,2", true}));
     EXPECT_TRUE(editor.item<QLineEdit>(idd_devinfo::kShortAddress)->isReadOnly());
     EXPECT_TRUE(editor.item<QLineEdit>(idd_devinfo::kIeeeAddress)->isReadOnly());
-    EXPECT_EQ(editor.acceptedFlag(), 0);
+    EXPECT_FALSE(editor.confirmed().has_value());
 
     editor.item<QLineEdit>(idd_devinfo::kDeviceName)->setText("Valve");
     editor.item<QComboBox>(idd_devinfo::kBaudRate)->setCurrentIndex(-1);
@@ -103,20 +100,19 @@ TEST_F(DeviceEditorTest, FillsFromTheReferencesAndOkWritesThemBack) {
     editor.item<QComboBox>(idd_devinfo::kDataMode)->setCurrentIndex(5);
     editor.OnOK();
 
-    EXPECT_EQ(editor.acceptedFlag(), 1);
     EXPECT_EQ(editor.result(), QDialog::Accepted);
-    EXPECT_EQ(name, "Valve");
-    EXPECT_EQ(baud, -1);
-    EXPECT_EQ(flow, 0);
-    EXPECT_EQ(mode, 5);
+    ASSERT_TRUE(editor.confirmed().has_value());
+    EXPECT_EQ(editor.confirmed()->name, "Valve");
+    EXPECT_EQ(editor.confirmed()->baudIndex, std::nullopt);
+    EXPECT_EQ(editor.confirmed()->flow, false);
+    EXPECT_EQ(editor.confirmed()->dataModeIndex, 5);
 }
 
 TEST_F(DeviceEditorTest, AnIndexOutsideTheListsSelectsNothing) {
-    QString name;
-    const QString text;
-    int baud = 6, flow = 0, mode = -1;
     DeviceEditor editor(dlg.get());
-    editor.SetReferences(name, text, text, baud, flow, mode);
+    editor.SetNode(
+        NodeSettings{.name = {}, .baudIndex = 6, .flow = false, .dataModeIndex = std::nullopt}, {},
+        {});
     editor.OnInitDialog();
     QCoreApplication::processEvents();
 
@@ -145,7 +141,7 @@ TEST_F(DeviceEditorTest, CancelEscapeAndTheCloseBoxChangeNothing) {
             editor.item<QComboBox>(idd_devinfo::kBaudRate)->setCurrentIndex(5);
             close(editor);
             EXPECT_FALSE(editor.isVisible());
-            EXPECT_EQ(editor.acceptedFlag(), 0);
+            EXPECT_FALSE(editor.confirmed().has_value());
         });
         EXPECT_EQ(RowTexts(0), "Node 1|9600|0|796f|" + kIeee);
         EXPECT_TRUE(Written().empty());

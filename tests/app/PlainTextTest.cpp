@@ -241,12 +241,10 @@ TEST_F(PlainTextTest, OutsideTextIsShownAsItStandsEverywhere) {
          2},
         {"device editor: the name",
          [&]() -> QStringList {
-             QString name = kHostile;
-             const QString shortAddress = QStringLiteral("1a2b");
-             const QString ieee = QLatin1String(kRouterIeee);
-             int baud = 1, flow = 0, mode = 0;
              DeviceEditor editor(nullptr);
-             editor.SetReferences(name, shortAddress, ieee, baud, flow, mode);
+             editor.SetNode(
+                 NodeSettings{.name = kHostile, .baudIndex = 1, .flow = false, .dataModeIndex = 0},
+                 QStringLiteral("1a2b"), QLatin1String(kRouterIeee));
              editor.show();
              QCoreApplication::sendPostedEvents(&editor, QEvent::MetaCall);
              return {editor.item<QLineEdit>(idd_devinfo::kDeviceName)->text()};

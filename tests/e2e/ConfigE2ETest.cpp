@@ -202,12 +202,12 @@ TEST_F(ConfigE2E, PortsThatWillNotOpenShowTheSystemsCodeAndWhatToDo) {
 // and the node's stored settings in the three boxes (also the README's picture of it).
 TEST(DeviceEditorScreenshot, ShowsANodesSettings) {
     test::QtTestApp();
-    QString name = QStringLiteral("Boiler room");
-    const QString shortAddress = QStringLiteral("796f");
-    const QString ieee = QStringLiteral("00124b0001020304");
-    int baud = 3, flow = 1, dataMode = 2;
     DeviceEditor editor(nullptr);
-    editor.SetReferences(name, shortAddress, ieee, baud, flow, dataMode);
+    editor.SetNode(NodeSettings{.name = QStringLiteral("Boiler room"),
+                                .baudIndex = 3,
+                                .flow = true,
+                                .dataModeIndex = 2},
+                   QStringLiteral("796f"), QStringLiteral("00124b0001020304"));
     editor.show();
     QCoreApplication::sendPostedEvents(&editor, QEvent::MetaCall);
     QCoreApplication::processEvents();
