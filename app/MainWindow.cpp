@@ -10,14 +10,10 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTreeView>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -59,26 +55,6 @@ std::vector<int> JobInputs(JobKind kind) {
     return {};
 }
 
-// A left mouse button released anywhere in a list's viewport, on a row or on empty space: the
-// list's click notification.
-class ClickNotifier final : public QObject {
-  public:
-    ClickNotifier(QObject* parent, std::function<void()> onClick)
-        : QObject(parent), onClick_(std::move(onClick)) {}
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            onClick_();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-  private:
-    std::function<void()> onClick_;
-};
-
 bool IsEnterKey(const QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return false;
@@ -109,12 +85,7 @@ MainWindow::MainWindow(const Environment& env, QWidget* parent)
       selection_(session_.hierarchy(), session_.routers(), session_.endDevices()) {
     icon_ = LoadIconResource(kIconApplication);
     setWindowIcon(icon_);
-    portOpenFlag_ = 0;
-    destination_ = 0;
-
-    messageLog_ = std::make_unique<MessageLog>(
-        item<QPlainTextEdit>(idc::kLog), session_.log(), [this] { return session_.logSnapshot(); },
-        *env_.clock, env_.prompts);
+    logPanel_ = std::make_unique<LogPanel>(*this, session_, *env_.clock, env_.prompts);
 
     // Enter is swallowed for every control of this window (PreTranslateMessage): the filter
     // sits on the application, so it sees key presses before whichever child has the focus.
@@ -123,9 +94,13 @@ MainWindow::MainWindow(const Environment& env, QWidget* parent)
     ConnectSession();
     OpenHistory();
     ConnectMessageMap();
+    // The panels, each on the template's controls it serves.
+    nodeLists_ = std::make_unique<NodeListsPanel>(*this, session_, selection_);
+    remoteIo_ =
+        std::make_unique<RemoteIoPanel>(*this, session_, *nodeLists_, jobHold_, env_.prompts);
+    fileTransfer_ = std::make_unique<FileTransferPanel>(*this, session_, *nodeLists_, env_.prompts);
     ConnectViews();
     OnInitDialog();
-    ConnectSelection();
 
     // Without a folder for Manager.ini or FileRecive.txt the user hears it once, when the window
     // has come up; every save that then cannot be made says so again.
@@ -173,12 +148,6 @@ void MainWindow::ConnectSession() {
     connect(&session_, &AdapterSession::jobEnded, this,
             [this](JobKind kind, JobEnd end) { OnJobEnded(kind, end); });
     connect(&session_, &AdapterSession::portLost, this, [this] { OnPortLost(); });
-    connect(&session_, &AdapterSession::batchBegins, this,
-            [this] { batch_.emplace(*messageLog_); });
-    connect(&session_, &AdapterSession::batchEnds, this, [this] { batch_.reset(); });
-    // Received file blocks go to the file that "File save" names (empty: the usual one).
-    connect(item<QLineEdit>(idc::kFileSave), &QLineEdit::textChanged, this,
-            [this](const QString& name) { session_.setReceivedFileName(name); });
 }
 
 bool MainWindow::OnInitDialog() {
@@ -202,10 +171,7 @@ bool MainWindow::OnInitDialog() {
 
     EnableItem(idc::kAddShortAddress, false);
 
-    InitListColumns();
-
-    portOpenFlag_ = 0;
-    destination_ = 0;
+    portOpen_ = false;
     {
         auto* addShortAddress = item<QCheckBox>(idc::kAddShortAddress);
         const QSignalBlocker blocker(addShortAddress);
@@ -217,47 +183,24 @@ bool MainWindow::OnInitDialog() {
     return true;
 }
 
-// The message map: every control's notification bound to its handler, in the documented order.
-// Private messages are queued calls (frames, see StartReceiver) made by their senders; closing
-// is closeEvent, the About item contextMenuEvent.
+// The shell's part of the message map: Open Port, Refresh and Configuration (the panels connect
+// the controls they serve). Private messages are queued calls (frames, see StartReceiver) made by
+// their senders; closing is closeEvent, the About item contextMenuEvent.
 void MainWindow::ConnectMessageMap() {
     auto onClick = [this](int id, void (MainWindow::*handler)()) {
         connect(item<QAbstractButton>(id), &QAbstractButton::clicked, this,
                 [this, handler] { (this->*handler)(); });
     };
-    // A check box's handler runs on every change the user makes, by mouse, keyboard or an
-    // assistive tool's "Toggle" action (which toggles without a click). Changes the program makes
-    // itself are done with the box's signals blocked.
-    auto onToggle = [this](int id, void (MainWindow::*handler)()) {
-        connect(item<QAbstractButton>(id), &QAbstractButton::toggled, this,
-                [this, handler] { (this->*handler)(); });
-    };
-    onClick(idc::kSend, &MainWindow::OnSend);
     onClick(idc::kRefresh, &MainWindow::OnRefresh);
-    onClick(idc::kDigital, &MainWindow::OnDigital);
-    onToggle(idc::kEndDevice, &MainWindow::OnEndDeviceCheck);
     onClick(idc::kOpenPort, &MainWindow::OnOpenPort);
-    // A row is activated by a double click on it, also on desktops that activate items with a
-    // single click (a single click only selects and sets the destination); Enter is swallowed.
-    connect(endDeviceList(), &QTreeView::doubleClicked, this,
-            [this] { OnEndDeviceListActivate(); });
-    connect(routerList(), &QTreeView::doubleClicked, this, [this] { OnRouterListActivate(); });
-    onClick(idc::kEditWindowCall, &MainWindow::OnEditWindowCall);
-    onClick(idc::kAdc, &MainWindow::OnADC);
-    onClick(idc::kBrowse, &MainWindow::OnBrowse);
     onClick(idc::kConfiguration, &MainWindow::OnConfiguration);
-    endDeviceList()->viewport()->installEventFilter(
-        new ClickNotifier(this, [this] { OnEndDeviceListClick(); }));
-    routerList()->viewport()->installEventFilter(
-        new ClickNotifier(this, [this] { OnRouterListClick(); }));
-    onToggle(idc::kAddShortAddress, &MainWindow::OnAddShortAddress);
 }
 
 void MainWindow::OnOpenPort() {
     if (jobRunning())
         return;  // the button is held back while a job runs
     const WaitCursor wait;
-    if (portOpenFlag_ == 1) {
+    if (portOpen_) {
         ClosePortSteps();
         return;
     }
@@ -306,7 +249,7 @@ void MainWindow::OnDiscoveryEnded(JobEnd end) {
 
 void MainWindow::FinishOpenPort() {
     session_.startReceiver();
-    portOpenFlag_ = 1;
+    portOpen_ = true;
     item<QPushButton>(idc::kOpenPort)->setText(QStringLiteral("Close Port"));
     EnableItem(idc::kConfiguration, false);
     EnableItem(idc::kDigital, true);
@@ -317,7 +260,7 @@ void MainWindow::FinishOpenPort() {
 // The Close Port half of Open Port.
 void MainWindow::ClosePortSteps() {
     item<QPushButton>(idc::kOpenPort)->setText(QStringLiteral("Open Port"));
-    portOpenFlag_ = 0;
+    portOpen_ = false;
     session_.closePort();  // Refresh (the rows and the log go, the port closes, 50 ms), the table
     SetStatusText(QString());
     EnableItem(idc::kConfiguration, true);
@@ -334,7 +277,7 @@ void MainWindow::OnConfiguration() {
 }
 
 void MainWindow::OnRefresh() {
-    portOpenFlag_ = 0;
+    portOpen_ = false;
     session_.refresh();  // the rows and the log go, the port closes, then 50 ms
 }
 
@@ -342,7 +285,7 @@ void MainWindow::OnPortLost() {
     // The port has been closed and reported why, and a job on it has ended with that one
     // report; the window goes to the closed state as Close Port leaves it, and the status line
     // keeps the report.
-    if (portOpenFlag_ == 0)
+    if (!portOpen_)
         return;  // lost during Open Port: the discovery's end has seen to the window
     const QString report = StatusText();
     ClosePortSteps();
@@ -388,6 +331,13 @@ void MainWindow::EndJob() {
     jobPanel_->restoreFocus();
 }
 
+void MainWindow::OnSendEnded(JobEnd end) {
+    EndJob();
+    if (end != JobEnd::Cancelled || closing_)
+        return;
+    SetStatusText(FileTransferPanel::CancelledText(session_.sendJob()));
+}
+
 void MainWindow::ShowJobProgress(const JobProgress& progress) {
     if (jobRunning())
         jobPanel_->show(progress);
@@ -405,6 +355,14 @@ void MainWindow::ShowAboutBox() {
 void MainWindow::SetStatusText(const QString& text, const QString& hint) {
     item<QLabel>(idc::kStatus)->setText(text);
     item<QLabel>(idc::kStatusHint)->setText(hint);
+}
+
+QTreeView* MainWindow::routerList() const {
+    return item<QTreeView>(idc::kRouterList);
+}
+
+QTreeView* MainWindow::endDeviceList() const {
+    return item<QTreeView>(idc::kEndDeviceList);
 }
 
 QString MainWindow::StatusText() const {

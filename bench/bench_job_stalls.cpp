@@ -185,7 +185,7 @@ void BM_SendStall(benchmark::State& state) {
         Settle();
         StallMeter meter;
         meter.start();
-        dlg.OnSend();
+        dlg.fileTransfer().OnSend();
         const bool ended = RunUntil([&] { return !dlg.jobRunning(); }, 120'000);
         meter.stop();
         Report(state, meter, ended && s.prompts.messages.isEmpty());

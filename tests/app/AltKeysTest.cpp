@@ -147,7 +147,7 @@ TEST_F(AltKeysTest, NoWindowOrMenuUsesAnAltKeyTwice) {
         QApplication::sendEvent(dlg.get(), &event);
     });
     {
-        const std::unique_ptr<QMenu> menu(dlg->messageLog().createContextMenu());
+        const std::unique_ptr<QMenu> menu(dlg->logPanel().messageLog().createContextMenu());
         CollectMenu(scopes, QStringLiteral("the log"), menu.get());
     }
 

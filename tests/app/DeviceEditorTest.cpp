@@ -60,7 +60,7 @@ class DeviceEditorTest : public NodeOpsTest {
     // Opens the editor on the End Device list's selection; fn acts on it and ends it.
     void Edit(std::function<void(DeviceEditor&)> fn) {
         WhenModalOpen<DeviceEditor>(std::move(fn));
-        dlg->OnEndDeviceListActivate();
+        dlg->nodeLists().OnEndDeviceListActivate();
     }
 
     std::optional<NodeRowTexts> Stored(const QString& ieee = kIeee) const {
@@ -287,7 +287,7 @@ TEST_F(DeviceEditorTest, TheRouterListIsEditedFromARouterActivation) {
         shown = WhatItShows(editor);
         editor.OnOK();
     });
-    dlg->OnRouterListActivate();
+    dlg->nodeLists().OnRouterListActivate();
 
     EXPECT_EQ(shown, (Shown{"Node 1", "1111", kOtherIeee, "4800", "8,N,1", true}));
     EXPECT_EQ(Written(), (ByteList{0x02, 0x00, 0x4A, 0x05, 0x11, 0x11, 0x00, 0x01, 0x00, 0x4E}));

@@ -140,7 +140,7 @@ TEST_F(MainWindowShellTest, StartsWithThePortListRatesModesAndEnableStates) {
     EXPECT_FALSE(Item<QCheckBox>(idc::kEndDevice)->isChecked());
     EXPECT_EQ(dlg.StatusText(), "");
     EXPECT_FALSE(dlg.portOpen());
-    EXPECT_EQ(dlg.destination(), 0);
+    EXPECT_EQ(dlg.nodeLists().destination(), std::nullopt);
     EXPECT_EQ(dlg.session().lastFrame().length, 0);
     EXPECT_EQ(dlg.session().addressList().count, 0);
     EXPECT_EQ(dlg.session().nodeTable().nodeCount, 0);
@@ -512,14 +512,14 @@ TEST_F(MainWindowShellTest, ListClicksReachTheirHandlers) {
         QCoreApplication::sendEvent(viewport, &up);
     };
     release(dlg.endDeviceList());
-    EXPECT_EQ(dlg.destination(), 0);  // no port open
+    EXPECT_EQ(dlg.nodeLists().destination(), std::nullopt);  // no port open
 
     SelectPort("COM3");
     ClickOpenPort();
     release(dlg.endDeviceList());
-    EXPECT_EQ(dlg.destination(), 2);
+    EXPECT_EQ(dlg.nodeLists().destination(), NodeList::EndDevices);
     release(dlg.routerList());
-    EXPECT_EQ(dlg.destination(), 1);
+    EXPECT_EQ(dlg.nodeLists().destination(), NodeList::Routers);
 }
 
 // "COM Port:" is read again every time its list drops down, in the main window as in the

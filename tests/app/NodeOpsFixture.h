@@ -105,7 +105,7 @@ class NodeOpsTest : public test::FakeLinkWindowTest {
     }
     // "Send", and the send to its end.
     void Send() {
-        dlg->OnSend();
+        dlg->fileTransfer().OnSend();
         RunJob();
     }
 

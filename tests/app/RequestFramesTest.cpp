@@ -35,7 +35,7 @@ void TargetEndDevice(MainWindow& dlg, const QString& shortAddress = QStringLiter
         SetCellText(list, row, column, text);
     }
     SelectRow(list, row);
-    dlg.OnEndDeviceListClick();
+    dlg.nodeLists().OnEndDeviceListClick();
 }
 
 // A toggle by the user: the box changes and its handler runs.
@@ -53,7 +53,7 @@ void EditAndConfirm(MainWindow& dlg, int baudIndex, bool flow, int dataModeIndex
         editor.item<QComboBox>(idd_devinfo::kDataMode)->setCurrentIndex(dataModeIndex);
         editor.OnOK();
     });
-    dlg.OnEndDeviceListActivate();
+    dlg.nodeLists().OnEndDeviceListActivate();
 }
 
 TEST_P(RequestFramesTest, GoesOutAsDocumented) {
@@ -76,21 +76,21 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"DigitalTo796f",
                   [](MainWindow& d) {
                       TargetEndDevice(d);
-                      d.OnDigital();
+                      d.remoteIo().OnDigital();
                   },
                   {0x02, 0x00, 0x9C, 0x02, 0x79, 0x6F, 0x88},
                   true},
         FrameCase{"AdcTo796f",
                   [](MainWindow& d) {
                       TargetEndDevice(d);
-                      d.OnADC();
+                      d.remoteIo().OnADC();
                   },
                   {0x02, 0x00, 0x4D, 0x02, 0x79, 0x6F, 0x59},
                   true},
         FrameCase{"AdcTo0000",
                   [](MainWindow& d) {
                       TargetEndDevice(d, QStringLiteral("0000"));
-                      d.OnADC();
+                      d.remoteIo().OnADC();
                   },
                   {0x02, 0x00, 0x4D, 0x02, 0x00, 0x00, 0x4F},
                   true},
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"FileSendRequest",
                   [](MainWindow& d) {
                       TargetEndDevice(d);
-                      d.OnSend();  // no file chosen: only the request goes out
+                      d.fileTransfer().OnSend();  // no file chosen: only the request goes out
                   },
                   {0x02, 0x00, 0x56, 0x02, 0x79, 0x6F, 0x42},
                   false}),

@@ -95,8 +95,8 @@ TEST(MainWindowE2E, OpenPortDiscoversTheSampleNetworkThenAnnouncementsAndAdcRepl
     // And the round trip the user makes: click node 796f in the End Device list, press "ADC".
     ClickRow(endDevices, 3);
     ASSERT_EQ(CellText(endDevices, 3, column::kShortAddress), "796f");
-    EXPECT_EQ(MainWindow::SelectionMark(endDevices), 3);
-    EXPECT_EQ(dlg.destination(), 2);
+    EXPECT_EQ(SelectionMark(endDevices), 3);
+    EXPECT_EQ(dlg.nodeLists().destination(), NodeList::EndDevices);
     dlg.item<QPushButton>(idc::kAdc)->click();
     ASSERT_TRUE(WaitUntil([&] { return log->document()->blockCount() == 3; }))
         << prompts.messages.join('\n').toStdString() << sim.requests().join(' ').toStdString();

@@ -118,7 +118,7 @@ TEST(NetworkMapE2E, TheMapShowsTheSampleNetworkTakesAnAnnouncementAndOpensTheEdi
     EXPECT_TRUE(opened);
     EXPECT_EQ(shortAddress, "796f");
     EXPECT_EQ(name, "Gate sensor");
-    EXPECT_EQ(dlg.destination(), 2);
+    EXPECT_EQ(dlg.nodeLists().destination(), NodeList::EndDevices);
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
 
     dlg.item<QPushButton>(idc::kOpenPort)->click();  // Close Port empties the map

@@ -117,7 +117,7 @@ class NodeOperationsE2E : public ::testing::Test {
 TEST_F(NodeOperationsE2E, AFileSentToAnEndDeviceArrivesByteForByte) {
     const QByteArray content = ChooseFile("outgoing.bin", 310);
 
-    dlg->OnSend();  // six paced chunks of 50 and the last 10 bytes: about 2.3 s
+    dlg->fileTransfer().OnSend();  // six paced chunks of 50 and the last 10 bytes: about 2.3 s
     ASSERT_TRUE(WaitUntil([&] { return !dlg->jobRunning(); }, 20000));
 
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('|').toStdString();
@@ -137,7 +137,7 @@ TEST_F(NodeOperationsE2E, ASendCancelledAfterASecondLeavesTheReportedBytesAtTheN
 
     QElapsedTimer sending;
     sending.start();
-    dlg->OnSend();
+    dlg->fileTransfer().OnSend();
     ASSERT_TRUE(dlg->jobRunning());
     // About a second: the request, 50 ms, then three chunks 377 ms apart.
     ASSERT_TRUE(WaitUntil([&] { return dlg->jobPanel()->bar()->value() >= 150; }, 10000));
@@ -187,7 +187,7 @@ TEST_F(NodeOperationsE2E, EditorOkReachesTheNodeAndManagerIni) {
         editor.item<QComboBox>(idd_devinfo::kDataMode)->setCurrentIndex(2);  // 8,E,1
         editor.OnOK();
     });
-    dlg->OnEndDeviceListActivate();
+    dlg->nodeLists().OnEndDeviceListActivate();
 
     ASSERT_TRUE(WaitUntil([&] { return !sim.requests().isEmpty(); }));
     EXPECT_EQ(sim.requests(), QStringList{"02004a05796f02010258"});
