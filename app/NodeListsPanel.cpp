@@ -186,13 +186,15 @@ void NodeListsPanel::OnEditWindowCall() {
     // The editor shows the row's short address text; the node is sent its settings at the short
     // address its row carries.
     const QString shortAddressText = CellText(list, row, column::kShortAddress);
-    const QString rowAddressText = QString::fromStdString(
-        ShortAddressText(ShortAddressOfRow(list, row).value_or(ShortAddress{})));
+    const ShortAddress rowAddress = ShortAddressOfRow(list, row).value_or(ShortAddress{});
     const QString ieeeText = CellText(list, row, column::kMacAddress);
+    // The node is its row's IEEE address (the key its settings are filed under).
+    const IeeeAddress ieee =
+        RowsOf(list)->values(row).value_or(NodeRowValues{}).ieee.value_or(IeeeAddress{});
 
     // What the row and Manager.ini say of the node. A rate the table does not know (a
     // hand-edited Manager.ini) preselects nothing.
-    const int storedMode = session_.storedDataMode(ieeeText);
+    const int storedMode = session_.storedDataMode(ieee);
     const NodeSettings shown{
         .name = CellText(list, row, column::kDeviceName),
         .baudIndex = BaudIndexForText(CellText(list, row, column::kBaudRate).toStdString()),
@@ -210,7 +212,12 @@ void NodeListsPanel::OnEditWindowCall() {
 
     // The row that still carries the node's IEEE address takes the new texts, the node is sent
     // its settings (at the short address its row has by now) and Manager.ini keeps them.
-    session_.applyNodeSettings(which, row, ieeeText, rowAddressText, *confirmed);
+    session_.applyNodeSettings(NodeSettingsChange{
+        .ieee = ieee,
+        .shortAddress = rowAddress,
+        .settings = *confirmed,
+        .formerRow = NodeRow{which, row},
+    });
 }
 
 }  // namespace pellicor

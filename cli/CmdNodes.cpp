@@ -659,6 +659,7 @@ int RunSetNode(Runtime& rt) {
         Target target;
         if (!request.ieee.isEmpty()) {
             target.shortAddress = request.spec.shortAddress;
+            target.ieee = IeeeFromText(request.ieee);
             target.ieeeText = request.ieee;
         } else {
             const int code = rt.resolve(request.spec, &target, true);
@@ -668,7 +669,7 @@ int RunSetNode(Runtime& rt) {
                 failure = std::max(failure, code);
                 continue;
             }
-            if (target.ieeeText.isEmpty()) {
+            if (!target.ieee) {
                 rt.error(QStringLiteral("node %1 gave no IEEE address").arg(target.shortText()));
                 failure = std::max(failure, int(kExitNotFound));
                 continue;
@@ -705,11 +706,13 @@ int RunSetNode(Runtime& rt) {
         });
         QObject::connect(&rt.session, &AdapterSession::nodeSettingsStored, &guard,
                          [&] { stored = true; });
-        const NodeList list =
-            plan.target.deviceType == kTypeEndDevice ? NodeList::EndDevices : NodeList::Routers;
         const NodeSettings& settings = plan.settings;
-        const bool sent = rt.session.applyNodeSettings(list, -1, plan.target.ieeeText,
-                                                       plan.target.shortText(), settings);
+        const bool sent = rt.session.applyNodeSettings(NodeSettingsChange{
+            .ieee = plan.target.ieee.value_or(IeeeAddress{}),
+            .shortAddress = plan.target.shortAddress,
+            .settings = settings,
+            .formerRow = std::nullopt,
+        });
         results.append(QJsonObject{{"short", plan.target.shortText()},
                                    {"ieee", plan.target.ieeeText},
                                    {"name", settings.name},

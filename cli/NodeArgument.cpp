@@ -26,6 +26,7 @@ std::optional<NodeSpec> ParseNode(const QString& argument, QString* error) {
     } else if (ieeeForm.match(argument).hasMatch()) {
         spec.kind = NodeSpec::Kind::Ieee;
         spec.text = argument.toLower();
+        spec.ieee = IeeeFromText(spec.text).value_or(IeeeAddress{});
         return spec;
     } else {
         spec.kind = NodeSpec::Kind::Name;
@@ -37,6 +38,30 @@ std::optional<NodeSpec> ParseNode(const QString& argument, QString* error) {
         return std::nullopt;
     }
     return spec;
+}
+
+std::optional<IeeeAddress> IeeeFromText(const QString& text) {
+    if (text.size() != 16)
+        return std::nullopt;
+    const auto nibble = [&](qsizetype at) {
+        const char16_t c = text.at(at).unicode();
+        if (c >= u'0' && c <= u'9')
+            return c - u'0';
+        if (c >= u'a' && c <= u'f')
+            return c - u'a' + 10;
+        if (c >= u'A' && c <= u'F')
+            return c - u'A' + 10;
+        return -1;
+    };
+    IeeeAddress ieee{};
+    for (std::size_t k = 0; k < 8; ++k) {
+        const int high = nibble(static_cast<qsizetype>(2 * k));
+        const int low = nibble(static_cast<qsizetype>(2 * k + 1));
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        ieee[7 - k] = static_cast<std::uint8_t>((high << 4) | low);
+    }
+    return ieee;
 }
 
 bool KnownName(const FileLocations& files, const NodeSpec& spec, QString* error) {
@@ -64,7 +89,7 @@ std::vector<const HierarchyModel::Node*> MatchNodes(
                 match = node.shortAddress == spec.shortAddress;
                 break;
             case NodeSpec::Kind::Ieee:
-                match = node.ieeeText == spec.text;
+                match = node.ieee == spec.ieee;
                 break;
             case NodeSpec::Kind::Name:
                 match = !node.name.isEmpty() && node.name == spec.text;

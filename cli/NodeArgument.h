@@ -21,8 +21,13 @@ struct NodeSpec {
     enum class Kind { Short, Ieee, Name };
     Kind kind = Kind::Short;
     ShortAddress shortAddress{};  // Short
+    IeeeAddress ieee{};           // Ieee
     QString text;                 // Short and Ieee: the lower-case address; Name: the name
 };
+
+// The IEEE address sixteen hex digits give (most significant byte first, in either case);
+// nothing for any other text.
+std::optional<IeeeAddress> IeeeFromText(const QString& text);
 
 // Nothing (and a reason) for an argument that names no node: an empty one, or "name:" alone.
 std::optional<NodeSpec> ParseNode(const QString& argument, QString* error = nullptr);

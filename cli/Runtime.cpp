@@ -120,6 +120,7 @@ int Runtime::resolve(const NodeSpec& spec, Target* target, bool wantIeee) {
     }
     const HierarchyModel::Node& node = *found.front();
     target->shortAddress = node.shortAddress;
+    target->ieee = node.ieee;
     target->ieeeText = node.ieeeText;
     target->name = node.name;
     target->deviceType = node.deviceType;

@@ -27,7 +27,8 @@ int ExitCodeFor(ErrorKind kind);
 // The node a command works on.
 struct Target {
     ShortAddress shortAddress{};
-    QString ieeeText;             // empty when not known
+    std::optional<IeeeAddress> ieee;
+    QString ieeeText;             // as shown; empty when not known
     QString name;                 // the stored name; empty when none
     std::uint8_t deviceType = 0;  // as discovery found it
     bool found = false;           // found by a discovery

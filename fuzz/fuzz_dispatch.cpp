@@ -181,6 +181,12 @@ void CheckList(const NodeListModel& list, const std::vector<Expected::Row>& rows
         // The values the requests use agree with the texts.
         const auto values = list.values(row);
         Require(values && values->shortAddress == want.address && values->ieee == want.ieee);
+        // The lookups by value find it: its IEEE address is its alone, its short address leads
+        // to the topmost row that carries it.
+        Require(list.findIeee(want.ieee) == row);
+        const int byShort = list.findShortAddress(want.address);
+        Require(byShort >= 0 && byShort <= row &&
+                list.shortAddress(byShort) == std::optional<ShortAddress>(want.address));
         // Rows are numbered as they come, at the top: the lowest row is "Node 1".
         const auto stored = StoredFor(ieeeText);
         Require(
@@ -234,6 +240,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     CheckList(w.session->routers(), expected.rows[0]);
     CheckList(w.session->endDevices(), expected.rows[1]);
+    // The node of a row leads back to a row of the same node.
+    for (const NodeList list : {NodeList::Routers, NodeList::EndDevices}) {
+        const NodeListModel& rows = w.session->rows(list);
+        for (int row = 0; row < rows.rows(); ++row) {
+            const int node = w.session->nodeOfRow(list, row);
+            if (node < 0)
+                continue;
+            const auto back = w.session->rowOfNode(node);
+            Require(back.has_value() && w.session->nodeOfRow(back->list, back->row) == node);
+        }
+    }
 
     // One line per logged frame, told and in the journal.
     Require(w.logged == expected.logged);

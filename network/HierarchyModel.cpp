@@ -23,6 +23,17 @@ std::uint16_t Key(const ShortAddress& a) {
     return static_cast<std::uint16_t>((a[0] << 8) | a[1]);
 }
 
+std::uint64_t Key(const IeeeAddress& ieee) {
+    std::uint64_t key = 0;
+    for (std::size_t k = 0; k < 8; ++k)
+        key = (key << 8) | ieee[7 - k];
+    return key;
+}
+
+QString TextOf(const std::optional<IeeeAddress>& ieee) {
+    return ieee ? QString::fromStdString(IeeeAddressText(*ieee)) : QString();
+}
+
 std::size_t At(int node) {
     return static_cast<std::size_t>(node);
 }
@@ -218,21 +229,19 @@ bool HierarchyModel::placed(int node) const {
     return node >= 0 && At(node) < inTree_.size() && inTree_[At(node)];
 }
 
-int HierarchyModel::findIeee(const QString& ieeeText) const {
-    if (ieeeText.isEmpty())
-        return -1;
-    return lookup().byIeee.value(ieeeText, -1);
+int HierarchyModel::findIeee(const IeeeAddress& ieee) const {
+    return lookup().byIeee.value(Key(ieee), -1);
 }
 
 int HierarchyModel::findShort(const ShortAddress& address) const {
     return lookup().byShort.value(Key(address), -1);
 }
 
-int HierarchyModel::scanIeee(const QString& ieeeText) const {
-    if (ieeeText.isEmpty())
+int HierarchyModel::scanIeee(const std::optional<IeeeAddress>& ieee) const {
+    if (!ieee)
         return -1;
     for (std::size_t k = 0; k < nodes_.size(); ++k) {
-        if (nodes_[k].present && nodes_[k].ieeeText == ieeeText)
+        if (nodes_[k].present && nodes_[k].ieee == ieee)
             return static_cast<int>(k);
     }
     return -1;
@@ -250,8 +259,8 @@ const HierarchyModel::Lookup& HierarchyModel::lookup() const {
             continue;
         const int n = static_cast<int>(k);
         const std::uint16_t key = Key(node.shortAddress);
-        if (!node.ieeeText.isEmpty())
-            KeepFirst(made.byIeee, node.ieeeText, n);
+        if (node.ieee)
+            KeepFirst(made.byIeee, Key(*node.ieee), n);
         else
             KeepFirst(made.byShortWithoutIeee, key, n);
         KeepFirst(made.byShort, key, n);
@@ -293,11 +302,11 @@ void HierarchyModel::update(const NodeTable& table, const AddressList& addresses
         // The first entry for a short address counts (the table holds none twice).
         if (!seenShort.insert(Key(entry.shortAddress)).second)
             continue;
-        const QString ieeeText =
-            entry.detailsKnown ? QString::fromStdString(IeeeAddressText(entry.ieee)) : QString();
+        const std::optional<IeeeAddress> ieee =
+            entry.detailsKnown ? std::optional<IeeeAddress>(entry.ieee) : std::nullopt;
         // Its node: the one with its IEEE address; else the one its entry made before, or one
         // with its short address whose IEEE address does not tell otherwise.
-        int node = scanIeee(ieeeText);
+        int node = scanIeee(ieee);
         if (node >= 0 && matched[At(node)])
             continue;  // a second entry of the same node: the first counts
         for (int pass = 0; pass < 2 && node < 0; ++pass) {
@@ -305,8 +314,7 @@ void HierarchyModel::update(const NodeTable& table, const AddressList& addresses
                 const Node& candidate = nodes_[n];
                 if (!candidate.present || matched[n])
                     continue;
-                if (!ieeeText.isEmpty() && !candidate.ieeeText.isEmpty() &&
-                    candidate.ieeeText != ieeeText)
+                if (ieee && candidate.ieee && candidate.ieee != ieee)
                     continue;
                 const std::optional<NodeEntry>& before = sources_[n].entry;
                 const bool same = pass == 0 ? before && before->shortAddress == entry.shortAddress
@@ -322,7 +330,8 @@ void HierarchyModel::update(const NodeTable& table, const AddressList& addresses
             Node fresh;
             fresh.shortAddress = entry.shortAddress;
             fresh.deviceType = entry.deviceType;
-            fresh.ieeeText = ieeeText;
+            fresh.ieee = ieee;
+            fresh.ieeeText = TextOf(ieee);
             fresh.reportedChildren = entry.childCount;
             lookUpStored(fresh);
             addNode(std::move(fresh), Source{entry, false, std::move(children)});
@@ -340,16 +349,17 @@ void HierarchyModel::update(const NodeTable& table, const AddressList& addresses
             shown.shortAddress = entry.shortAddress;
         if (!before || before->deviceType != entry.deviceType)
             shown.deviceType = entry.deviceType;
-        if (!ieeeText.isEmpty() && shown.ieeeText != ieeeText &&
+        if (ieee && shown.ieee != ieee &&
             (!before || !before->detailsKnown || before->ieee != entry.ieee)) {
-            shown.ieeeText = ieeeText;
+            shown.ieee = ieee;
+            shown.ieeeText = TextOf(ieee);
             lookUpStored(shown);
         }
         shown.reportedChildren = entry.childCount;
         source.entry = entry;
         source.listedChildren = std::move(children);
         if (shown.shortAddress != was.shortAddress || shown.deviceType != was.deviceType ||
-            shown.ieeeText != was.ieeeText || shown.reportedChildren != was.reportedChildren) {
+            shown.ieee != was.ieee || shown.reportedChildren != was.reportedChildren) {
             emitChanged(node);
         }
     }
@@ -381,9 +391,10 @@ void HierarchyModel::announce(const ShortAddress& address, const IeeeAddress& ie
 
 void HierarchyModel::announce(const ShortAddress& address, const IeeeAddress& ieee,
                               std::uint8_t deviceType, const QString& givenText) {
-    const QString ieeeText =
-        givenText.isEmpty() ? QString::fromStdString(IeeeAddressText(ieee)) : givenText;
-    int known = findIeee(ieeeText);
+    const auto text = [&] {
+        return givenText.isEmpty() ? QString::fromStdString(IeeeAddressText(ieee)) : givenText;
+    };
+    int known = findIeee(ieee);
     if (known < 0) {
         // Known only by its short address (its details never came): it gets its IEEE address.
         known = lookup().byShortWithoutIeee.value(Key(address), -1);
@@ -392,24 +403,26 @@ void HierarchyModel::announce(const ShortAddress& address, const IeeeAddress& ie
         Node node;
         node.shortAddress = address;
         node.deviceType = deviceType;
-        node.ieeeText = ieeeText;
+        node.ieee = ieee;
+        node.ieeeText = text();
         lookUpStored(node);
         const int added = addNode(std::move(node), Source{std::nullopt, true, {}});
         // The newest node is the first of its addresses only where no present node has them.
         Lookup& kept = lookup_.value();
-        KeepFirst(kept.byIeee, ieeeText, added);
+        KeepFirst(kept.byIeee, Key(ieee), added);
         KeepFirst(kept.byShort, Key(address), added);
         placeNew(added);
         return;
     }
     Node& node = nodes_[At(known)];
     sources_[At(known)].announced = true;
-    if (node.shortAddress == address && node.deviceType == deviceType && node.ieeeText == ieeeText)
+    if (node.shortAddress == address && node.deviceType == deviceType && node.ieee == ieee)
         return;  // nothing that places or shows it changed
     node.shortAddress = address;
     node.deviceType = deviceType;
-    if (node.ieeeText != ieeeText) {
-        node.ieeeText = ieeeText;
+    if (node.ieee != ieee) {
+        node.ieee = ieee;
+        node.ieeeText = text();
         lookUpStored(node);
     }
     emitChanged(known);
@@ -440,8 +453,8 @@ void HierarchyModel::placeNew(int node) {
     endInsertRows();
 }
 
-void HierarchyModel::storedChanged(const QString& ieeeText) {
-    const int node = findIeee(ieeeText);
+void HierarchyModel::storedChanged(const IeeeAddress& ieee) {
+    const int node = findIeee(ieee);
     if (node < 0)
         return;
     lookUpStored(nodes_[At(node)]);

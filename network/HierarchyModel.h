@@ -55,17 +55,19 @@ class HierarchyModel final : public QAbstractItemModel {
     // Looks up what is stored under an IEEE address text; nothing when nothing is.
     using StoredLookup = std::function<std::optional<Stored>(const QString& ieeeText)>;
 
+    // (The small members come first, so the IEEE address costs no room of its own.)
     struct Node {
         ShortAddress shortAddress{};
         std::uint8_t deviceType = 0;
-        QString ieeeText;  // empty when the IEEE address is not known
-        QString name;      // as stored, empty when none is
-        QString settings;  // as stored, empty when none are
-        int parent = -1;   // the parent node; -1: the adapter
         bool parentUnknown = false;
         std::uint8_t reportedChildren = 0;
+        bool present = true;  // false: gone (its number is not used again until clear())
+        std::optional<IeeeAddress> ieee;  // none when the IEEE address is not known
+        int parent = -1;                  // the parent node; -1: the adapter
+        QString ieeeText;  // the IEEE address as shown, made from ieee; empty when not known
+        QString name;      // as stored, empty when none is
+        QString settings;  // as stored, empty when none are
         std::vector<int> children;  // in the order they joined
-        bool present = true;        // false: gone (its number is not used again until clear())
     };
 
     explicit HierarchyModel(QObject* parent = nullptr);
@@ -89,11 +91,11 @@ class HierarchyModel final : public QAbstractItemModel {
     // address is unknown) it takes the new short address and type, and a new short address moves
     // it; unknown it joins where its short address is listed, else under the adapter.
     void announce(const ShortAddress& address, const IeeeAddress& ieee, std::uint8_t deviceType);
-    // The same with the IEEE address's text when the caller has it (the node keeps that copy).
+    // The same with the IEEE address's text when the caller has it (the node shows that copy).
     void announce(const ShortAddress& address, const IeeeAddress& ieee, std::uint8_t deviceType,
                   const QString& ieeeText);
     // What is stored under the IEEE address changed (the editor's OK): name and settings again.
-    void storedChanged(const QString& ieeeText);
+    void storedChanged(const IeeeAddress& ieee);
     void clear();
 
     // Every node ever added since clear(), gone ones included (see Node::present).
@@ -113,7 +115,7 @@ class HierarchyModel final : public QAbstractItemModel {
     QString accessibleDescription(int node) const;
     // The present node with this IEEE address / short address (the first to join), or -1. By
     // lookup: an announcement of a new node costs the same with 10 nodes as with 100,000.
-    int findIeee(const QString& ieeeText) const;
+    int findIeee(const IeeeAddress& ieee) const;
     int findShort(const ShortAddress& address) const;
 
   private:
@@ -150,7 +152,7 @@ class HierarchyModel final : public QAbstractItemModel {
     // lists each short address as a child; made when first asked for after a change that is not
     // a new announced node, which keeps them itself.
     struct Lookup {
-        QHash<QString, int> byIeee;
+        QHash<std::uint64_t, int> byIeee;
         QHash<std::uint16_t, int> byShort;
         QHash<std::uint16_t, int> byShortWithoutIeee;
         QHash<std::uint16_t, int> firstLister;
@@ -158,7 +160,7 @@ class HierarchyModel final : public QAbstractItemModel {
     };
     const Lookup& lookup() const;
     void forgetLookup() { lookup_.reset(); }
-    int scanIeee(const QString& ieeeText) const;
+    int scanIeee(const std::optional<IeeeAddress>& ieee) const;
     mutable std::optional<Lookup> lookup_;
 
     std::vector<Node> nodes_;

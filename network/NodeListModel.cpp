@@ -23,6 +23,10 @@ std::uint64_t IeeeKeyOfText(const QString& text) {
     return key;
 }
 
+std::uint16_t ShortKey(const ShortAddress& address) {
+    return static_cast<std::uint16_t>((address[0] << 8) | address[1]);
+}
+
 std::uint64_t IeeeKey(const IeeeAddress& ieee) {
     std::uint64_t key = 0;
     for (std::size_t k = 0; k < 8; ++k)
@@ -57,8 +61,7 @@ QVariant NodeListModel::data(const QModelIndex& index, int role) const {
     const Row& row = RowAt(index.row());
     switch (role) {
         case role::kShortAddress:
-            return QVariant::fromValue(
-                static_cast<quint16>((row.shortAddress[0] << 8) | row.shortAddress[1]));
+            return QVariant::fromValue(static_cast<quint16>(ShortKey(row.shortAddress)));
         case role::kIeeeAddress:
             return row.hasIeee ? QVariant::fromValue(static_cast<quint64>(IeeeKey(row.ieee)))
                                : QVariant();
@@ -104,13 +107,21 @@ void NodeListModel::setCell(int row, int column, const QString& text) {
     if (column == column::kShortAddress) {
         const ShortAddress address = ShortAddressFromText(text.toLatin1().toStdString());
         changed = address != values.shortAddress;
-        values.shortAddress = address;
+        if (changed) {
+            Unindex(PositionOf(row));
+            values.shortAddress = address;
+            Index(PositionOf(row));
+        }
     } else if (column == column::kMacAddress) {
         const bool hasIeee = !text.isEmpty();
         const IeeeAddress ieee = hasIeee ? IeeeOfKey(IeeeKeyOfText(text)) : IeeeAddress{};
         changed = hasIeee != values.hasIeee || ieee != values.ieee;
-        values.hasIeee = hasIeee;
-        values.ieee = ieee;
+        if (changed) {
+            Unindex(PositionOf(row));
+            values.hasIeee = hasIeee;
+            values.ieee = ieee;
+            Index(PositionOf(row));
+        }
     }
     SetText(row, column, text);
     if (changed)
@@ -139,7 +150,9 @@ std::optional<ShortAddress> NodeListModel::shortAddress(int row) const {
 void NodeListModel::setShortAddress(int row, const ShortAddress& address, const QString& text) {
     if (!InRange(row, rows()))
         return;
+    Unindex(PositionOf(row));
     RowAt(row).shortAddress = address;
+    Index(PositionOf(row));
     SetText(row, column::kShortAddress,
             text.isEmpty() ? QString::fromStdString(ShortAddressText(address)) : text);
     ValuesChanged(row);
@@ -148,8 +161,10 @@ void NodeListModel::setShortAddress(int row, const ShortAddress& address, const 
 void NodeListModel::setIeee(int row, const IeeeAddress& ieee, const QString& text) {
     if (!InRange(row, rows()))
         return;
+    Unindex(PositionOf(row));
     RowAt(row).hasIeee = true;
     RowAt(row).ieee = ieee;
+    Index(PositionOf(row));
     SetText(row, column::kMacAddress,
             text.isEmpty() ? QString::fromStdString(IeeeAddressText(ieee)) : text);
     ValuesChanged(row);
@@ -178,14 +193,11 @@ void NodeListModel::ValuesChanged(int row) {
 }
 
 void NodeListModel::SetText(int row, int column, const QString& text) {
-    const int position = PositionOf(row);
     QString& cellText =
-        rows_[static_cast<std::size_t>(position)].texts[static_cast<std::size_t>(column)];
+        rows_[static_cast<std::size_t>(PositionOf(row))].texts[static_cast<std::size_t>(column)];
     if (cellText == text)
         return;
-    Unindex(position, column, cellText);
     cellText = text;
-    Index(position, column, cellText);
     const QModelIndex at = index(row, column);
     emit dataChanged(at, at, {Qt::DisplayRole});
 }
@@ -198,9 +210,7 @@ int NodeListModel::insertTopRow(const QString& firstColumn) {
     // reads as.
     row.shortAddress = ShortAddressFromText({});
     rows_.push_back(std::move(row));
-    const int position = rows() - 1;
-    for (int column = 0; column < column::kCount; ++column)
-        Index(position, column, rows_.back().texts[static_cast<std::size_t>(column)]);
+    Index(rows() - 1);
     endInsertRows();
     return 0;
 }
@@ -239,39 +249,22 @@ void NodeListModel::Positions<Key>::remove(const Key& key, int position) {
     }
 }
 
-void NodeListModel::Index(int position, int column, const QString& text) {
-    if (column == column::kShortAddress)
-        byShortText_.insert(text, position);
-    else if (column == column::kMacAddress)
-        byIeee_.insert(IeeeKeyOfText(text), position);
+void NodeListModel::Index(int position) {
+    const Row& row = rows_[static_cast<std::size_t>(position)];
+    byShort_.insert(ShortKey(row.shortAddress), position);
+    if (row.hasIeee)
+        byIeee_.insert(IeeeKey(row.ieee), position);
 }
 
-void NodeListModel::Unindex(int position, int column, const QString& text) {
-    if (column == column::kShortAddress)
-        byShortText_.remove(text, position);
-    else if (column == column::kMacAddress)
-        byIeee_.remove(IeeeKeyOfText(text), position);
+void NodeListModel::Unindex(int position) {
+    const Row& row = rows_[static_cast<std::size_t>(position)];
+    byShort_.remove(ShortKey(row.shortAddress), position);
+    if (row.hasIeee)
+        byIeee_.remove(IeeeKey(row.ieee), position);
 }
 
-int NodeListModel::findMacAddress(const QString& ieeeText) const {
-    // The rows whose text reads as the same address, newest first; nearly always one.
-    const std::uint64_t key = IeeeKeyOfText(ieeeText);
-    const auto same = [&](int position) {
-        return rows_[static_cast<std::size_t>(position)].texts[column::kMacAddress] == ieeeText;
-    };
-    int found = byIeee_.top(key);
-    if (found < 0 || same(found))
-        return found < 0 ? -1 : RowOf(found);
-    found = -1;
-    for (auto [it, end] = byIeee_.older.equal_range(key); it != end; ++it) {
-        if (it.value() > found && same(it.value()))
-            found = it.value();
-    }
-    return found < 0 ? -1 : RowOf(found);
-}
-
-int NodeListModel::findShortAddress(const QString& shortAddressText) const {
-    const int position = byShortText_.top(shortAddressText);
+int NodeListModel::findShortAddress(const ShortAddress& address) const {
+    const int position = byShort_.top(ShortKey(address));
     return position < 0 ? -1 : RowOf(position);
 }
 
@@ -286,7 +279,7 @@ void NodeListModel::clear() {
     beginResetModel();
     rows_.clear();
     settings_.clear();
-    byShortText_.clear();
+    byShort_.clear();
     byIeee_.clear();
     endResetModel();
 }

@@ -10,9 +10,10 @@
 // texts from the values (setShortAddress, setIeee). A text written through setCell sets the value
 // it reads as (the hex-pair rule); a text edited through setData changes what is shown only.
 //
-// A row is found by its addresses through indexes kept beside the texts (by "Short address" text,
-// by "MAC address" text and by the IEEE address that text reads as), true after every insertion,
-// change and clear, so finding a node's row costs the same with 10 rows as with 100,000.
+// A row is found by its address values (its short address, its IEEE address) through indexes
+// kept beside the rows, true after every insertion, change and clear, so finding a node's row
+// costs the same with 10 rows as with 100,000. The texts play no part in finding a row: a row
+// whose shown text was edited is still found by the address it carries.
 //
 // The views decide how rows look. Rows and columns out of range read as an empty text (and no
 // values) and are not written.
@@ -88,12 +89,9 @@ class NodeListModel final : public QAbstractTableModel {
     void setSettings(int row, std::optional<NodeSettings> settings);
     // Inserts a row at the top with the text of column 0; returns its index (0).
     int insertTopRow(const QString& firstColumn);
-    // The topmost row whose "MAC address" text is exactly this; -1 when none.
-    int findMacAddress(const QString& ieeeText) const;
-    // The topmost row whose "Short address" text is exactly this; -1 when none.
-    int findShortAddress(const QString& shortAddressText) const;
-    // The topmost row whose "MAC address" text reads as this IEEE address by the hex-pair rule
-    // (characters 2k and 2k+1 give byte 7-k of the address); -1 when none.
+    // The topmost row that carries this short address; -1 when none.
+    int findShortAddress(const ShortAddress& address) const;
+    // The topmost row that carries this IEEE address; -1 when none (a row without one never is).
     int findIeee(const IeeeAddress& ieee) const;
     void clear();
 
@@ -109,8 +107,9 @@ class NodeListModel final : public QAbstractTableModel {
     int RowOf(int position) const { return rows() - 1 - position; }
     void SetText(int row, int column, const QString& text);
     void ValuesChanged(int row);
-    void Index(int position, int column, const QString& text);
-    void Unindex(int position, int column, const QString& text);
+    // The row's addresses leave / join the indexes (around a change of its values).
+    void Unindex(int position);
+    void Index(int position);
 
     // Positions by key: the newest (the topmost row) in `newest`, the others, rare, in `older`.
     template <typename Key>
@@ -139,9 +138,8 @@ class NodeListModel final : public QAbstractTableModel {
     const Row& RowAt(int row) const { return rows_[static_cast<std::size_t>(PositionOf(row))]; }
     std::vector<Row> rows_;
     QHash<int, NodeSettings> settings_;
-    Positions<QString> byShortText_;
-    // By the IEEE address the text reads as; the exact text is checked on the row.
-    Positions<std::uint64_t> byIeee_;
+    Positions<std::uint16_t> byShort_;
+    Positions<std::uint64_t> byIeee_;  // rows without an IEEE address are not in it
     mutable std::uint64_t cellReads_ = 0;
 };
 

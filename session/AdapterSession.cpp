@@ -51,10 +51,6 @@ std::uint8_t BaudCodeForText(const QString& baudText) {
     return static_cast<std::uint8_t>(index.value_or(3));
 }
 
-ShortAddress ShortAddressFromRowText(const QString& text) {
-    return ShortAddressFromText(text.toLatin1().toStdString());
-}
-
 }  // namespace
 
 AdapterSession::AdapterSession(PortProvider& ports, Clock& clock, FileLocations files,
@@ -145,8 +141,7 @@ void AdapterSession::refresh() {
     poller_.stop(PollStop::PortClosed);
     stopReceiver();
     port_.ClosePort();
-    endDevices_.clear();
-    routers_.clear();
+    rows_.clear();
     network_.refresh();
     log_.clear();
     EndAdcReads(ErrorKind::NoReply);  // nothing can answer them any more
@@ -426,36 +421,31 @@ bool AdapterSession::setAddShortAddress(bool on) {
     return true;
 }
 
-int AdapterSession::storedDataMode(const QString& ieeeText) const {
+int AdapterSession::storedDataMode(const IeeeAddress& ieee) const {
     int dataModeIndex = 0;
-    if (NodeSettingsStore(files_.settingsDir).LoadNodeDataMode(ieeeText, dataModeIndex) == 0)
+    if (NodeSettingsStore(files_.settingsDir)
+            .LoadNodeDataMode(QString::fromStdString(IeeeAddressText(ieee)), dataModeIndex) == 0)
         dataModeIndex = 0;
     return dataModeIndex;
 }
 
-bool AdapterSession::applyNodeSettings(NodeList list, int formerRow, const QString& ieeeText,
-                                       const QString& shortAddressText,
-                                       const NodeSettings& settings) {
+bool AdapterSession::applyNodeSettings(const NodeSettingsChange& change) {
+    const NodeSettings& settings = change.settings;
+    const QString ieeeText = QString::fromStdString(IeeeAddressText(change.ieee));
     // The row shows the settings as Manager.ini keeps them (the name on one line).
     NodeSettings stored = settings;
     stored.name = NodeSettingsStore::OneLine(settings.name);
     const QString& name = stored.name;
     const bool flow = settings.flow.value_or(false);
-    const QString flowText = flow ? QStringLiteral("1") : QStringLiteral("0");
     const QString baudText = ToQString(BaudTextForIndex(settings.baudIndex.value_or(-1)));
-    NodeListModel& rows = this->rows(list);
     // The node's row: the row it had when the editor opened if that still carries its IEEE
     // address, otherwise the topmost row that does.
-    const bool stillThere = formerRow >= 0 && formerRow < rows.rows() &&
-                            rows.cell(formerRow, column::kMacAddress) == ieeeText;
-    const int nodeRow = stillThere ? formerRow : rows.findMacAddress(ieeeText);
-    ShortAddress address = ShortAddressFromRowText(shortAddressText);
-    if (nodeRow >= 0) {
-        rows.setCell(nodeRow, column::kDeviceName, name);
-        rows.setCell(nodeRow, column::kBaudRate, baudText);
-        rows.setCell(nodeRow, column::kFlowControl, flowText);
+    const std::optional<NodeRow> nodeRow = rows_.rowCarrying(change.ieee, change.formerRow);
+    ShortAddress address = change.shortAddress;
+    if (nodeRow) {
+        rows_.showSettings(*nodeRow, name, baudText, flow);
         // An announcement may have given the node a new short address meanwhile.
-        address = rows.shortAddress(nodeRow).value_or(address);
+        address = rows_.shortAddressOf(*nodeRow);
     }
     // Command 0x4A to the node, one byte per write; "writefile error" at the first failed byte,
     // the rest of the frame is then not written.
@@ -471,9 +461,9 @@ bool AdapterSession::applyNodeSettings(NodeList list, int formerRow, const QStri
     if (!store.Save(ieeeText, stored, &error)) {
         emit message({ErrorKind::FileError, FileErrorText("write", store.filePath(), error)});
     } else {
-        if (nodeRow >= 0)
-            rows.setSettings(nodeRow, store.Load(ieeeText));
-        network_.hierarchy().storedChanged(ieeeText);
+        if (nodeRow)
+            rows_.setStoredSettings(*nodeRow, store.Load(ieeeText));
+        network_.hierarchy().storedChanged(change.ieee);
         DescribeTrendNodes();
         emit nodeSettingsStored(ieeeText, name);
     }
@@ -481,19 +471,6 @@ bool AdapterSession::applyNodeSettings(NodeList list, int formerRow, const QStri
 }
 
 // ---- State -------------------------------------------------------------------------------------
-
-NodeListModel* AdapterSession::rowsForDeviceType(std::uint8_t deviceType) {
-    if (deviceType == kTypeEndDevice)
-        return &endDevices_;
-    if (deviceType == kTypeRouter)
-        return &routers_;
-    return nullptr;
-}
-
-ShortAddress AdapterSession::shortAddressOfRow(NodeList list, int row) const {
-    const NodeListModel& rows = list == NodeList::EndDevices ? endDevices_ : routers_;
-    return rows.shortAddress(row).value_or(ShortAddress{});
-}
 
 std::optional<HierarchyModel::Stored> AdapterSession::StoredFor(const QString& ieeeText) const {
     const auto settings = NodeSettingsStore(files_.settingsDir).Load(ieeeText);
@@ -506,45 +483,6 @@ std::optional<qint64> AdapterSession::lastFrameFrom(const ShortAddress& address)
     return network_.lastHeard(address);
 }
 
-std::optional<NodeRow> AdapterSession::rowOfNode(int node) const {
-    const auto& nodes = network_.hierarchy().nodes();
-    if (node < 0 || node >= static_cast<int>(nodes.size()) ||
-        !nodes[static_cast<std::size_t>(node)].present)
-        return std::nullopt;
-    const HierarchyModel::Node& shown = nodes[static_cast<std::size_t>(node)];
-    const QString shortText = QString::fromStdString(ShortAddressText(shown.shortAddress));
-    // The list of its device type first, then the other one.
-    const NodeList first =
-        shown.deviceType == kTypeEndDevice ? NodeList::EndDevices : NodeList::Routers;
-    for (const NodeList list :
-         {first, first == NodeList::Routers ? NodeList::EndDevices : NodeList::Routers}) {
-        const NodeListModel& rows = list == NodeList::EndDevices ? endDevices_ : routers_;
-        const int row = shown.ieeeText.isEmpty() ? rows.findShortAddress(shortText)
-                                                 : rows.findMacAddress(shown.ieeeText);
-        if (row >= 0)
-            return NodeRow{list, row};
-    }
-    return std::nullopt;
-}
-
-int AdapterSession::nodeOfRow(NodeList list, int row) const {
-    const NodeListModel& rows = list == NodeList::EndDevices ? endDevices_ : routers_;
-    if (row < 0 || row >= rows.rows())
-        return -1;
-    const HierarchyModel& hierarchy = network_.hierarchy();
-    const auto values = rows.values(row);
-    const int byIeee =
-        values->ieee ? hierarchy.findIeee(QString::fromStdString(IeeeAddressText(*values->ieee)))
-                     : -1;
-    if (byIeee >= 0)
-        return byIeee;
-    // A node whose IEEE address never came is known by its short address.
-    const int byShort = hierarchy.findShort(shortAddressOfRow(list, row));
-    if (byShort >= 0 && hierarchy.nodes()[static_cast<std::size_t>(byShort)].ieeeText.isEmpty())
-        return byShort;
-    return -1;
-}
-
 void AdapterSession::DescribeTrendNodes() {
     for (int row = 0; row < trends_.count(); ++row)
         DescribeTrendNode(row);
@@ -554,13 +492,11 @@ void AdapterSession::DescribeTrendNode(int row) {
     if (row < 0 || row >= trends_.count())
         return;
     const TrendNode& node = trends_.node(row);
-    for (const NodeListModel* list : {&routers_, &endDevices_}) {
-        const int r = list->findShortAddress(node.shortText);
-        if (r >= 0) {
-            trends_.setIdentity(row, list->cell(r, column::kMacAddress),
-                                list->cell(r, column::kDeviceName));
-            return;
-        }
+    if (const auto shown = rows_.rowWithShortAddress(node.address)) {
+        const NodeListModel& list = rows(shown->list);
+        trends_.setIdentity(row, list.cell(shown->row, column::kMacAddress),
+                            list.cell(shown->row, column::kDeviceName));
+        return;
     }
     const NodeTable& table = network_.table();
     const int tableCount = std::clamp<int>(table.nodeCount, 0, kNodeTableCapacity);
@@ -581,43 +517,10 @@ QString AdapterSession::NameFor(const QString& ieeeText) const {
 
 // ---- Rows --------------------------------------------------------------------------------------
 
-int AdapterSession::loadNodeRow(NodeListModel& list, int row, const QString& ieeeText) {
-    const NodeSettingsStore store(files_.settingsDir);
-    const auto texts = store.LoadRowTexts(ieeeText);
-    if (!texts)
-        return 0;
-    list.setSettings(row, store.Load(ieeeText));
-    list.setCell(row, column::kDeviceName, texts->name);
-    list.setCell(row, column::kBaudRate, texts->baudText);
-    list.setCell(row, column::kFlowControl, texts->flowText);
-    return 1;
-}
-
-int AdapterSession::AddNodeRow(NodeListModel& list, const ShortAddress& address,
-                               const IeeeAddress& ieee, std::uint8_t deviceType,
-                               const QString& shortText, const QString& ieeeText) {
-    const int n = list.rows();
-    const int row = list.insertTopRow(QStringLiteral("Node %1").arg(n + 1));
-    list.setIeee(row, ieee, ieeeText);
-    list.setDeviceType(row, deviceType);
-    if (loadNodeRow(list, row, ieeeText) == 0) {
-        list.setCell(row, column::kBaudRate, QStringLiteral("9600"));
-        list.setCell(row, column::kFlowControl, QStringLiteral("0"));
-    }
-    list.setShortAddress(row, address, shortText);
-    return row;
-}
-
 void AdapterSession::addDiscoveredRows() {
     const NodeTable& table = network_.table();
     const int count = std::clamp<int>(table.nodeCount, 0, kNodeTableCapacity);
-    for (int k = 0; k < count; ++k) {
-        const NodeEntry& entry = table.entries[static_cast<std::size_t>(k)];
-        if (NodeListModel* list = rowsForDeviceType(entry.deviceType))
-            AddNodeRow(*list, entry.shortAddress, entry.ieee, entry.deviceType,
-                       QString::fromStdString(ShortAddressText(entry.shortAddress)),
-                       QString::fromStdString(IeeeAddressText(entry.ieee)));
-    }
+    rows_.addDiscovered(table);
     // The hierarchy has followed the replies; a node left out of a cancelled discovery leaves.
     network_.updateHierarchy();
     // The trends list the discovered nodes in the order discovery found them.
@@ -636,25 +539,10 @@ void AdapterSession::OnNodeAnnounce(const std::vector<std::uint8_t>& copy) {
         return;
 
     const NodeAnnounce node = DecodeNodeAnnounce(reader);
-    // An end device's row goes to the End Device list, any other type's to the Router list.
-    NodeListModel* list =
-        &rows(node.deviceType == kTypeEndDevice ? NodeList::EndDevices : NodeList::Routers);
-
-    // A row is the announced node when all eight bytes of its "MAC address" text match the
-    // announced IEEE address (the text is most significant byte first, the frame least); the
-    // topmost such row takes the new short address.
+    // The texts are made once, shared by the row, the hierarchy and the trends.
     const QString shortText = QString::fromStdString(ShortAddressText(node.address));
     const QString ieeeText = QString::fromStdString(IeeeAddressText(node.ieee));
-    std::optional<ShortAddress> formerAddress;
-    const int row = list->findIeee(node.ieee);
-    if (row >= 0) {
-        formerAddress = list->shortAddress(row);
-        list->setShortAddress(row, node.address, shortText);
-        list->setDeviceType(row, node.deviceType);
-        loadNodeRow(*list, row, list->cell(row, column::kMacAddress));
-    } else {
-        AddNodeRow(*list, node.address, node.ieee, node.deviceType, shortText, ieeeText);
-    }
+    const std::optional<ShortAddress> formerAddress = rows_.announce(node, shortText, ieeeText);
     network_.hierarchy().announce(node.address, node.ieee, node.deviceType, ieeeText);
     // The trend rows this can change: the node's, and the one of the short address it left.
     DescribeTrendNode(trends_.ensure(node.address, shortText));

@@ -1,7 +1,8 @@
 #pragma once
 // The front ends' way into the core: one session on one serial port. It owns the port, the frame
-// receiver, LastFrame, the node table and address list, the rows of the two node lists, the
-// hierarchy that discovery found and the running job; it opens and closes the port, runs one job
+// receiver, LastFrame, the network state (node table, address list, the hierarchy that discovery
+// found), the node rows (network/NodeRows: the two node lists, whose rows are found by their
+// address values) and the running job; it opens and closes the port, runs one job
 // at a time (discovery, file send), sends the requests, dispatches every received frame, and
 // tells what happened through its signals. It never shows a message box, sets a cursor or reads
 // a widget: errors are values or the `message` signal (a SessionError: its kind for deciding, its
@@ -63,6 +64,7 @@
 #include "network/HierarchyModel.h"
 #include "network/NetworkState.h"
 #include "network/NodeListModel.h"
+#include "network/NodeRows.h"
 #include "network/NodeTable.h"
 #include "nodes/FileLocations.h"
 #include "nodes/NodeSettingsStore.h"
@@ -75,13 +77,14 @@ namespace pellicor {
 class Clock;
 class FileSendJob;
 
-// Which list a row is in.
-enum class NodeList { Routers, EndDevices };
-
-// A row of one of the lists.
-struct NodeRow {
-    NodeList list = NodeList::Routers;
-    int row = -1;
+// The device editor's change of a node's settings (NodeRow: network/NodeRows.h). The node is
+// its IEEE address (the key Manager.ini files its settings under); shortAddress is where the
+// request goes when no row carries that address; formerRow is the row the editor was opened on.
+struct NodeSettingsChange {
+    IeeeAddress ieee{};
+    ShortAddress shortAddress{};
+    NodeSettings settings;
+    std::optional<NodeRow> formerRow;
 };
 
 enum class JobKind { None, Discovery, Send };
@@ -169,15 +172,15 @@ class AdapterSession final : public QObject {
     bool addShortAddress() const { return addShortAddressSent_; }
     // A whole frame (a typed one) to the adapter, one byte per write; not while a job runs.
     TypedSend sendTypedFrame(std::span<const std::uint8_t> frame);
-    // The device editor's OK for a node: the row that carries its IEEE address (the one at
-    // formerRow first) takes the new texts, command 0x4A goes to its short address (the row's, or
-    // shortAddressText when it has no row), and Manager.ini keeps the settings. A setting left
+    // The device editor's OK for a node: the row that carries its IEEE address (formerRow first,
+    // then the topmost in formerRow's list, then in the other; the Router list first without a
+    // former row) takes the new texts, command 0x4A goes to its short address (the row's, or
+    // change.shortAddress when it has no row), and Manager.ini keeps the settings. A setting left
     // unknown goes as the editor has always sent it: a rate as 38400, a data mode as 0xFF.
     // Failures are reported through `message`. Returns whether the request was written.
-    bool applyNodeSettings(NodeList list, int formerRow, const QString& ieeeText,
-                           const QString& shortAddressText, const NodeSettings& settings);
+    bool applyNodeSettings(const NodeSettingsChange& change);
     // The data mode stored for a node (0 when none is).
-    int storedDataMode(const QString& ieeeText) const;
+    int storedDataMode(const IeeeAddress& ieee) const;
 
     // ---- Received files ----
     // The name received file blocks go to (empty: "FileRecive.txt"), in the data folder.
@@ -206,13 +209,14 @@ class AdapterSession final : public QObject {
     const LastFrame& lastFrame() const { return lastFrame_; }
     const NodeTable& nodeTable() const { return network_.table(); }
     const AddressList& addressList() const { return network_.addressList(); }
-    NodeListModel& rows(NodeList list) {
-        return list == NodeList::EndDevices ? endDevices_ : routers_;
-    }
-    NodeListModel& routers() { return routers_; }
-    NodeListModel& endDevices() { return endDevices_; }
+    // The node lists' models, for views to attach to (network/NodeRows makes their rows).
+    NodeListModel& rows(NodeList list) { return rows_.list(list); }
+    NodeListModel& routers() { return rows_.routers(); }
+    NodeListModel& endDevices() { return rows_.endDevices(); }
     // The list a device type's rows go to; none for other types.
-    NodeListModel* rowsForDeviceType(std::uint8_t deviceType);
+    NodeListModel* rowsForDeviceType(std::uint8_t deviceType) {
+        return rows_.rowsForDeviceType(deviceType);
+    }
     // The hierarchy, live: it fills while discovery runs, takes announcements and stored names,
     // and is emptied by Refresh and Close Port as the rows are.
     HierarchyModel& hierarchy() { return network_.hierarchy(); }
@@ -220,9 +224,13 @@ class AdapterSession final : public QObject {
     // The row of a hierarchy node: the row that carries its IEEE address (its short address
     // while that is unknown), in the list of its device type first, then in the other; none when
     // no row lists it (yet).
-    std::optional<NodeRow> rowOfNode(int node) const;
+    std::optional<NodeRow> rowOfNode(int node) const {
+        return rows_.rowOfNode(network_.hierarchy(), node);
+    }
     // The hierarchy node of a row, or -1.
-    int nodeOfRow(NodeList list, int row) const;
+    int nodeOfRow(NodeList list, int row) const {
+        return rows_.nodeOfRow(network_.hierarchy(), {list, row});
+    }
     // When a frame carrying the short address (payload bytes 0-1 of a node-info, node-type,
     // node-data, ADC or announcement frame) last arrived since the port was opened, in wall-clock
     // milliseconds; none when no such frame has come.
@@ -236,15 +244,15 @@ class AdapterSession final : public QObject {
     // Forgets the log's lines; a new journal starts.
     void clearLog() { log_.clear(); }
     // The short address a row carries (the one its requests go to); 0000 out of range.
-    ShortAddress shortAddressOfRow(NodeList list, int row) const;
+    ShortAddress shortAddressOfRow(NodeList list, int row) const {
+        return rows_.shortAddressOf({list, row});
+    }
 
     // Dispatches one frame as a received frame (the receiver and the discovery call it).
     void dispatchFrame(const Frame& frame);
     // The rows of the discovery's nodes, added to the lists (a discovery does it, queued, when
     // it has found its nodes), and the hierarchy made anew.
     void addDiscoveredRows();
-    // Puts the stored name and serial settings of the node into a row; 0 when none are stored.
-    int loadNodeRow(NodeListModel& list, int row, const QString& ieeeText);
 
     // ---- The adapter's configuration ----
     // Testing Port, Scan and Set All: each on a port of its own, made by the session's port
@@ -335,10 +343,6 @@ class AdapterSession final : public QObject {
     void OnNodeAnnounce(const std::vector<std::uint8_t>& copy);
     // A file block (command 0x46) as a received frame's working copy gives it.
     void SaveFileBlock(const std::vector<std::uint8_t>& copy);
-    // A new row at the top of the list with the node's values and its address texts (shared
-    // with the trends and the hierarchy, so a node costs one copy of each).
-    int AddNodeRow(NodeListModel& list, const ShortAddress& address, const IeeeAddress& ieee,
-                   std::uint8_t deviceType, const QString& shortText, const QString& ieeeText);
     void AppendLog(const QString& line);
     void PostFrame(const Frame& frame);
     void HandlePostedFrames(std::uint64_t session);
@@ -363,8 +367,7 @@ class AdapterSession final : public QObject {
     LastFrame lastFrame_;
     FrameReceiver receiver_{FrameReceiver::Form::Thread};
     NetworkState network_;  // the node table, address list, hierarchy, when nodes were heard
-    NodeListModel routers_;
-    NodeListModel endDevices_;
+    NodeRows rows_{files_.settingsDir};  // the two node lists' rows
     LogBook log_;
     bool inBatch_ = false;  // a turn of received frames is being dispatched
     TrendNodes trends_;

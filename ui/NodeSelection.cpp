@@ -1,6 +1,7 @@
 #include "ui/NodeSelection.h"
 
 #include "network/NodeListModel.h"
+#include "network/NodeRows.h"
 
 namespace pellicor {
 
@@ -35,28 +36,9 @@ const NodeListModel& NodeSelection::Rows(NodeList list) const {
     return list == NodeList::EndDevices ? endDevices_ : routers_;
 }
 
-int NodeSelection::RowWith(NodeList list, const QString& ieeeText,
-                           const ShortAddress& shortAddress) const {
-    const NodeListModel& rows = Rows(list);
-    return ieeeText.isEmpty()
-               ? rows.findShortAddress(QString::fromStdString(ShortAddressText(shortAddress)))
-               : rows.findMacAddress(ieeeText);
-}
-
 int NodeSelection::NodeOfRow(NodeList list, int row) const {
-    const auto values = Rows(list).values(row);
-    if (!values)
-        return kNone;
-    const int byIeee =
-        values->ieee ? hierarchy_.findIeee(QString::fromStdString(IeeeAddressText(*values->ieee)))
-                     : -1;
-    if (byIeee >= 0)
-        return byIeee;
-    // A node whose IEEE address never came is known by its short address.
-    const int byShort = hierarchy_.findShort(values->shortAddress);
-    if (byShort >= 0 && hierarchy_.nodes()[static_cast<std::size_t>(byShort)].ieeeText.isEmpty())
-        return byShort;
-    return kNone;
+    const int node = NodeOfRowIn(hierarchy_, Rows(list), row);
+    return node >= 0 ? node : kNone;
 }
 
 void NodeSelection::selectRow(NodeList list, int row, const QObject* by) {
@@ -65,14 +47,14 @@ void NodeSelection::selectRow(NodeList list, int row, const QObject* by) {
         clear(by);
         return;
     }
-    Set(Kind::Node, NodeOfRow(list, row), rows.shortAddress(row).value_or(ShortAddress{}),
-        rows.cell(row, column::kMacAddress), list, row);
+    const auto values = rows.values(row);
+    Set(Kind::Node, NodeOfRow(list, row), values->shortAddress, values->ieee, list, row);
     emit changed(by);
 }
 
 void NodeSelection::selectNode(int node, const QObject* by) {
     if (node == kAdapter) {
-        Set(Kind::Adapter, kAdapter, {}, QString(), std::nullopt, -1);
+        Set(Kind::Adapter, kAdapter, {}, std::nullopt, std::nullopt, -1);
         emit changed(by);
         return;
     }
@@ -90,18 +72,18 @@ void NodeSelection::selectNode(int node, const QObject* by) {
     std::optional<NodeList> list;
     int row = -1;
     for (const NodeList in : {first, second}) {
-        row = RowWith(in, chosen.ieeeText, chosen.shortAddress);
+        row = RowOfNodeIn(Rows(in), chosen);
         if (row >= 0) {
             list = in;
             break;
         }
     }
-    Set(Kind::Node, node, chosen.shortAddress, chosen.ieeeText, list, row);
+    Set(Kind::Node, node, chosen.shortAddress, chosen.ieee, list, row);
     emit changed(by);
 }
 
 void NodeSelection::clear(const QObject* by) {
-    Set(Kind::None, kNone, {}, QString(), std::nullopt, -1);
+    Set(Kind::None, kNone, {}, std::nullopt, std::nullopt, -1);
     emit changed(by);
 }
 
@@ -110,16 +92,17 @@ void NodeSelection::open(const QObject* by) {
 }
 
 void NodeSelection::Gone() {
-    Set(Kind::None, kNone, {}, QString(), std::nullopt, -1);
+    Set(Kind::None, kNone, {}, std::nullopt, std::nullopt, -1);
     emit changed(nullptr);
 }
 
 void NodeSelection::Set(Kind kind, int node, const ShortAddress& shortAddress,
-                        const QString& ieeeText, std::optional<NodeList> list, int row) {
+                        const std::optional<IeeeAddress>& ieee, std::optional<NodeList> list,
+                        int row) {
     kind_ = kind;
     node_ = node;
     shortAddress_ = shortAddress;
-    ieeeText_ = ieeeText;
+    ieee_ = ieee;
     list_ = list.value_or(NodeList::Routers);
     row_ = list ? QPersistentModelIndex(Rows(*list).index(row, 0)) : QPersistentModelIndex();
     rowLeaving_ = false;
@@ -150,9 +133,9 @@ ShortAddress NodeSelection::shortAddress() const {
     return held != nullptr ? held->shortAddress : shortAddress_;
 }
 
-QString NodeSelection::ieeeText() const {
+std::optional<IeeeAddress> NodeSelection::ieee() const {
     const HierarchyModel::Node* held = HeldNode();
-    return held != nullptr && !held->ieeeText.isEmpty() ? held->ieeeText : ieeeText_;
+    return held != nullptr && held->ieee ? held->ieee : ieee_;
 }
 
 std::optional<NodeRow> NodeSelection::row() const {

@@ -5,8 +5,8 @@
 // view sets it; "open this node" asks for the device editor on the node's row. No view reaches
 // into another to select or open a row.
 //
-// A node is known by its addresses as the rows and the hierarchy know it: the IEEE address's text
-// where it is known, else the short address. With it the selection keeps the row that is chosen:
+// A node is known by its addresses as the rows and the hierarchy know it: the IEEE address where
+// it is known, else the short address. With it the selection keeps the row that is chosen:
 // the row it was chosen by, or, for a node chosen in a view of the network, the row that carries
 // its addresses in the list of its device type first, then in the other (a node can have a row in
 // both lists, or none yet). The row is held by index, so rows added above it do not move the
@@ -59,7 +59,7 @@ class NodeSelection final : public QObject {
     // The node's addresses (its current ones while the hierarchy holds it); zero and empty when
     // no node is selected.
     ShortAddress shortAddress() const;
-    QString ieeeText() const;
+    std::optional<IeeeAddress> ieee() const;
     // The chosen row where it is now; none when the node has no row or nothing is selected.
     std::optional<NodeRow> row() const;
 
@@ -74,12 +74,10 @@ class NodeSelection final : public QObject {
     enum class Kind { None, Adapter, Node };
 
     const NodeListModel& Rows(NodeList list) const;
-    // The row of the list that carries the addresses; -1 when none does.
-    int RowWith(NodeList list, const QString& ieeeText, const ShortAddress& shortAddress) const;
     // The hierarchy's node with the addresses of the list's row; kNone when none.
     int NodeOfRow(NodeList list, int row) const;
-    void Set(Kind kind, int node, const ShortAddress& shortAddress, const QString& ieeeText,
-             std::optional<NodeList> list, int row);
+    void Set(Kind kind, int node, const ShortAddress& shortAddress,
+             const std::optional<IeeeAddress>& ieee, std::optional<NodeList> list, int row);
     // The selected node while the hierarchy holds it; null otherwise.
     const HierarchyModel::Node* HeldNode() const;
     // Empties the selection after its node has gone, and says so.
@@ -91,7 +89,7 @@ class NodeSelection final : public QObject {
     Kind kind_ = Kind::None;
     int node_ = kNone;
     ShortAddress shortAddress_{};
-    QString ieeeText_;
+    std::optional<IeeeAddress> ieee_;
     NodeList list_ = NodeList::Routers;
     QPersistentModelIndex row_;  // invalid: no row
     bool rowLeaving_ = false;    // the chosen row's list is being emptied

@@ -140,7 +140,12 @@ TEST_F(NetworkMapWindowTest, FillsWhileDiscoveryRunsAndHoldsTheSampleNetworkExac
     dlg->OnOpenPort();
     // Before the discovery ends (and before any row exists), the first router and its name show.
     ASSERT_TRUE(ports.advanceUntil(
-        [&] { return dlg->session().hierarchy().findIeee("00124b0001000001") >= 0; }, 60000));
+        [&] {
+            // 00124b0001000001, least significant byte first.
+            return dlg->session().hierarchy().findIeee(
+                       {0x01, 0x00, 0x00, 0x01, 0x00, 0x4b, 0x12, 0x00}) >= 0;
+        },
+        60000));
     EXPECT_TRUE(dlg->jobRunning());
     EXPECT_EQ(OutlineText(), "Adapter coordinator[1a2b Pump \"North\" router]");
     EXPECT_EQ(RowCount(dlg->routerList()), 0);

@@ -52,7 +52,7 @@ class NodeSelectionWindowTest : public test::FakeLinkWindowTest {
                                                      static_cast<std::uint8_t>(shortAddress)});
     }
     static int RowOf(QTreeView* list, const char* shortText) {
-        return RowsOf(list)->findShortAddress(QString::fromLatin1(shortText));
+        return RowsOf(list)->findShortAddress(ShortAddressFromText(shortText));
     }
     // The short address of the list's current row; empty when it has none.
     static QString Current(QTreeView* list) {

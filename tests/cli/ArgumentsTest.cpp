@@ -18,12 +18,22 @@ TEST(NodeArgument, FourHexDigitsAreAShortAddressSixteenAnIeeeAddressAnythingElse
         std::optional<Kind> kind;  // nothing: refused
         const char* text;
         ShortAddress shortAddress;
+        IeeeAddress ieee{};  // least significant byte first, as on the line
     };
     const Case cases[] = {
         {"796f", Kind::Short, "796f", {0x79, 0x6F}},
         {"796F", Kind::Short, "796f", {0x79, 0x6F}},
         {"0000", Kind::Short, "0000", {0x00, 0x00}},
-        {"00124B0001020304", Kind::Ieee, "00124b0001020304", {}},
+        {"00124B0001020304",
+         Kind::Ieee,
+         "00124b0001020304",
+         {},
+         {0x04, 0x03, 0x02, 0x01, 0x00, 0x4b, 0x12, 0x00}},
+        {"fFeEdDcCbBaA9988",
+         Kind::Ieee,
+         "ffeeddccbbaa9988",
+         {},
+         {0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff}},
         {"Pump 1", Kind::Name, "Pump 1", {}},
         {"beef1", Kind::Name, "beef1", {}},                      // five digits: no address
         {"796g", Kind::Name, "796g", {}},                        // not hex
@@ -49,15 +59,30 @@ TEST(NodeArgument, FourHexDigitsAreAShortAddressSixteenAnIeeeAddressAnythingElse
         if (spec->kind == Kind::Short) {
             EXPECT_EQ(spec->shortAddress, c.shortAddress);
         }
+        if (spec->kind == Kind::Ieee) {
+            EXPECT_EQ(spec->ieee, c.ieee);
+            EXPECT_EQ(IeeeFromText(spec->text), c.ieee);
+        }
+    }
+}
+
+// Only sixteen hex digits are an IEEE address.
+TEST(NodeArgument, IeeeFromTextTakesSixteenHexDigitsOnly) {
+    for (const char* text : {"00124b000102030", "00124b00010203045", "00124b000102030g",
+                             " 0124b0001020304", "+0124b0001020304", "0x124b0001020304", ""}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(IeeeFromText(QString::fromLatin1(text)).has_value());
     }
 }
 
 TEST(NodeArgument, MatchesDiscoveredNodesByAddressOrExactName) {
     std::vector<HierarchyModel::Node> nodes(3);
     nodes[0].shortAddress = {0x1a, 0x2b};
+    nodes[0].ieee = IeeeAddress{0x01, 0x00, 0x00, 0x01, 0x00, 0x4b, 0x12, 0x00};
     nodes[0].ieeeText = "00124b0001000001";
     nodes[0].name = "Pump";
     nodes[1].shortAddress = {0x3c, 0x4d};
+    nodes[1].ieee = IeeeAddress{0x03, 0x00, 0x00, 0x01, 0x00, 0x4b, 0x12, 0x00};
     nodes[1].ieeeText = "00124b0001000003";
     nodes[1].name = "Pump";
     nodes[2].shortAddress = {0x79, 0x6f};  // details unknown, no name

@@ -195,8 +195,8 @@ TEST_F(HierarchyModelTest, AnAnnouncedNewNodeJoinsWhereTheWholeRulePutsIt) {
     EXPECT_EQ(moved.count(), 0);
     EXPECT_EQ(removed.count(), 0);
     EXPECT_EQ(resets.count(), 0);
-    EXPECT_EQ(model.findIeee(IeeeTextOf(0x1234)), model.nodeCount() - 1);
-    EXPECT_EQ(model.findShort(Addr(0x5e6f)), model.findIeee(IeeeTextOf(0x5e6f)));
+    EXPECT_EQ(model.findIeee(IeeeOf(0x1234)), model.nodeCount() - 1);
+    EXPECT_EQ(model.findShort(Addr(0x5e6f)), model.findIeee(IeeeOf(0x5e6f)));
 }
 
 TEST_F(HierarchyModelTest, ANodeKnownByItsShortAddressTakesItsAnnouncedIeeeAddress) {
@@ -266,7 +266,7 @@ TEST_F(HierarchyModelTest, StoredNamesAndSettingsFollowTheStoreAndClearEmpties) 
 
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     stored = "Pump South";
-    model.storedChanged(IeeeTextOf(0x1a2b));
+    model.storedChanged(IeeeOf(0x1a2b));
     EXPECT_EQ(Column(0x1a2b, HierarchyModel::kName), "Pump South");
     EXPECT_EQ(changed.count(), 1);
 
@@ -313,7 +313,7 @@ TEST_F(HierarchyModelTest, TheFirstColumnTellsAssistiveToolsWhereEachNodeHangs) 
     }
 
     stored = "Pump south";
-    model.storedChanged(IeeeTextOf(0x1a2b));
+    model.storedChanged(IeeeOf(0x1a2b));
     EXPECT_EQ(Column(0x3c4d, 0, Qt::AccessibleDescriptionRole),
               "end device, under 1a2b Pump south");
 }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "link/Clock.h"
@@ -132,15 +133,15 @@ TEST_F(AdapterSessionTest, TheHierarchyFillsWhileDiscoveryRunsAndItsNodesFindThe
     const HierarchyModel& tree = session->hierarchy();
     // The router is in the hierarchy with its IEEE address as soon as its details came, long
     // before the discovery ends and the rows come.
-    ASSERT_TRUE(ports.advanceUntil([&] { return tree.findIeee("00124b0001020304") >= 0; }, 60000));
+    ASSERT_TRUE(ports.advanceUntil([&] { return tree.findIeee(kRouterIeee) >= 0; }, 60000));
     EXPECT_TRUE(session->jobRunning());
     EXPECT_EQ(session->routers().rows(), 0);
-    const int router = tree.findIeee("00124b0001020304");
+    const int router = tree.findIeee(kRouterIeee);
     EXPECT_FALSE(session->rowOfNode(router).has_value());
     ASSERT_TRUE(ports.advanceUntil([&] { return !session->jobRunning(); }, 60000));
     QCoreApplication::sendPostedEvents(session.get(), QEvent::MetaCall);  // the rows
 
-    const int end = tree.findIeee("8070605040302010");
+    const int end = tree.findIeee(kEndIeee);
     ASSERT_GE(end, 0);
     EXPECT_EQ(tree.nodes()[static_cast<std::size_t>(end)].parent, router);
     const auto routerRow = session->rowOfNode(router);
@@ -200,7 +201,7 @@ TEST_F(AdapterSessionTest, AnAnnouncedStrangerHangsUnderTheAdapterWithItsParentU
     model.queueAnnounce(clock.nowMs(), Addr(0x4321), kEndIeee, kTypeEndDevice);
     Receive();
     EXPECT_EQ(tree.nodes().size(), 3u);
-    const int moved = tree.findIeee("8070605040302010");
+    const int moved = tree.findIeee(kEndIeee);
     ASSERT_GE(moved, 0);
     EXPECT_EQ(tree.nodes()[static_cast<std::size_t>(moved)].shortAddress, Addr(0x4321));
 }
@@ -209,9 +210,10 @@ TEST_F(AdapterSessionTest, AnAnnouncedStrangerHangsUnderTheAdapterWithItsParentU
 // stored settings) carries the values its texts show, through the accessors and the roles.
 TEST_F(AdapterSessionTest, EveryRowsValuesAgreeWithItsTexts) {
     OpenAndDiscover();
-    ASSERT_TRUE(session->applyNodeSettings(
-        NodeList::Routers, 0, "00124b0001020304", "796f",
-        NodeSettings{.name = "Pump", .baudIndex = 4, .flow = true, .dataModeIndex = 2}));
+    ASSERT_TRUE(session->applyNodeSettings(NodeSettingsChange{
+        kRouterIeee, Addr(0x796f),
+        NodeSettings{.name = "Pump", .baudIndex = 4, .flow = true, .dataModeIndex = 2},
+        NodeRow{NodeList::Routers, 0}}));
     model.queueAnnounce(clock.nowMs(), Addr(0x0011), {1, 2, 3, 4, 5, 6, 7, 8}, kTypeEndDevice);
     Receive();
     model.queueAnnounce(clock.nowMs(), Addr(0x4321), kEndIeee, kTypeEndDevice);
@@ -267,18 +269,19 @@ TEST_F(AdapterSessionTest, EveryRowsValuesAgreeWithItsTexts) {
         } else {
             EXPECT_FALSE(values->settings.has_value());
         }
-        // The lookups by the texts find the row.
-        EXPECT_EQ(rows.findShortAddress(rows.cell(c.row, column::kShortAddress)), c.row);
-        EXPECT_EQ(rows.findMacAddress(rows.cell(c.row, column::kMacAddress)), c.row);
+        // The lookups by the values find the row.
+        EXPECT_EQ(rows.findShortAddress(values->shortAddress), c.row);
+        EXPECT_EQ(rows.findIeee(*values->ieee), c.row);
     }
 }
 
 TEST_F(AdapterSessionTest, NodeSettingsGoToTheNodeTheRowAndManagerIni) {
     OpenAndDiscover();
     const std::size_t before = ports.openDevice("COM3")->writes().size();
-    EXPECT_TRUE(session->applyNodeSettings(
-        NodeList::Routers, 0, "00124b0001020304", "796f",
-        NodeSettings{.name = "Pump\r\nSouth", .baudIndex = 4, .flow = true, .dataModeIndex = 2}));
+    EXPECT_TRUE(session->applyNodeSettings(NodeSettingsChange{
+        kRouterIeee, Addr(0x796f),
+        NodeSettings{.name = "Pump\r\nSouth", .baudIndex = 4, .flow = true, .dataModeIndex = 2},
+        NodeRow{NodeList::Routers, 0}}));
     // 0x4A to 796f: baud code 4 (57600), flow 1, data mode 2; one byte per write.
     EXPECT_EQ(WrittenSince(before),
               (ByteList{0x02, 0x00, 0x4A, 0x05, 0x79, 0x6F, 0x04, 0x01, 0x02, 0x5E}));
@@ -289,6 +292,95 @@ TEST_F(AdapterSessionTest, NodeSettingsGoToTheNodeTheRowAndManagerIni) {
     EXPECT_EQ(ini.readAll(), "[00124b0001020304]\n1=Pump  South\n2=57600\n3=1\n4=2\n");
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(session->hierarchy().nodes()[0].name, "Pump  South");
+}
+
+// The editor's change goes to the row that carries the node's IEEE address, found by the address
+// it carries whatever its texts show: the former row while it still carries it, else the topmost
+// such row (in the former row's list, then the other); 0x4A goes to that row's short address, or
+// to the change's when no row carries it.
+TEST_F(AdapterSessionTest, TheEditorsChangeGoesToTheRowThatCarriesTheNodesIeeeAddress) {
+    ASSERT_FALSE(session->openPort("COM3", 1, 0, false).has_value());
+    const IeeeAddress other{0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0x00};
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;  // after: Routers "796f" (kRouterIeee), End Devices "1234"
+        NodeSettingsChange change;
+        ByteList written;
+        QStringList routers;
+        QStringList endDevices;
+    };
+    const NodeSettings pump{.name = "Pump", .baudIndex = 4, .flow = true, .dataModeIndex = 2};
+    const QStringList untouchedRouters{"Node 1|9600|0|796f|00124b0001020304"};
+    const QStringList untouchedEnds{"Node 1|9600|0|1234|8070605040302010"};
+    const std::vector<Case> cases{
+        {"the former row still carries it",
+         [] {},
+         {kRouterIeee, Addr(0x796f), pump, NodeRow{NodeList::Routers, 0}},
+         {0x02, 0x00, 0x4A, 0x05, 0x79, 0x6F, 0x04, 0x01, 0x02, 0x5E},
+         {"Pump|57600|1|796f|00124b0001020304"},
+         untouchedEnds},
+        {"a row added above the former row",
+         [&] {
+             NodeListModel& rows = session->routers();
+             rows.insertTopRow("Node 2");
+             rows.setShortAddress(0, Addr(0x2222));
+             rows.setIeee(0, other);
+         },
+         {kRouterIeee, Addr(0x796f), pump, NodeRow{NodeList::Routers, 0}},
+         {0x02, 0x00, 0x4A, 0x05, 0x79, 0x6F, 0x04, 0x01, 0x02, 0x5E},
+         {"Node 2|||2222|0011223344556677", "Pump|57600|1|796f|00124b0001020304"},
+         untouchedEnds},
+        {"a row added above, and the node's row showing texts edited to another node's",
+         [&] {
+             NodeListModel& rows = session->routers();
+             rows.setData(rows.index(0, column::kShortAddress), "2222");
+             rows.setData(rows.index(0, column::kMacAddress), "0011223344556677");
+             rows.insertTopRow("Node 2");
+         },
+         {kRouterIeee, Addr(0x796f), pump, NodeRow{NodeList::Routers, 0}},
+         {0x02, 0x00, 0x4A, 0x05, 0x79, 0x6F, 0x04, 0x01, 0x02, 0x5E},
+         {"Node 2||||", "Pump|57600|1|2222|0011223344556677"},
+         untouchedEnds},
+        {"no former row, and the row has a new short address meanwhile",
+         [&] { session->routers().setShortAddress(0, Addr(0x4321)); },
+         {kRouterIeee, Addr(0x796f), pump, std::nullopt},
+         {0x02, 0x00, 0x4A, 0x05, 0x43, 0x21, 0x04, 0x01, 0x02, 0x2A},
+         {"Pump|57600|1|4321|00124b0001020304"},
+         untouchedEnds},
+        {"the node's row is in the other list",
+         [] {},
+         {kEndIeee, Addr(0x1234), pump, NodeRow{NodeList::Routers, 0}},
+         {0x02, 0x00, 0x4A, 0x05, 0x12, 0x34, 0x04, 0x01, 0x02, 0x6E},
+         untouchedRouters,
+         {"Pump|57600|1|1234|8070605040302010"}},
+        {"no row carries it",
+         [] {},
+         {other, Addr(0x5555), pump, NodeRow{NodeList::Routers, 0}},
+         {0x02, 0x00, 0x4A, 0x05, 0x55, 0x55, 0x04, 0x01, 0x02, 0x48},
+         untouchedRouters,
+         untouchedEnds},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [list, address, ieee] :
+             {std::tuple{NodeList::Routers, Addr(0x796f), kRouterIeee},
+              std::tuple{NodeList::EndDevices, Addr(0x1234), kEndIeee}}) {
+            NodeListModel& rows = session->rows(list);
+            rows.clear();
+            rows.insertTopRow("Node 1");
+            rows.setCell(0, column::kBaudRate, "9600");
+            rows.setCell(0, column::kFlowControl, "0");
+            rows.setShortAddress(0, address);
+            rows.setIeee(0, ieee);
+        }
+        c.arrange();
+        const std::size_t before = ports.openDevice("COM3")->writes().size();
+        EXPECT_TRUE(session->applyNodeSettings(c.change));
+        EXPECT_EQ(WrittenSince(before), c.written);
+        EXPECT_EQ(Rows(NodeList::Routers), c.routers);
+        EXPECT_EQ(Rows(NodeList::EndDevices), c.endDevices);
+    }
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 // Every error the session reports is a kind (what the command line decides its exit code by)
@@ -310,13 +402,15 @@ TEST_F(AdapterSessionTest, ErrorsCarryTheirKindWithTheirText) {
         {"the editor's request not taken",
          [&] {
              ports.openDevice("COM3")->setWriteFaults(WriteFaults::FromByte(0));
-             session->applyNodeSettings(NodeList::Routers, 0, "00124b0001020304", "796f", change);
+             session->applyNodeSettings(
+                 {kRouterIeee, Addr(0x796f), change, NodeRow{NodeList::Routers, 0}});
          },
          ErrorKind::WriteFailed, "writefile error"},
         {"Manager.ini not written",
          [&] {
              ASSERT_TRUE(QDir(dir.path()).mkdir("Manager.ini"));
-             session->applyNodeSettings(NodeList::Routers, 0, "00124b0001020304", "796f", change);
+             session->applyNodeSettings(
+                 {kRouterIeee, Addr(0x796f), change, NodeRow{NodeList::Routers, 0}});
          },
          ErrorKind::FileError,
          QString("Cannot write file \"%1\": ").arg(QDir(dir.path()).filePath("Manager.ini"))},
@@ -422,7 +516,7 @@ TEST_F(AdapterSessionTest, ManyDistinctAddressesCostEveryFrameTheSame) {
     EXPECT_EQ(session->routers().rows(), 1 + kEach / 2);
     EXPECT_EQ(session->endDevices().rows(), 1 + kEach / 2);
     EXPECT_EQ(session->trends().count(), 2 + 2 * kEach);
-    const int row = session->endDevices().findShortAddress("8001");
+    const int row = session->endDevices().findShortAddress(Addr(0x8001));
     ASSERT_GE(row, 0);
     EXPECT_EQ(session->endDevices().cell(row, column::kMacAddress), "00124b00eeee0001");
     ASSERT_GE(session->trends().find(Addr(0x8001)), 0);
@@ -441,8 +535,8 @@ TEST_F(AdapterSessionTest, ManyDistinctAddressesCostEveryFrameTheSame) {
     model.queueAnnounce(clock.nowMs(), Addr(0x0777),
                         IeeeAddress{0x01, 0x00, 0xee, 0xee, 0, 0x4b, 0x12, 0}, kTypeEndDevice);
     Receive();
-    EXPECT_EQ(session->endDevices().findShortAddress("8001"), -1);
-    EXPECT_EQ(session->endDevices().findShortAddress("0777"), row);
+    EXPECT_EQ(session->endDevices().findShortAddress(Addr(0x8001)), -1);
+    EXPECT_EQ(session->endDevices().findShortAddress(Addr(0x0777)), row);
     ASSERT_GE(session->trends().find(Addr(0x0777)), 0);
     EXPECT_EQ(session->trends().node(session->trends().find(Addr(0x0777))).ieeeText,
               "00124b00eeee0001");

@@ -24,7 +24,6 @@ namespace {
 constexpr ShortAddress k796f{0x79, 0x6f};
 // 00124b0001020304, least significant byte first as on the line.
 constexpr IeeeAddress kIeee{0x04, 0x03, 0x02, 0x01, 0x00, 0x4b, 0x12, 0x00};
-const QString kIeeeText = QStringLiteral("00124b0001020304");
 
 class UserFoldersTest : public ::testing::Test {
   protected:
@@ -52,15 +51,21 @@ class UserFoldersTest : public ::testing::Test {
     }
     // The device editor's OK on the row: "Pump 1", 9600, flow control off, 8,N,1.
     void StoreSettings() {
-        session->applyNodeSettings(NodeList::EndDevices, 0, kIeeeText, QStringLiteral("796f"),
-                                   NodeSettings{QStringLiteral("Pump 1"), 1, false, 0});
+        session->applyNodeSettings({kIeee, k796f,
+                                    NodeSettings{QStringLiteral("Pump 1"), 1, false, 0},
+                                    NodeRow{NodeList::EndDevices, 0}});
     }
     // A received file block of the kind (1: a new file, 2: more of it) holding "Hi".
     void ReceiveBlock(std::uint8_t kind) {
         model.queueFileBlock(clock.nowMs(), kind, {'H', 'i'});
         Receive();
     }
-    int LoadRow() { return session->loadNodeRow(session->endDevices(), 0, kIeeeText); }
+    // What the rows read back from the session's settings folder (1: the stored settings).
+    int LoadRow() {
+        return NodeRows(session->files().settingsDir).loadNodeRow(session->endDevices(), 0, kIeee)
+                   ? 1
+                   : 0;
+    }
 
     static QByteArray Read(const QString& path) {
         QFile file(path);

@@ -99,7 +99,12 @@ class NodeSelectionTest : public ::testing::Test {
     }
     int Node(std::uint16_t s) const { return hierarchy.findShort(Addr(s)); }
     int Row(const NodeListModel& rows, std::uint16_t s) const {
-        return rows.findShortAddress(ShortTextOf(s));
+        return rows.findShortAddress(Addr(s));
+    }
+    // The selected IEEE address as text; empty when none.
+    QString SelectedIeeeText() const {
+        const auto ieee = selection.ieee();
+        return ieee ? QString::fromStdString(IeeeAddressText(*ieee)) : QString();
     }
 
     NodeTable table;
@@ -173,7 +178,7 @@ TEST_F(NodeSelectionTest, EachWayOfSettingItSelectsTheNodeItsAddressesAndItsRow)
         EXPECT_EQ(selection.isAdapter(), c.node == -1);
         EXPECT_EQ(selection.isEmpty(), c.node == -2 && !c.list);
         EXPECT_EQ(selection.shortAddress(), Addr(c.shortAddress));
-        EXPECT_EQ(selection.ieeeText(), c.ieeeText);
+        EXPECT_EQ(SelectedIeeeText(), c.ieeeText);
         const auto row = selection.row();
         ASSERT_EQ(row.has_value(), c.list.has_value());
         if (row) {
@@ -210,7 +215,7 @@ TEST_F(NodeSelectionTest, TheRowIsHeldThroughRowsAddedAboveAndTheAddressesFollow
     hierarchy.announce(Addr(0x7777), IeeeOf(0x1a2b), kTypeRouter);
     EXPECT_EQ(selection.node(), node);
     EXPECT_EQ(selection.shortAddress(), Addr(0x7777));
-    EXPECT_EQ(selection.ieeeText(), IeeeTextOf(0x1a2b));
+    EXPECT_EQ(SelectedIeeeText(), IeeeTextOf(0x1a2b));
 }
 
 TEST_F(NodeSelectionTest, ANodeThatGoesAwayIsNoLongerSelected) {
