@@ -121,9 +121,9 @@ class ConfigDialog : public TemplateDialog {
     QString ComPortText() const;
     bool HasComPortChoice() const;
 
-    // The test's reader has started: "Testing Port", "Scan" and
-    // "Set All" are held back while it listens.
-    void IdentityReaderThread();
+    // The test's reader has started: "Testing Port" and "Scan" are held back while it listens,
+    // and "Set All" is disabled.
+    void HoldForReader();
     // Ends a running reader at once without showing anything (the dialog is closing).
     void StopReader();
     // The end of either: "Testing Port" and "Scan" are as they were before it started.

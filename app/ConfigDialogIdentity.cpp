@@ -50,7 +50,7 @@ void ConfigDialog::OnTestingPort() {
     testing_ = TestPort(portName.toStdString(),
                         LineSettingsFor(storedBaudIndex_, storedDataModeIndex_, flow));
     if (!testing_.isReady())
-        IdentityReaderThread();  // the request is out; the reading goes on for its second
+        HoldForReader();  // the request is out; the reading goes on for its second
     // The dialog stays busy a little longer (the wait cursor, no new test) while the reader goes
     // on for the rest of its second; it keeps answering meanwhile.
     wait.reset();
@@ -89,7 +89,7 @@ void ConfigDialog::EndBusyTime() {
     busyCursor_.reset();
 }
 
-void ConfigDialog::IdentityReaderThread() {
+void ConfigDialog::HoldForReader() {
     // While the reader listens, nothing else may take the port or the reply buffer.
     readerHold_.hold({itemWidget(cfgid::kTestingPort), itemWidget(cfgid::kScan)});
     item<QPushButton>(cfgid::kSetAll)->setEnabled(false);
