@@ -231,6 +231,35 @@ TEST_F(JobHoldTest, WhileAJobRunsNoControlWrites) {
     }
 }
 
+// "End Device" flipped while the discovery runs: the requests it turns off or on stay held back
+// until the discovery ends, and then take the state the switch last asked for.
+TEST_F(JobHoldTest, ASwitchFlippedWhileAJobRunsTakesEffectWhenItEnds) {
+    struct Case {
+        const char* name;
+        int presses;        // of "End Device" during the discovery
+        bool refreshAfter;  // "Refresh" enabled once it has ended
+    };
+    const Case cases[] = {
+        {"checked", 1, false},
+        {"checked and cleared again", 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        Press(idc::kOpenPort);
+        ports.advance(3);  // waiting for the first reply
+        ASSERT_TRUE(dlg->jobRunning());
+        for (int i = 0; i < c.presses; ++i)
+            Press(idc::kEndDevice);
+        EXPECT_EQ(dlg->item<QCheckBox>(idc::kEndDevice)->isChecked(), c.presses % 2 == 1);
+        EXPECT_FALSE(Control(idc::kRefresh)->isEnabled()) << "not held back";
+
+        RunJob();
+        ASSERT_TRUE(dlg->portOpen());
+        EXPECT_EQ(Control(idc::kRefresh)->isEnabled(), c.refreshAfter);
+    }
+}
+
 // Open Port and Send pressed with Space, Scan with the mouse (the configuration dialog's key rule
 // swallows Space): while the job runs its inputs are held back, and when it ends the control
 // pressed has the focus again, where a second Space presses it again.
