@@ -108,6 +108,7 @@ struct Run {
     int nodesReady = 0;
     int messages = 0;
     int ends = 0;
+    DiscoveryResult::State state = DiscoveryResult::State::Running;
 };
 
 // Each entry's short address and type come from a reply 0x15 for that address, its details from
@@ -181,23 +182,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         answers.answer(run.link, run.clock.nowMs(), request);
     });
 
-    // The main window's dispatch of the three discovery replies.
-    const auto deliver = [&run](const Frame& frame) {
-        run.delivered.push_back(frame);
-        const PayloadReader reader(frame.bytes);
-        switch (reader.command()) {
-            case CMD_ADDRESS_LIST:
-                StoreAddressList(run.addressList, reader);
-                break;
-            case CMD_NODE_TYPE:
-                AppendNodeType(run.table, reader);
-                break;
-            case CMD_NODE_INFO:
-                FillNodeInfo(run.table, reader);
-                break;
-            default:
-                break;
-        }
+    // Every reply the discovery dispatches is kept; its table part is the job's own.
+    const auto deliver = [&run](const Frame& frame) { run.delivered.push_back(frame); };
+    // What the run has found, as the network state applies it.
+    const auto found = [&run](const DiscoveryResult& result) {
+        Require(result.nodes.size() <= static_cast<std::size_t>(kNodeTableCapacity));
+        std::copy(result.nodes.begin(), result.nodes.end(), run.table.entries.begin());
+        run.table.nodeCount = static_cast<std::int32_t>(result.nodes.size());
+        run.table.fillIndex = result.fillIndex;
+        run.addressList = result.addressList;
+        run.state = result.state;
     };
 
     {
@@ -208,6 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             .addressList = run.addressList,
             .lastFrame = run.lastFrame,
             .deliver = deliver,
+            .found = found,
             .message = [&run](const SessionError&) { ++run.messages; },
             .nodesReady = [&run] { ++run.nodesReady; },
             .progress = {},
@@ -223,6 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(run.link.advanceUntil([&job] { return !job.running(); }, limitMs));
     }
     Require(run.ends == 1 && run.nodesReady == 1 && run.messages == 0);
+    Require(run.state == DiscoveryResult::State::Found);
 
     // Every write waits at most 2700 ms; every node adds its pause and 1 ms.
     const std::size_t nodeTypeWrites = CheckRequests(run);

@@ -1,6 +1,7 @@
 #include "network/DiscoveryJob.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <vector>
 
@@ -41,14 +42,48 @@ void DiscoveryJob::WriteFailed() {
         ctx_.message(WriteFileError());
 }
 
+DiscoveryResult DiscoveryJob::result() const {
+    const NodeTable& table = ctx_.table;
+    const auto filled = table.entries.begin() + FilledEntries(table);
+    return DiscoveryResult{
+        .state = state_,
+        .addressList = ctx_.addressList,
+        .nodes = std::vector<NodeEntry>(table.entries.begin(), filled),
+        .fillIndex = table.fillIndex,
+    };
+}
+
+void DiscoveryJob::Take(const Frame& frame) {
+    // The dispatch's working copy: the frame's bytes as LastFrame keeps them, zeros behind.
+    std::array<std::uint8_t, kFrameCapacity> copy{};
+    const std::size_t valid = std::min(frame.bytes.size(), copy.size());
+    std::copy_n(frame.bytes.begin(), valid, copy.begin());
+    if (TakeReply(ctx_.table, ctx_.addressList, copy, valid) && ctx_.found)
+        ctx_.found(result());
+}
+
+void DiscoveryJob::End(DiscoveryResult::State state, bool ready) {
+    state_ = state;
+    if (ctx_.found)
+        ctx_.found(result());
+    if (ready && ctx_.nodesReady)
+        ctx_.nodesReady();
+    runner_.finish();
+}
+
 QCoro::Task<Answer> DiscoveryJob::Ask(Bytes request) {
     Answer answer = co_await Request(
         RequestLink{ctx_.link, ctx_.clock, runner_.stopSwitch(), ctx_.recorder, &ctx_.lastFrame},
         std::move(request), ReplyMatch::AnyFrame(), kReplyBoundMs);
-    if (answer.end == Answer::End::NotWritten)
+    if (answer.end == Answer::End::NotWritten) {
         WriteFailed();
-    else if (answer.frame && ctx_.deliver)
-        ctx_.deliver(*answer.frame);
+    } else if (answer.frame) {
+        // Logged as it arrives, then taken: what the dispatch tells of it comes first, as for
+        // every received frame.
+        if (ctx_.deliver)
+            ctx_.deliver(*answer.frame);
+        Take(*answer.frame);
+    }
     co_return answer;
 }
 
@@ -69,7 +104,8 @@ QCoro::Task<int> DiscoveryJob::SendWithRetry(std::uint8_t command, ShortAddress 
 QCoro::Task<> DiscoveryJob::QueryNode(ShortAddress address, std::uint32_t pauseMs) {
     ++asked_;
     Report(QStringLiteral("Asking node %1 of %2").arg(asked_).arg(known_));
-    const std::int32_t countBefore = ctx_.table.nodeCount;
+    NodeTable& table = ctx_.table;
+    const std::int32_t countBefore = table.nodeCount;
 
     const int typeAnswered = co_await SendWithRetry(CMD_NODE_TYPE, address);
     const bool paused = co_await Pause(ctx_.clock, runner_.stopSwitch(), pauseMs);
@@ -77,11 +113,11 @@ QCoro::Task<> DiscoveryJob::QueryNode(ShortAddress address, std::uint32_t pauseM
     if (paused && typeAnswered == 1)
         infoAnswered = co_await SendWithRetry(CMD_NODE_INFO, address);
     if (infoAnswered == 1)
-        ++ctx_.table.fillIndex;
+        ++table.fillIndex;
     if (runner_.stopped()) {
         // Stopped between the node's two queries: it is left out rather than kept half known.
-        if (typeAnswered == 1 && infoAnswered != 1 && ctx_.table.nodeCount > countBefore)
-            ctx_.table.nodeCount = countBefore;
+        if (typeAnswered == 1 && infoAnswered != 1 && table.nodeCount > countBefore)
+            table.nodeCount = countBefore;
         co_return;
     }
     co_await Pause(ctx_.clock, runner_.stopSwitch(), kAfterNodePauseMs);
@@ -89,13 +125,13 @@ QCoro::Task<> DiscoveryJob::QueryNode(ShortAddress address, std::uint32_t pauseM
 
 QCoro::Task<> DiscoveryJob::Run() {
     if (runner_.stopped()) {  // stopped before it began: nothing is written
-        runner_.finish();
+        End(Stopped(), false);
         co_return;
     }
     Report(QStringLiteral("Asking the adapter for its nodes"));
-    // A reply replaces the address list through its dispatch; without one the list stays.
+    // A reply replaces the run's address list; without one the list stays.
     if ((co_await Ask(AddressListRequest())).end == Answer::End::NotWritten) {
-        runner_.finish();
+        End(runner_.stopped() ? Stopped() : DiscoveryResult::State::NotAsked, false);
         co_return;
     }
 
@@ -103,7 +139,7 @@ QCoro::Task<> DiscoveryJob::Run() {
     std::set<std::uint16_t> asked;
 
     table.fillIndex = 0;
-    // A copy: the dispatch of a late address-list reply may change the list meanwhile.
+    // A copy: a late address-list reply may change the run's list meanwhile.
     const AddressList topLevel = ctx_.addressList;
     const int listed = std::min<int>(topLevel.count, kAddressListCapacity);
     known_ = listed;
@@ -149,9 +185,15 @@ QCoro::Task<> DiscoveryJob::Run() {
         first = last;
     }
 
-    if (runner_.stopSwitch().reason() != JobEnd::PortLost && ctx_.nodesReady)
-        ctx_.nodesReady();
-    runner_.finish();
+    // A cancelled run lists what it found; a lost port's rows would come after Close Port.
+    const DiscoveryResult::State state =
+        runner_.stopped() ? Stopped() : DiscoveryResult::State::Found;
+    End(state, state != DiscoveryResult::State::PortLost);
+}
+
+DiscoveryResult::State DiscoveryJob::Stopped() {
+    return runner_.stopSwitch().reason() == JobEnd::PortLost ? DiscoveryResult::State::PortLost
+                                                             : DiscoveryResult::State::Cancelled;
 }
 
 }  // namespace pellicor

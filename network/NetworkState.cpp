@@ -1,5 +1,7 @@
 #include "network/NetworkState.h"
 
+#include <algorithm>
+
 namespace pellicor {
 
 namespace {
@@ -36,21 +38,22 @@ void NetworkState::heard(const PayloadReader& frame, qint64 arrivedMs) {
 }
 
 void NetworkState::takeReply(std::span<const std::uint8_t> copy, std::size_t valid) {
-    const PayloadReader reader(copy);
-    switch (reader.command()) {
-        case CMD_ADDRESS_LIST:
-            StoreAddressList(addressList_, PayloadReader(copy.first(valid)));
-            break;
-        case CMD_NODE_TYPE:
-            AppendNodeType(table_, reader);
-            break;
-        case CMD_NODE_INFO:
-            FillNodeInfo(table_, reader);
-            break;
-        default:
-            return;
-    }
-    updateHierarchy();
+    if (TakeReply(table_, addressList_, copy, valid))
+        updateHierarchy();
+}
+
+bool NetworkState::apply(const DiscoveryResult& result, std::uint64_t ticket) {
+    if (ticket != opening_)
+        return false;
+    addressList_ = result.addressList;
+    const std::size_t count =
+        std::min<std::size_t>(result.nodes.size(), static_cast<std::size_t>(kNodeTableCapacity));
+    std::copy_n(result.nodes.begin(), count, table_.entries.begin());
+    table_.nodeCount = static_cast<std::int32_t>(count);
+    table_.fillIndex = result.fillIndex;
+    if (result.state == DiscoveryResult::State::Running)
+        updateHierarchy();
+    return true;
 }
 
 std::optional<qint64> NetworkState::lastHeard(const ShortAddress& address) const {
@@ -60,14 +63,16 @@ std::optional<qint64> NetworkState::lastHeard(const ShortAddress& address) const
     return found.value();
 }
 
-void NetworkState::prepareDiscovery() {
+std::uint64_t NetworkState::prepareDiscovery() {
     for (int i = 0; i < kClearedEntries; ++i) {
         table_.entries[static_cast<std::size_t>(i)].deviceType = kTypeCleared;
         table_.entries[static_cast<std::size_t>(i)].childCount = 0;
     }
+    return opening_;
 }
 
 void NetworkState::refresh() {
+    ++opening_;
     table_.nodeCount = 0;
     hierarchy_.clear();
     lastHeard_.clear();

@@ -2,8 +2,9 @@
 // What is known of the network from the adapter's replies: the node table and the address list
 // that discovery's replies fill, the hierarchy made from them (live: it follows every reply 0x13,
 // 0x15 and 0x11 it takes, and the announcements its owner hands it), and when a frame carrying
-// each short address last arrived. The session owns one; only the replies it takes, Refresh and
-// Close Port change it (and the discovery job, which writes the table and the list as it goes).
+// each short address last arrived. The session owns one; only the replies it takes, the results
+// of a discovery (which builds its table and list on its own and hands them over as values),
+// Refresh and Close Port change it.
 
 #include <QHash>
 #include <QtGlobal>
@@ -25,9 +26,6 @@ class NetworkState {
 
     const NodeTable& table() const { return table_; }
     const AddressList& addressList() const { return addressList_; }
-    // For the discovery job its owner runs: it counts and refills the entries as it asks.
-    NodeTable& table() { return table_; }
-    AddressList& addressList() { return addressList_; }
     HierarchyModel& hierarchy() { return hierarchy_; }
     const HierarchyModel& hierarchy() const { return hierarchy_; }
 
@@ -35,16 +33,25 @@ class NetworkState {
     // when it carries a node's short address (payload bytes 0-1 of a node-info, node-type,
     // node-data, ADC or announcement frame) it is noted as that node's last word.
     void heard(const PayloadReader& frame, qint64 arrivedMs);
-    // The same frame as a reply of discovery: 0x13 replaces the address list (from its valid
-    // bytes only), 0x15 and 0x11 change the table; the hierarchy follows. Other frames change
-    // nothing.
+    // The same frame as a late reply of discovery (one that comes after its run):
+    // 0x13 replaces the address list (from its valid bytes only), 0x15 and 0x11 change the table;
+    // the hierarchy follows. Other frames change nothing.
     void takeReply(std::span<const std::uint8_t> copy, std::size_t valid);
     // When a frame carrying the short address last arrived (wall-clock milliseconds) since
     // Refresh; none when no such frame has come.
     std::optional<qint64> lastHeard(const ShortAddress& address) const;
 
-    // Before a discovery: the first eight entries are cleared (type 3, no children).
-    void prepareDiscovery();
+    // Before a discovery: the first eight entries are cleared (type 3, no children). Gives the
+    // ticket the run's results are applied with.
+    std::uint64_t prepareDiscovery();
+    // What a discovery prepared with this ticket has found: the address list, its entries (the
+    // table's first entries; those behind them stay as they were), the node count and the fill
+    // index become the result's. While the run goes on (a result after each reply it took) the
+    // hierarchy follows, as it follows every reply; a run's last result leaves the hierarchy to
+    // the rows (updateHierarchy, when they are added), so a node a cancelled run leaves out goes
+    // from both at once. A result of a run begun before the last Refresh or Close Port is not
+    // applied (its port has been closed since); returns whether it was.
+    bool apply(const DiscoveryResult& result, std::uint64_t ticket);
     // The hierarchy made anew from the table and the list (a node left out of a cancelled
     // discovery leaves).
     void updateHierarchy() { hierarchy_.update(table_, addressList_); }
@@ -59,6 +66,7 @@ class NetworkState {
     AddressList addressList_;
     HierarchyModel hierarchy_;
     QHash<std::uint16_t, qint64> lastHeard_;  // by short address
+    std::uint64_t opening_ = 0;               // counts Refresh and Close Port
 };
 
 }  // namespace pellicor

@@ -65,4 +65,22 @@ void FillNodeInfo(NodeTable& table, const PayloadReader& frame) {
     entry.detailsKnown = true;
 }
 
+bool TakeReply(NodeTable& table, AddressList& list, std::span<const std::uint8_t> copy,
+               std::size_t valid) {
+    const PayloadReader reader(copy);
+    switch (reader.command()) {
+        case CMD_ADDRESS_LIST:
+            StoreAddressList(list, PayloadReader(copy.first(valid)));
+            return true;
+        case CMD_NODE_TYPE:
+            AppendNodeType(table, reader);
+            return true;
+        case CMD_NODE_INFO:
+            FillNodeInfo(table, reader);
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace pellicor

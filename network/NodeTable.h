@@ -10,7 +10,10 @@
 // without details, and the next node's details still land on the next node's entry.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "protocol/Commands.h"
 
@@ -57,6 +60,33 @@ void AppendNodeType(NodeTable& table, const PayloadReader& frame);
 // children's short addresses when the count is 1 to 4 (otherwise its child addresses are
 // cleared). A reply for no entry of this run changes nothing.
 void FillNodeInfo(NodeTable& table, const PayloadReader& frame);
+
+// A received frame, as the dispatch's working copy holds it (its valid bytes, zeros behind), taken
+// as a reply of discovery: 0x13 replaces the address list (from its valid bytes only), 0x15 and
+// 0x11 change the table as above. Other frames change nothing; returns whether it was one of the
+// three.
+bool TakeReply(NodeTable& table, AddressList& list, std::span<const std::uint8_t> copy,
+               std::size_t valid);
+
+// What a discovery found, as a value: the address list it asked from, the entries of its run in
+// table order (the table's node count of them) and the fill index it left, which a late reply
+// 0x11 looks from. The network state applies it in one call (NetworkState::apply).
+struct DiscoveryResult {
+    enum class State {
+        Running,    // the run goes on: what it has found so far
+        Found,      // it ran to its end
+        NotAsked,   // the first request could not be written: nothing was asked
+        Cancelled,  // stopped by the user: the nodes whose type and details both came (a node
+                    // caught between its two requests is left out)
+        PortLost,   // stopped by the port's loss: the same, without the rows
+    };
+
+    State state = State::Running;
+    AddressList addressList;       // the adapter's list (the one the run began with, if no
+                                   // reply 0x13 came)
+    std::vector<NodeEntry> nodes;  // entries 0 .. node count - 1
+    std::int32_t fillIndex = 0;
+};
 
 // Index of the entry of this run with the short address, looking from index `from` to the end
 // and then from the start; -1 when there is none.

@@ -1,7 +1,6 @@
 #include "session/AdapterSession.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QMetaObject>
 #include <algorithm>
 #include <coroutine>
@@ -10,8 +9,6 @@
 
 #include "link/Clock.h"
 #include "link/OpenErrorHint.h"
-#include "link/ReceiveThreadProc.h"
-#include "link/SendFrame.h"
 #include "network/DiscoveryJob.h"
 #include "network/LogLines.h"
 #include "nodes/FileErrors.h"
@@ -27,14 +24,6 @@ namespace {
 // How long Refresh pauses after closing the port, before it may be reopened.
 constexpr std::uint32_t kRefreshPauseMs = 50;
 constexpr std::uint32_t kAddShortAddressPauseMs = 100;
-
-// Received frames handled in one turn of the event loop at most, and the time a turn may take
-// (on the monotonic clock, whatever the session's clock says); more wait for the next turn, so a
-// flood leaves the window time to paint and answer.
-// The time bound counts from the 512th frame on: a burst of that many is handled in one turn.
-constexpr std::size_t kFramesPerTurn = 4096;
-constexpr std::size_t kFramesBeforeTimeBound = 512;
-constexpr qint64 kTurnNs = 8'000'000;
 
 // The trend rows of nodes known only from their ADC replies, at most: a garbled or hostile
 // adapter can name any short address.
@@ -59,16 +48,38 @@ AdapterSession::AdapterSession(PortProvider& ports, Clock& clock, FileLocations 
       ports_(ports),
       clock_(clock),
       files_(std::move(files)),
-      port_(ports_),
       trends_(files_.settingsDir),
       poller_(clock_, AdcPoller::Link{
-                          .isOpen = [this] { return port_.isOpen(); },
+                          .isOpen = [this] { return link_.isOpen(); },
                           .sendAdc = [this](const ShortAddress& node) { return sendAdc(node); },
                           .wallMs = [this] { return clock_.wallMs(); },
                       }) {
-    port_.setStatusHandler(
-        [this](const std::string& text) { emit status(QString::fromStdString(text), QString()); });
-    port_.setLostHandler([this] { OnPortLost(); });
+    link_.setHandlers(AdapterLink::Handlers{
+        .status =
+            [this](const std::string& text) {
+                emit status(QString::fromStdString(text), QString());
+            },
+        .lost = [this] { OnPortLost(); },
+        // A turn of received frames: their log lines belong together, and go to the journal in
+        // one write at its end.
+        .turnBegins =
+            [this] {
+                inBatch_ = true;
+                emit batchBegins();
+            },
+        .frame =
+            [this](const Frame& frame, std::int64_t arrivedMs) {
+                arrivalMs_ = arrivedMs;
+                dispatchFrame(frame);
+            },
+        .turnEnds =
+            [this] {
+                arrivalMs_.reset();
+                inBatch_ = false;
+                log_.flush();
+                emit batchEnds();
+            },
+    });
     // A polled node that did not answer leaves a gap in its trend.
     connect(&poller_, &AdcPoller::missed, this, [this](const ShortAddress& node, qint64 requestMs) {
         trends_.addMiss(node, requestMs);
@@ -93,10 +104,7 @@ AdapterSession::AdapterSession(PortProvider& ports, Clock& clock, FileLocations 
             });
     network_.hierarchy().setStoredLookup(
         [this](const QString& ieeeText) { return StoredFor(ieeeText); });
-    recorder_.setSink([this](const FrameRecord& record) {
-        spool_.append(record);
-        frames_.append(record);
-    });
+    link_.setRecordSink([this](const FrameRecord& record) { recording_.append(record); });
 }
 
 AdapterSession::~AdapterSession() {
@@ -112,13 +120,13 @@ AdapterSession::~AdapterSession() {
 // ---- The port ----------------------------------------------------------------------------------
 
 std::vector<std::string> AdapterSession::listPorts() {
-    return port_.ListComPorts();
+    return link_.listPorts();
 }
 
 std::optional<OpenFailure> AdapterSession::openPort(const std::string& name, int baudIndex,
                                                     int dataModeIndex, bool flowControl) {
-    if (!port_.OpenPort(name)) {
-        const int code = port_.lastOpenError();
+    if (!link_.open(name)) {
+        const int code = link_.lastOpenError();
         OpenFailure failure{QStringLiteral("Open port error!!"), OpenErrorHint(code), code};
         emit status(failure.text, failure.hint);
         return failure;
@@ -127,7 +135,7 @@ std::optional<OpenFailure> AdapterSession::openPort(const std::string& name, int
     const QMetaObject::Connection watch =
         connect(this, &AdapterSession::status, this,
                 [&reported](const QString& text, const QString&) { reported = text; });
-    const bool configured = port_.ConfigurePort(baudIndex, dataModeIndex, flowControl);
+    const bool configured = link_.configure(baudIndex, dataModeIndex, flowControl);
     disconnect(watch);
     if (!configured)
         return OpenFailure{reported, QString(), 0};  // the port is closed again
@@ -139,8 +147,7 @@ std::optional<OpenFailure> AdapterSession::openPort(const std::string& name, int
 
 void AdapterSession::refresh() {
     poller_.stop(PollStop::PortClosed);
-    stopReceiver();
-    port_.ClosePort();
+    link_.close();
     rows_.clear();
     network_.refresh();
     log_.clear();
@@ -154,81 +161,20 @@ void AdapterSession::closePort() {
 }
 
 void AdapterSession::releasePort() {
-    stopReceiver();
-    port_.ClosePort();
+    link_.close();
     EndAdcReads(ErrorKind::NoReply);
 }
 
 void AdapterSession::discardPendingInput() {
-    while (port_.readByte(0)) {
-    }
+    link_.discardPendingInput();
 }
 
 void AdapterSession::startReceiver() {
-    receiver_.reset();
-    recorder_.receiverRestarted();
-    port_.setArrivalHandler([this] {
-        ReceiveThreadProc(
-            port_, receiver_, [this](const Frame& frame) { PostFrame(frame); }, &recorder_);
-    });
-    // Bytes that came in after the discovery's last read are already waiting: take them now,
-    // the arrival notification only reports bytes that are new.
-    ReceiveThreadProc(
-        port_, receiver_, [this](const Frame& frame) { PostFrame(frame); }, &recorder_);
+    link_.startReceiver();
 }
 
 void AdapterSession::stopReceiver() {
-    port_.setArrivalHandler({});
-    receiver_.reset();
-    recorder_.receiverRestarted();
-    // Frames posted by this opening and not handled yet belong to a closed port: they are
-    // dropped, so nothing reaches the emptied lists and log after Close Port.
-    ++receiverSession_;
-    postedFrames_.clear();
-    postedFramesCall_ = false;
-}
-
-void AdapterSession::PostFrame(const Frame& frame) {
-    // Every frame joins the queue whole, with its arrival time; one queued call handles the
-    // queue from the event loop.
-    postedFrames_.push_back({frame, clock_.wallMs()});
-    if (postedFramesCall_)
-        return;
-    postedFramesCall_ = true;
-    const std::uint64_t session = receiverSession_;
-    QMetaObject::invokeMethod(
-        this, [this, session] { HandlePostedFrames(session); }, Qt::QueuedConnection);
-}
-
-// One turn of received frames: each is taken from the front and handled once, in the order
-// received; their log lines belong together. A frame's handler may run a nested event loop (a
-// message box), which handles the frames behind it first.
-void AdapterSession::HandlePostedFrames(std::uint64_t session) {
-    if (session != receiverSession_)
-        return;  // posted by an opening that has been closed
-    postedFramesCall_ = false;
-    inBatch_ = true;
-    emit batchBegins();
-    QElapsedTimer turn;
-    turn.start();
-    for (std::size_t n = 0;
-         n < kFramesPerTurn && !postedFrames_.empty() && session == receiverSession_ &&
-         (n < kFramesBeforeTimeBound || turn.nsecsElapsed() < kTurnNs);
-         ++n) {
-        const PostedFrame posted = std::move(postedFrames_.front());
-        postedFrames_.pop_front();
-        arrivalMs_ = posted.arrivedMs;
-        dispatchFrame(posted.frame);
-    }
-    arrivalMs_.reset();
-    inBatch_ = false;
-    log_.flush();  // the turn's lines go to the journal in one write
-    emit batchEnds();
-    if (!postedFrames_.empty() && !postedFramesCall_ && session == receiverSession_) {
-        postedFramesCall_ = true;
-        QMetaObject::invokeMethod(
-            this, [this, session] { HandlePostedFrames(session); }, Qt::QueuedConnection);
-    }
+    link_.stopReceiver();
 }
 
 void AdapterSession::OnPortLost() {
@@ -246,9 +192,7 @@ void AdapterSession::OnPortGoneInWrite() {
     // The device has noted its loss and would report it from the event loop; a window that closes
     // the port on the job's end would drop that report. It is made here, once, as the lost
     // handler makes it: closing the port first drops the device's own.
-    port_.ClosePort();
-    emit status(QString::fromStdString(PortGoneText(port_.portName())), QString());
-    OnPortLost();
+    link_.portGone();
 }
 
 // ---- Jobs --------------------------------------------------------------------------------------
@@ -264,6 +208,12 @@ void AdapterSession::cancelJob() {
 
 const FileSendJob* AdapterSession::sendJob() const {
     return jobKind_ == JobKind::Send ? static_cast<const FileSendJob*>(job_.get()) : nullptr;
+}
+
+std::optional<DiscoveryResult> AdapterSession::discoveryResult() const {
+    if (jobKind_ != JobKind::Discovery || !job_)
+        return std::nullopt;
+    return static_cast<const DiscoveryJob*>(job_.get())->result();
 }
 
 void AdapterSession::StartJob(JobKind kind, std::unique_ptr<Job> job) {
@@ -282,31 +232,34 @@ void AdapterSession::StartJob(JobKind kind, std::unique_ptr<Job> job) {
 void AdapterSession::startDiscovery() {
     if (jobRunning())
         return;
-    network_.prepareDiscovery();
+    const std::uint64_t ticket = network_.prepareDiscovery();
     StartJob(JobKind::Discovery,
              std::make_unique<DiscoveryJob>(DiscoveryContext{
-                 .link = port_,
+                 .link = link_.line(),
                  .clock = clock_,
                  .table = network_.table(),
                  .addressList = network_.addressList(),
                  .lastFrame = lastFrame_,
-                 .deliver = [this](const Frame& frame) { dispatchFrame(frame); },
+                 // The job takes the table part of its replies itself.
+                 .deliver = [this](const Frame& frame) { Dispatch(frame, false); },
+                 .found = [this, ticket](
+                              const DiscoveryResult& result) { network_.apply(result, ticket); },
                  .message = [this](const SessionError& error) { emit message(error); },
                  // The rows are filled from the event loop. A port closed before then (by the
                  // user, or gone) drops it.
                  .nodesReady =
                      [this] {
-                         const std::uint64_t session = receiverSession_;
+                         const std::uint64_t session = link_.receiverRuns();
                          QMetaObject::invokeMethod(
                              this,
                              [this, session] {
-                                 if (session == receiverSession_)
+                                 if (session == link_.receiverRuns())
                                      addDiscoveredRows();
                              },
                              Qt::QueuedConnection);
                      },
                  .progress = [this](const JobProgress& progress) { emit jobProgress(progress); },
-                 .recorder = &recorder_,
+                 .recorder = &link_.recorder(),
                  .portGone = [this] { OnPortGoneInWrite(); },
              }));
 }
@@ -316,24 +269,24 @@ void AdapterSession::startSend(std::optional<ShortAddress> destination, const QS
         return;
     StartJob(JobKind::Send,
              std::make_unique<FileSendJob>(FileSendContext{
-                 .link = port_,
+                 .link = link_.line(),
                  .clock = clock_,
                  .destination = destination,
                  .filePath = filePath,
                  .message = [this](const SessionError& error) { emit message(error); },
                  .progress = [this](const JobProgress& progress) { emit jobProgress(progress); },
-                 .recorder = &recorder_,
+                 .recorder = &link_.recorder(),
              }));
 }
 
 // ---- Requests ----------------------------------------------------------------------------------
 
 bool AdapterSession::sendDigital(const ShortAddress& node) {
-    return WriteBytewise(port_, DigitalRequest(node), &recorder_);
+    return link_.writeBytewise(DigitalRequest(node));
 }
 
 bool AdapterSession::sendAdc(const ShortAddress& node) {
-    return WriteBytewise(port_, AdcRequest(node), &recorder_);
+    return link_.writeBytewise(AdcRequest(node));
 }
 
 // The wait of one read: a pending read in the session, resumed by its end.
@@ -367,7 +320,7 @@ QCoro::Task<AdcRead> AdapterSession::readAdc(ShortAddress node, std::uint32_t bo
     const qint64 requested = clock_.wallMs();
     if (!sendAdc(node))
         co_return AdcRead{std::nullopt,
-                          port_.isOpen() ? ErrorKind::WriteFailed : ErrorKind::PortLost};
+                          link_.isOpen() ? ErrorKind::WriteFailed : ErrorKind::PortLost};
     co_return co_await AdcReplyWait(*this, node, requested, boundMs);
 }
 
@@ -403,18 +356,17 @@ void AdapterSession::EndAdcReads(ErrorKind why) {
 TypedSend AdapterSession::sendTypedFrame(std::span<const std::uint8_t> frame) {
     if (jobRunning())
         return TypedSend::JobRunning;
-    if (!port_.isOpen())
+    if (!link_.isOpen())
         return TypedSend::PortClosed;
-    return WriteBytewise(port_, frame, &recorder_) ? TypedSend::Sent : TypedSend::WriteFailed;
+    return link_.writeBytewise(frame) ? TypedSend::Sent : TypedSend::WriteFailed;
 }
 
 void AdapterSession::clearCapture() {
-    spool_.clear();
-    frames_.clear();
+    recording_.clear();
 }
 
 bool AdapterSession::setAddShortAddress(bool on) {
-    if (!WriteBytewise(port_, AddShortAddressRequest(on ? 1 : 0), &recorder_))
+    if (!link_.writeBytewise(AddShortAddressRequest(on ? 1 : 0)))
         return false;
     addShortAddressSent_ = on;
     clock_.sleepMs(kAddShortAddressPauseMs);
@@ -452,7 +404,7 @@ bool AdapterSession::applyNodeSettings(const NodeSettingsChange& change) {
     const Bytes request =
         SetSerialRequest(address, BaudCodeForText(baudText), flow ? 1 : 0,
                          static_cast<std::uint8_t>(settings.dataModeIndex.value_or(-1) & 0xFF));
-    const bool written = WriteBytewise(port_, request, &recorder_);
+    const bool written = link_.writeBytewise(request);
     if (!written)
         emit message(WriteFileError());
     // The settings are never lost without a word: a save that failed names the file and why.
@@ -562,6 +514,10 @@ void AdapterSession::AppendLog(const QString& line) {
 }
 
 void AdapterSession::dispatchFrame(const Frame& frame) {
+    Dispatch(frame, true);
+}
+
+void AdapterSession::Dispatch(const Frame& frame, bool tablePart) {
     const qint64 arrived = arrivalMs_.value_or(clock_.wallMs());
     lastFrame_.assign(frame);
 
@@ -580,7 +536,8 @@ void AdapterSession::dispatchFrame(const Frame& frame) {
         case CMD_ADDRESS_LIST:
         case CMD_NODE_TYPE:
         case CMD_NODE_INFO:
-            network_.takeReply(copy, valid);
+            if (tablePart)
+                network_.takeReply(copy, valid);
             break;
         case CMD_ADC: {
             const AdcReply reply = DecodeAdc(reader);

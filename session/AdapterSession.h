@@ -1,26 +1,35 @@
 #pragma once
-// The front ends' way into the core: one session on one serial port. It owns the port, the frame
-// receiver, LastFrame, the network state (node table, address list, the hierarchy that discovery
-// found), the node rows (network/NodeRows: the two node lists, whose rows are found by their
-// address values) and the running job; it opens and closes the port, runs one job
-// at a time (discovery, file send), sends the requests, dispatches every received frame, and
-// tells what happened through its signals. It never shows a message box, sets a cursor or reads
-// a widget: errors are values or the `message` signal (a SessionError: its kind for deciding, its
-// text for showing), emitted synchronously, so a window that shows a modal box there keeps the
-// order and timing of the line (a send waits at "File transfer error" as it always did).
+// The front ends' way into the core: one session on one serial port. It owns its parts: the
+// adapter link (link/AdapterLink: the port, the frame receiver, the queue of received frames, the
+// recorder), the recording (capture/Recording: the capture's spool and the frame console's
+// model), the network state (network/NetworkState: the node table and address list, the
+// hierarchy that discovery found, when each node was last heard), the node rows
+// (network/NodeRows: the two node lists, whose rows are found by their address values), the log,
+// the trends, LastFrame and the running job. It opens and closes the port, runs one job at a time
+// (discovery, file send), sends the requests, dispatches every received frame, and tells what
+// happened through its signals; it hands out none of its parts mutably but the models views
+// attach to. It never shows a message box, sets a cursor or reads a widget: errors are values or
+// the `message` signal (a SessionError: its kind for deciding, its text for showing), emitted
+// synchronously, so a window that shows a modal box there keeps the order and timing of the line
+// (a send waits at "File transfer error" as it always did).
 //
-// Receiving: while the port is open and no discovery runs, the port's arrival handler drains the
-// port into the frame receiver, and every complete frame joins a queue with its arrival time; one
-// queued call per turn of the event loop dispatches up to 4,096 frames from its front, in order,
-// between `batchBegins` and `batchEnds`, and ends after 8 ms (from its 512th frame on) when frames
-// are left (the work per frame does not grow with the nodes known: rows are found by lookup).
-// Closing the port drops what is queued.
+// Receiving: while the port is open and no discovery runs, the link's receiver queues every
+// complete frame with its arrival time and hands them over a turn of the event loop at a time (up
+// to 4,096 frames, ending after 8 ms from the 512th on); the session dispatches each, in order,
+// between `batchBegins` and `batchEnds` (the work per frame does not grow with the nodes known:
+// rows are found by lookup). Closing the port drops what is queued.
 //
-// Recording: everything on the session's port, both directions, goes through its FrameRecorder
-// (the requests and file chunks where they are written, the bytes read as the receivers took
-// them) into the capture's spool (every record, for "Save Capture As…") and the frame console's
-// model (the most recent records). The capture lasts as long as the session, across openings of
-// the port, until clearCapture().
+// Discovery: the job builds its own table and address list from its replies and gives them back
+// as a DiscoveryResult, which the network state applies after each reply and at the end; the
+// replies are dispatched (logged, and whatever else they do) as they arrive, but for their table
+// part. Replies 0x13, 0x15 and 0x11 that come after the run change the network state's table
+// through the dispatch.
+//
+// Recording: everything on the session's port, both directions, goes through the link's
+// FrameRecorder (the requests and file chunks where they are written, the bytes read as the
+// receivers took them) into the recording: the capture's spool (every record, for "Save Capture
+// As…") and the frame console's model (the most recent records). The capture lasts as long as the
+// session, across openings of the port, until clearCapture().
 //
 // ADC reads: readAdc() writes the request as the ADC button does and waits for the node's reply,
 // matched in the dispatch by command 0x4D and the reply's short address (the oldest read of that
@@ -50,13 +59,13 @@
 
 #include "capture/CaptureSpool.h"
 #include "capture/FrameConsoleModel.h"
+#include "capture/Recording.h"
 #include "config/AdapterSettingsWrite.h"
 #include "config/IdentityReader.h"
 #include "config/ScanJob.h"
+#include "link/AdapterLink.h"
 #include "link/Clock.h"
 #include "link/Frame.h"
-#include "link/FrameReceiver.h"
-#include "link/FrameRecorder.h"
 #include "link/Job.h"
 #include "link/SerialPort.h"
 #include "link/SessionError.h"
@@ -129,8 +138,8 @@ class AdapterSession final : public QObject {
     // flag. On failure the port is closed and the failure says why (also reported as status).
     std::optional<OpenFailure> openPort(const std::string& name, int baudIndex, int dataModeIndex,
                                         bool flowControl);
-    bool isOpen() const { return port_.isOpen(); }
-    const std::string& portName() const { return port_.portName(); }
+    bool isOpen() const { return link_.isOpen(); }
+    const std::string& portName() const { return link_.portName(); }
     // Refresh: the table's count goes, the receiver stops, the port closes, the rows, the
     // hierarchy and the log empty (the log starts a new journal); then 50 ms.
     void refresh();
@@ -145,7 +154,9 @@ class AdapterSession final : public QObject {
 
     // ---- Jobs (one at a time) ----
     // Discovery on the open port: the first eight entries are cleared, then the job runs; its
-    // replies are dispatched as they come; the rows follow (queued) when it has found its nodes.
+    // replies are dispatched as they come, and the network state applies what it has found
+    // (its DiscoveryResult) after each reply and at its end; the rows follow (queued) when it
+    // has found its nodes.
     void startDiscovery();
     // Sends a file to the node (none: no request) in paced raw chunks after command 0x56.
     void startSend(std::optional<ShortAddress> destination, const QString& filePath);
@@ -155,6 +166,9 @@ class AdapterSession final : public QObject {
     void cancelJob();
     // The send job last started (its file, size and bytes written), or null.
     const FileSendJob* sendJob() const;
+    // What the discovery last started has found (so far, while it runs) and how it ended; none
+    // when the last job was not a discovery.
+    std::optional<DiscoveryResult> discoveryResult() const;
 
     // ---- Requests ----
     // Digital / ADC to a node, one byte per write; false when a write failed.
@@ -188,10 +202,11 @@ class AdapterSession final : public QObject {
 
     // ---- Recording ----
     // The capture, read-only (its counts, and writing a snapshot of it out).
-    const CaptureSpool& capture() const { return spool_; }
+    const CaptureSpool& capture() const { return recording_.capture(); }
     // What the capture holds now, for saving (the packets gathered so far are written first).
-    CaptureSpool::Snapshot captureSnapshot() { return spool_.snapshot(); }
-    FrameConsoleModel& frames() { return frames_; }
+    CaptureSpool::Snapshot captureSnapshot() { return recording_.snapshot(); }
+    // The frame console's model of the most recent records, for the views.
+    FrameConsoleModel& frames() { return recording_.frames(); }
     // Forgets every record (the capture and the console's table); a new capture starts.
     void clearCapture();
     // ---- Trends ----
@@ -199,7 +214,7 @@ class AdapterSession final : public QObject {
     AdcPoller& poller() { return poller_; }
 
     // ---- State ----
-    const SerialPort& port() const { return port_; }
+    const SerialPort& port() const { return link_.port(); }
     // Reads and drops what already waits on the open port (writes nothing): a command that waits
     // for answers takes none of an earlier program's.
     void discardPendingInput();
@@ -248,7 +263,8 @@ class AdapterSession final : public QObject {
         return rows_.shortAddressOf({list, row});
     }
 
-    // Dispatches one frame as a received frame (the receiver and the discovery call it).
+    // Dispatches one frame as a received frame (the receiver calls it; a discovery's replies go
+    // through it too, but for their table part, which the discovery takes itself).
     void dispatchFrame(const Frame& frame);
     // The rows of the discovery's nodes, added to the lists (a discovery does it, queued, when
     // it has found its nodes), and the hierarchy made anew.
@@ -340,12 +356,13 @@ class AdapterSession final : public QObject {
     void EndAdcReads(ErrorKind why);
 
     void StartJob(JobKind kind, std::unique_ptr<Job> job);
+    // A received frame: its log line, rows, samples, signals and file block, and (tablePart)
+    // what it changes in the network state's table and address list.
+    void Dispatch(const Frame& frame, bool tablePart);
     void OnNodeAnnounce(const std::vector<std::uint8_t>& copy);
     // A file block (command 0x46) as a received frame's working copy gives it.
     void SaveFileBlock(const std::vector<std::uint8_t>& copy);
     void AppendLog(const QString& line);
-    void PostFrame(const Frame& frame);
-    void HandlePostedFrames(std::uint64_t session);
     void OnPortLost();
     // A job's write failed because the port has gone: the loss is reported at once.
     void OnPortGoneInWrite();
@@ -360,12 +377,9 @@ class AdapterSession final : public QObject {
     PortProvider& ports_;
     Clock& clock_;
     FileLocations files_;
-    FrameRecorder recorder_{clock_};
-    CaptureSpool spool_;
-    FrameConsoleModel frames_{clock_};
-    SerialPort port_;
+    Recording recording_{clock_};  // before the link: its recorder feeds it to the end
+    AdapterLink link_{ports_, clock_, *this};
     LastFrame lastFrame_;
-    FrameReceiver receiver_{FrameReceiver::Form::Thread};
     NetworkState network_;  // the node table, address list, hierarchy, when nodes were heard
     NodeRows rows_{files_.settingsDir};  // the two node lists' rows
     LogBook log_;
@@ -375,15 +389,6 @@ class AdapterSession final : public QObject {
     AdcPoller poller_;
     bool addShortAddressSent_ = true;  // the box is checked at start
     QString receivedFileName_;
-    // Counts the receiver's start and stop: a queued frame of an earlier opening is dropped, and
-    // so is a "nodes ready" of a discovery whose port has been closed since.
-    std::uint64_t receiverSession_ = 0;
-    struct PostedFrame {
-        Frame frame;
-        std::int64_t arrivedMs;
-    };
-    std::deque<PostedFrame> postedFrames_;
-    bool postedFramesCall_ = false;
     std::optional<std::int64_t> arrivalMs_;  // of the frame being dispatched
     std::list<PendingAdc> pendingAdc_;       // in the order they were asked
     JobKind jobKind_ = JobKind::None;

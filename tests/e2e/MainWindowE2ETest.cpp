@@ -13,6 +13,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/ListRows.h"
 #include "app/MainWindow.h"
@@ -79,6 +82,17 @@ TEST(MainWindowE2E, OpenPortDiscoversTheSampleNetworkThenAnnouncementsAndAdcRepl
     if (const QString dir = qEnvironmentVariable("PELLICOR_SCREENSHOT_DIR"); !dir.isEmpty()) {
         EXPECT_TRUE(dlg.grab().save(dir + QStringLiteral("/main-window.png")));
     }
+    // What the discovery found, as its result: the listed nodes, then 1a2b's children.
+    const std::optional<DiscoveryResult> found = dlg.session().discoveryResult();
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->state, DiscoveryResult::State::Found);
+    std::vector<std::string> order;
+    for (const NodeEntry& entry : found->nodes)
+        order.push_back(ShortAddressText(entry.shortAddress));
+    EXPECT_EQ(order, (std::vector<std::string>{"1a2b", "2b3c", "796f", "3c4d", "5e6f"}));
+    EXPECT_EQ(found->fillIndex, 5);
+    EXPECT_EQ(found->addressList.count, 3);
+    EXPECT_EQ(dlg.session().nodeTable().nodeCount, 5);
 
     // A node that joins later announces itself: a new row at the top of its list.
     sim.command(QStringLiteral("announce 0a0b 00124b00010000ff 2"));

@@ -5,11 +5,13 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "network/NetworkState.h"
 #include "network/NodeTable.h"
 #include "session/AdapterSession.h"
 #include "sim/AdapterModel.h"
@@ -395,6 +397,57 @@ TEST_F(DiscoveryTest, WalkStopsAtTheTablesCapacity) {
     Receive(CMD_NODE_TYPE, {0x77, 0x77, kTypeRouter});
     EXPECT_EQ(Table().nodeCount, kNodeTableCapacity);
     EXPECT_EQ(before.entries, Table().entries);
+}
+
+// A discovery's result replaces the table's entries of its run, its count and fill index and the
+// address list, and leaves the entries behind them; the hierarchy follows a running result only.
+// A result of a run begun before a Refresh (its port closed since) is not applied.
+TEST(NetworkStateApply, AResultReplacesItsRunsEntriesUnlessThePortClosedSince) {
+    NetworkState state;
+    std::vector<std::uint8_t> type(kFrameCapacity, 0);
+    for (std::uint8_t n = 0; n < 3; ++n) {  // an earlier run: 0101 0102 0103
+        const std::vector<std::uint8_t> bytes{
+            kDirectionFromAdapter, CMD_NODE_TYPE, 3, 0x01, n, kTypeRouter};
+        std::copy(bytes.begin(), bytes.end(), type.begin());
+        state.takeReply(type, bytes.size());
+    }
+    state.reset();
+    ASSERT_EQ(state.table().nodeCount, 0);
+
+    NodeEntry found;
+    found.shortAddress = {0xa0, 0x01};
+    found.deviceType = kTypeEndDevice;
+    found.detailsKnown = true;
+    DiscoveryResult result;
+    result.addressList.count = 1;
+    result.addressList.addresses[0] = {0xa0, 0x01};
+    result.nodes = {found};
+    result.fillIndex = 1;
+
+    const std::uint64_t ticket = state.prepareDiscovery();
+    ASSERT_TRUE(state.apply(result, ticket));
+    EXPECT_EQ(state.table().nodeCount, 1);
+    EXPECT_EQ(state.table().fillIndex, 1);
+    EXPECT_EQ(state.table().entries[0], found);
+    EXPECT_EQ(state.table().entries[1].shortAddress, (ShortAddress{0x01, 0x01}));
+    EXPECT_EQ(state.addressList().count, 1);
+    EXPECT_EQ(state.hierarchy().findShort({0xa0, 0x01}) >= 0, true) << "a running result shows";
+
+    result.state = DiscoveryResult::State::Cancelled;
+    result.nodes.clear();
+    result.fillIndex = 0;
+    ASSERT_TRUE(state.apply(result, ticket));
+    EXPECT_EQ(state.table().nodeCount, 0);
+    EXPECT_GE(state.hierarchy().findShort({0xa0, 0x01}), 0) << "left to the rows";
+    state.updateHierarchy();
+    EXPECT_LT(state.hierarchy().findShort({0xa0, 0x01}), 0);
+
+    result.nodes = {found};
+    state.refresh();
+    EXPECT_FALSE(state.apply(result, ticket));
+    EXPECT_EQ(state.table().nodeCount, 0);
+    EXPECT_TRUE(state.apply(result, state.prepareDiscovery()));
+    EXPECT_EQ(state.table().nodeCount, 1);
 }
 
 }  // namespace

@@ -239,6 +239,26 @@ TEST_F(DiscoveryJobTest, PortLostAtAWriteIsOneReport) {
     EXPECT_EQ(model.requests().size(), 2u);  // 13, 15 a001
 }
 
+// The port goes away as 15 a002 is written (@216) and the window closes the port on the loss, as
+// it does: the discovery's last result (a001 found) comes after that Close Port and is not
+// applied, so the table stays as Close Port left it.
+TEST_F(DiscoveryJobTest, AResultThatComesAfterClosePortIsNotApplied) {
+    QObject::connect(session.get(), &AdapterSession::portLost, [this] { session->closePort(); });
+    model.dropLine(216);
+    OpenPort();
+    ports.advance(1000);
+    ASSERT_FALSE(session->jobRunning());
+    ASSERT_EQ(model.requests().size(), 3u);  // 13, 15 a001, 11 a001
+    const std::optional<DiscoveryResult> result = session->discoveryResult();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->state, DiscoveryResult::State::PortLost);
+    ASSERT_EQ(result->nodes.size(), 1u);
+    EXPECT_EQ(result->nodes[0].shortAddress, (ShortAddress{0xa0, 0x01}));
+    EXPECT_EQ(session->nodeTable().nodeCount, 0);
+    EXPECT_EQ(session->nodeTable().fillIndex, 0);
+    EXPECT_EQ(session->hierarchy().nodes().size(), 0u);
+}
+
 // A discovery that has ended queues its rows; a port lost before the event loop gets to them
 // drops them, so the next opening's lists hold no rows of the old one.
 TEST_F(DiscoveryJobTest, RowsOfAPortLostSinceAreDropped) {
@@ -266,6 +286,83 @@ TEST_F(DiscoveryJobTest, EndingTheSessionEndsTheJobAndThePort) {
     ports.advance(10000);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(model.requests().size(), heard);
+}
+
+// The discovery's result as a value: what it found and how it ended, at its end and when it was
+// cancelled or lost its port, and a fresh network state that applies it holds the table and the
+// address list that the run left in the session's.
+TEST_F(DiscoveryJobTest, TheResultHoldsWhatTheRunFoundAndAppliedGivesTheSessionsTable) {
+    using State = DiscoveryResult::State;
+    enum class Stop { None, Cancel, DropLine };
+    struct Case {
+        const char* name;
+        Stop stop;
+        std::uint32_t atMs;
+        State state;
+        std::vector<ShortAddress> nodes;
+        std::int32_t fillIndex;
+    };
+    const ShortAddress a001{0xa0, 0x01}, a002{0xa0, 0x02}, c001{0xc0, 0x01};
+    const Case cases[] = {
+        {"to its end", Stop::None, 0, State::Found, {a001, a002, c001}, 3},
+        {"cancelled between a node's two requests", Stop::Cancel, 100, State::Cancelled, {}, 0},
+        {"cancelled in the child walk", Stop::Cancel, 600, State::Cancelled, {a001, a002}, 2},
+        {"the port lost in a pause", Stop::DropLine, 300, State::PortLost, {a001}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.restoreLine();
+        if (session->isOpen())
+            session->closePort();
+        clock.advance(10000);
+        const std::uint32_t start = clock.nowMs();
+        OpenPort();
+        if (c.stop == Stop::None) {
+            RunJob();
+        } else {
+            ports.advance(start + c.atMs - clock.nowMs());
+            ASSERT_TRUE(session->jobRunning());
+            if (c.stop == Stop::Cancel) {
+                session->cancelJob();
+            } else {
+                model.dropLine(clock.nowMs() + 1);
+                ports.advance(1);
+            }
+            ASSERT_FALSE(session->jobRunning());
+        }
+
+        const std::optional<DiscoveryResult> result = session->discoveryResult();
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->state, c.state);
+        std::vector<ShortAddress> found;
+        for (const NodeEntry& entry : result->nodes) {
+            found.push_back(entry.shortAddress);
+            EXPECT_TRUE(entry.detailsKnown) << "only nodes whose details came";
+        }
+        EXPECT_EQ(found, c.nodes);
+        EXPECT_EQ(result->fillIndex, c.fillIndex);
+        ASSERT_EQ(result->addressList.count, 2);
+        EXPECT_EQ(result->addressList.addresses[0], a001);
+        EXPECT_EQ(result->addressList.addresses[1], a002);
+        if (!result->nodes.empty()) {
+            EXPECT_EQ(result->nodes[0].deviceType, kTypeRouter);
+            EXPECT_EQ(result->nodes[0].ieee,
+                      (IeeeAddress{0x01, 0xa0, 0x00, 0x00, 0x00, 0x4b, 0x12, 0x00}));
+            EXPECT_EQ(result->nodes[0].childCount, 1);
+            EXPECT_EQ(result->nodes[0].children[0], c001);
+        }
+
+        NetworkState fresh;
+        ASSERT_TRUE(fresh.apply(*result, fresh.prepareDiscovery()));
+        const NodeTable& table = session->nodeTable();
+        ASSERT_EQ(fresh.table().nodeCount, table.nodeCount);
+        EXPECT_EQ(fresh.table().fillIndex, table.fillIndex);
+        for (int k = 0; k < table.nodeCount; ++k)
+            EXPECT_EQ(fresh.table().entries[static_cast<std::size_t>(k)],
+                      table.entries[static_cast<std::size_t>(k)]);
+        EXPECT_EQ(fresh.addressList().count, session->addressList().count);
+        EXPECT_EQ(fresh.addressList().addresses, session->addressList().addresses);
+    }
 }
 
 }  // namespace
