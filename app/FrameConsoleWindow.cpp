@@ -25,7 +25,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/CPellicorDlg.h"
+#include "app/MainWindow.h"
 #include "app/Views.h"
 #include "capture/FrameConsoleModel.h"
 #include "capture/FrameText.h"
@@ -65,7 +65,7 @@ class AttentionDelegate final : public QStyledItemDelegate {
 
 }  // namespace
 
-FrameConsoleWindow::FrameConsoleWindow(CPellicorDlg& owner)
+FrameConsoleWindow::FrameConsoleWindow(MainWindow& owner)
     : QWidget(&owner, Qt::Window),
       owner_(owner),
       session_(owner.session()),

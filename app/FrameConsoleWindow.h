@@ -23,14 +23,14 @@ class QTableView;
 namespace pellicor {
 
 class AdapterSession;
-class CPellicorDlg;
+class MainWindow;
 class FrameConsoleModel;
 class Prompts;
 
 class FrameConsoleWindow final : public QWidget {
     Q_OBJECT
   public:
-    explicit FrameConsoleWindow(CPellicorDlg& owner);
+    explicit FrameConsoleWindow(MainWindow& owner);
     ~FrameConsoleWindow() override;
 
     // What the user does, also reachable for tests.
@@ -63,7 +63,7 @@ class FrameConsoleWindow final : public QWidget {
     void ShowMessage(const QString& text, bool error = false);
     void Show(FrameConsoleModel* model);
 
-    CPellicorDlg& owner_;
+    MainWindow& owner_;
     AdapterSession& session_;
     Prompts* prompts_;
     std::unique_ptr<FrameConsoleModel> fileModel_;  // an opened capture

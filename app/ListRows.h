@@ -47,6 +47,13 @@ inline int InsertTopRow(QTreeView* list, const QString& firstColumn) {
     return rows != nullptr ? rows->insertTopRow(firstColumn) : -1;
 }
 
+// The list's selection mark: the row last selected, -1 when none.
+inline int SelectionMark(const QTreeView* list) {
+    if (list == nullptr || !list->currentIndex().isValid())
+        return -1;
+    return list->currentIndex().row();
+}
+
 // Makes the row the list's current and selected row (-1: none).
 inline void SelectRow(QTreeView* list, int row) {
     if (list == nullptr || list->model() == nullptr)

@@ -35,7 +35,7 @@
 #include <functional>
 #include <map>
 
-#include "app/CPellicorDlg.h"
+#include "app/MainWindow.h"
 #include "app/MapDrawing.h"
 #include "app/Views.h"
 #include "network/HierarchyModel.h"
@@ -319,7 +319,7 @@ QAccessibleInterface* MapViewFactory(const QString& className, QObject* object) 
     return nullptr;
 }
 
-NetworkMapWindow::NetworkMapWindow(CPellicorDlg& owner)
+NetworkMapWindow::NetworkMapWindow(MainWindow& owner)
     : owner_(owner),
       session_(owner.session()),
       nodeSelection_(owner.nodeSelection()),

@@ -28,7 +28,7 @@ class QTreeView;
 
 namespace pellicor {
 
-class CPellicorDlg;
+class MainWindow;
 class MapDrawing;
 class MapView;
 class MapItem;
@@ -38,7 +38,7 @@ class NodeSelection;
 class NetworkMapWindow final : public QWidget {
     Q_OBJECT
   public:
-    explicit NetworkMapWindow(CPellicorDlg& owner);
+    explicit NetworkMapWindow(MainWindow& owner);
     ~NetworkMapWindow() override;
 
     // ---- What the user does (also through the controls and keys) ----
@@ -86,7 +86,7 @@ class NetworkMapWindow final : public QWidget {
     void SetStatus(const QString& text);
     void ShowCount();
 
-    CPellicorDlg& owner_;
+    MainWindow& owner_;
     AdapterSession& session_;
     NodeSelection& nodeSelection_;
     std::unique_ptr<MapDrawing> drawing_;

@@ -22,8 +22,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/CPellicorDlg.h"
 #include "app/HistoryDialog.h"
+#include "app/MainWindow.h"
 #include "app/TrendChart.h"
 #include "app/Views.h"
 #include "link/Clock.h"
@@ -82,7 +82,7 @@ class NodeListDelegate final : public QStyledItemDelegate {
 
 }  // namespace
 
-TrendsWindow::TrendsWindow(CPellicorDlg& owner)
+TrendsWindow::TrendsWindow(MainWindow& owner)
     : TrendsWindow(owner.session(), *owner.env().clock, owner.env().prompts, &owner) {
     if (owner.history() != nullptr)
         AddHistory(*owner.history());

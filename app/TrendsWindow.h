@@ -39,7 +39,7 @@ class QTreeView;
 namespace pellicor {
 
 class AdapterSession;
-class CPellicorDlg;
+class MainWindow;
 class HistoryStore;
 class Prompts;
 class TrendChart;
@@ -48,7 +48,7 @@ enum class PollStop;
 class TrendsWindow final : public QWidget {
     Q_OBJECT
   public:
-    explicit TrendsWindow(CPellicorDlg& owner);
+    explicit TrendsWindow(MainWindow& owner);
     TrendsWindow(AdapterSession& session, Clock& clock, Prompts* prompts,
                  QWidget* parent = nullptr);
     ~TrendsWindow() override;

@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "app/CPellicorDlg.h"
 #include "app/FrameConsoleWindow.h"
+#include "app/MainWindow.h"
 #include "app/NetworkMapWindow.h"
 #include "app/TrendsWindow.h"
 
@@ -116,7 +116,7 @@ void ShowAsError(QLabel& line, bool error) {
     line.setPalette(palette);
 }
 
-QWidget* MakeView(int buttonId, CPellicorDlg& owner) {
+QWidget* MakeView(int buttonId, MainWindow& owner) {
     switch (buttonId) {
         case idc::kMap:
             return new NetworkMapWindow(owner);
@@ -144,7 +144,7 @@ const char* ViewShortcut(int buttonId) {
 
 // The view buttons and their shortcuts. The buttons are never held back by a job: the views only
 // show what the session tells.
-void CPellicorDlg::ConnectViews() {
+void MainWindow::ConnectViews() {
     for (const int id : kViewButtons) {
         auto* button = item<QPushButton>(id);
         if (button == nullptr)
@@ -161,7 +161,7 @@ void CPellicorDlg::ConnectViews() {
     }
 }
 
-void CPellicorDlg::ShowView(int buttonId) {
+void MainWindow::ShowView(int buttonId) {
     QWidget*& view = views_[buttonId];
     if (view == nullptr) {
         view = MakeView(buttonId, *this);
@@ -192,7 +192,7 @@ void CPellicorDlg::ShowView(int buttonId) {
     view->activateWindow();
 }
 
-QWidget* CPellicorDlg::view(int buttonId) const {
+QWidget* MainWindow::view(int buttonId) const {
     const auto found = views_.find(buttonId);
     return found != views_.end() ? found->second : nullptr;
 }

@@ -21,11 +21,11 @@ class QLabel;
 
 namespace pellicor {
 
-class CPellicorDlg;
+class MainWindow;
 
 // Makes the view that the button opens, as a window of the main window; null when the program
 // has no such view.
-QWidget* MakeView(int buttonId, CPellicorDlg& owner);
+QWidget* MakeView(int buttonId, MainWindow& owner);
 
 // The keyboard shortcut of the view's button ("Ctrl+M"), or empty.
 const char* ViewShortcut(int buttonId);

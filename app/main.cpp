@@ -1,4 +1,4 @@
-// The program: one application object whose InitInstance runs the main window modally.
+// The program: one application object whose run() runs the main window modally.
 // The arguments are read first: "--help", "--version" and a wrong argument are answered before
 // the application object (and with it a display) is needed.
 
@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <cstdio>
 
-#include "app/CPellicorApp.h"
+#include "app/Application.h"
 #include "app/CommandLine.h"
 
 namespace {
@@ -39,6 +39,6 @@ int main(int argc, char** argv) {
     // The application object takes the window system's own options (-platform, -style, ...) out
     // of argc and argv and acts on them.
     QApplication application(argc, argv);
-    pellicor::CPellicorApp app;
-    return app.InitInstance(line.port);
+    pellicor::Application app;
+    return app.run(line.port);
 }

@@ -30,7 +30,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/CPellicorDlg.h"
+#include "app/MainWindow.h"
 #include "bench/BenchMain.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
@@ -250,7 +250,7 @@ void BM_FloodIntoWindow(benchmark::State& state) {
     }
 
     for (auto _ : state) {
-        CPellicorDlg dlg(env);
+        MainWindow dlg(env);
         dlg.show();
         dlg.PreselectPort(pty.path());
         dlg.OnOpenPort();

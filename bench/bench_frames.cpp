@@ -36,7 +36,7 @@
 #include <deque>
 #include <fstream>
 
-#include "app/CPellicorDlg.h"
+#include "app/MainWindow.h"
 #include "bench/BenchMain.h"
 #include "capture/CaptureSpool.h"
 #include "capture/FrameConsoleModel.h"
@@ -213,7 +213,7 @@ BENCHMARK(BM_MemoryAfterMillionRecords)->Iterations(1)->Unit(benchmark::kMillise
 
 #ifdef PELLICOR_SIM_PATH
 // Frames per second of one flood into the open window, console shown or not.
-double Flood(test::SimProcess& sim, CPellicorDlg& dlg, bool consoleOpen, bool* complete) {
+double Flood(test::SimProcess& sim, MainWindow& dlg, bool consoleOpen, bool* complete) {
     AdapterSession& session = dlg.session();
     session.clearCapture();
     session.clearLog();
@@ -267,7 +267,7 @@ void BM_FloodWithConsole(benchmark::State& state) {
     Environment env{&ports, &clock, &prompts, exeDir.path()};
 
     for (auto _ : state) {
-        CPellicorDlg dlg(env);
+        MainWindow dlg(env);
         dlg.show();
         dlg.PreselectPort(sim.devicePath());
         dlg.OnOpenPort();

@@ -23,13 +23,13 @@
 #include <QTreeView>
 #include <functional>
 
-#include "app/CPellicorDlg.h"
+#include "app/ConfigDialog.h"
 #include "app/ListRows.h"
-#include "app/ZigBeeNodeConfig.h"
-#include "session/AdapterSession.h"
+#include "app/MainWindow.h"
 #include "bench/BenchMain.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
+#include "session/AdapterSession.h"
 #include "support/RecordingPrompts.h"
 #include "support/SimProcess.h"
 
@@ -115,7 +115,7 @@ void BM_DiscoveryStall(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        CPellicorDlg dlg(s.env);
+        MainWindow dlg(s.env);
         dlg.show();
         dlg.PreselectPort(s.sim.devicePath());
         Settle();
@@ -142,7 +142,7 @@ void BM_ScanStall(benchmark::State& state) {
     for (auto _ : state) {
         // The dialog reaches the adapter through a session, as the main window gives it its own.
         AdapterSession session(s.ports, s.clock, s.env.files);
-        ZigBeeNodeConfig dialog(s.env, session);
+        ConfigDialog dialog(s.env, session);
         dialog.show();
         QCoreApplication::processEvents();  // the lists are filled
         auto* ports = dialog.item<QComboBox>(cfgid::kComPort);
@@ -175,7 +175,7 @@ void BM_SendStall(benchmark::State& state) {
             file.putChar(static_cast<char>('a' + i % 26));
     }
     for (auto _ : state) {
-        CPellicorDlg dlg(s.env);
+        MainWindow dlg(s.env);
         dlg.show();
         dlg.PreselectPort(s.sim.devicePath());
         dlg.OnOpenPort();
@@ -185,7 +185,7 @@ void BM_SendStall(benchmark::State& state) {
         Settle();
         StallMeter meter;
         meter.start();
-        dlg.OnSend();
+        dlg.fileTransfer().OnSend();
         const bool ended = RunUntil([&] { return !dlg.jobRunning(); }, 120'000);
         meter.stop();
         Report(state, meter, ended && s.prompts.messages.isEmpty());

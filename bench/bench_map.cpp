@@ -19,7 +19,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/CPellicorDlg.h"
+#include "app/MainWindow.h"
 #include "app/MapDrawing.h"
 #include "app/NetworkMapWindow.h"
 #include "bench/BenchMain.h"
@@ -67,14 +67,14 @@ void FillTable(NodeTable& table, AddressList& list) {
 
 struct MapFixture {
     MapFixture() {
-        dlg = std::make_unique<CPellicorDlg>(Environment{&ports, &clock, &prompts, dir.path()});
+        dlg = std::make_unique<MainWindow>(Environment{&ports, &clock, &prompts, dir.path()});
         FillTable(table, list);
     }
     QTemporaryDir dir;
     VirtualClock clock;
     FakePortProvider ports{clock};
     QtPrompts prompts;
-    std::unique_ptr<CPellicorDlg> dlg;
+    std::unique_ptr<MainWindow> dlg;
     NodeTable table;
     AddressList list;
 };

@@ -42,7 +42,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/CPellicorDlg.h"
+#include "app/MainWindow.h"
 #include "bench/BenchMain.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
@@ -129,7 +129,7 @@ bool JournalHasEveryLine(AdapterSession& session, const QString& path, int lines
 }
 
 // Open Port, and its discovery played to its end by runJob (the event loop of its clock).
-void OpenPort(CPellicorDlg& dlg, const QString& port, const std::function<void()>& runJob) {
+void OpenPort(MainWindow& dlg, const QString& port, const std::function<void()>& runJob) {
     dlg.PreselectPort(port);
     dlg.OnOpenPort();
     runJob();
@@ -146,7 +146,7 @@ void BM_DispatchMillionLines(benchmark::State& state) {
     Environment env{&ports, &clock, &prompts, exeDir.path()};
 
     for (auto _ : state) {
-        CPellicorDlg dlg(env);
+        MainWindow dlg(env);
         dlg.show();
         OpenPort(dlg, QStringLiteral("COM1"),
                  [&] { ports.advanceUntil([&] { return !dlg.jobRunning(); }, 60'000); });
@@ -252,7 +252,7 @@ void BM_SimulatorFlood(benchmark::State& state) {
     Environment env{&ports, &clock, &prompts, exeDir.path()};
 
     for (auto _ : state) {
-        CPellicorDlg dlg(env);
+        MainWindow dlg(env);
         dlg.show();
         OpenPort(dlg, sim.devicePath(),
                  [&] { test::WaitUntil([&] { return !dlg.jobRunning(); }, 60'000); });

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/CAboutDlg.h"
+#include "app/AboutBox.h"
 #include "support/QtTestApp.h"
 
 namespace pellicor {
@@ -16,7 +16,7 @@ TEST(AboutBox, ShowsBothFilesFullPathsReadOnlyAndNamedByTheirLabels) {
     test::QtTestApp();
     const QString config = QStringLiteral("/home/ann/.config/Pellicor");
     const QString data = QStringLiteral("/home/ann/.local/share/Pellicor");
-    CAboutDlg about(FileLocations(config, data));
+    AboutBox about(FileLocations(config, data));
 
     auto* settings = about.item<QLineEdit>(aboutid::kSettingsPath);
     auto* received = about.item<QLineEdit>(aboutid::kReceivedPath);
@@ -35,7 +35,7 @@ TEST(AboutBox, ShowsBothFilesFullPathsReadOnlyAndNamedByTheirLabels) {
 
 TEST(AboutBox, SaysTheLicenceInOneLine) {
     test::QtTestApp();
-    CAboutDlg about(FileLocations(QStringLiteral("/home/ann/pellicor")));
+    AboutBox about(FileLocations(QStringLiteral("/home/ann/pellicor")));
     QLabel* licence = nullptr;
     for (QLabel* label : about.findChildren<QLabel*>()) {
         if (label->text() == "Licence: GNU GPL, version 3 or later")
@@ -55,7 +55,7 @@ TEST(AboutBox, SaysTheLicenceInOneLine) {
 TEST(AboutBox, AFileWithoutAFolderIsShownAsNotSaved) {
     test::QtTestApp();
     FileLocations files(QString(), QStringLiteral("/home/ann/.local/share/Pellicor"));
-    CAboutDlg about(files);
+    AboutBox about(files);
     EXPECT_EQ(about.item<QLineEdit>(aboutid::kSettingsPath)->text(),
               "(not saved: there is no folder for it)");
     EXPECT_EQ(about.item<QLineEdit>(aboutid::kReceivedPath)->text(),

@@ -23,10 +23,10 @@
 #include <map>
 #include <memory>
 
-#include "app/CAboutDlg.h"
-#include "app/CEdit_DeviceInfo_Dialog.h"
-#include "app/CPellicorDlg.h"
-#include "app/ZigBeeNodeConfig.h"
+#include "app/AboutBox.h"
+#include "app/ConfigDialog.h"
+#include "app/DeviceEditor.h"
+#include "app/MainWindow.h"
 #include "sim/AdapterModel.h"
 #include "support/FakeLinkWindowTest.h"
 #include "ui/Prompts.h"
@@ -147,15 +147,15 @@ TEST_F(AltKeysTest, NoWindowOrMenuUsesAnAltKeyTwice) {
         QApplication::sendEvent(dlg.get(), &event);
     });
     {
-        const std::unique_ptr<QMenu> menu(dlg->messageLog().createContextMenu());
+        const std::unique_ptr<QMenu> menu(dlg->logPanel().messageLog().createContextMenu());
         CollectMenu(scopes, QStringLiteral("the log"), menu.get());
     }
 
-    ZigBeeNodeConfig config(dlg->env(), dlg->session(), dlg.get());
+    ConfigDialog config(dlg->env(), dlg->session(), dlg.get());
     CollectWindow(scopes, QStringLiteral("configuration dialog"), &config);
-    CEdit_DeviceInfo_Dialog editor(dlg.get());
+    DeviceEditor editor(dlg.get());
     CollectWindow(scopes, QStringLiteral("device editor"), &editor);
-    CAboutDlg about(FileLocations(exeDir.path()), dlg.get());
+    AboutBox about(FileLocations(exeDir.path()), dlg.get());
     CollectWindow(scopes, QStringLiteral("About box"), &about);
 
     for (const auto& [id, name] :

@@ -12,8 +12,8 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "app/CAboutDlg.h"
-#include "app/CPellicorDlg.h"
+#include "app/AboutBox.h"
+#include "app/MainWindow.h"
 #include "link/Clock.h"
 #include "sim/FakeLink.h"
 #include "support/QtTestApp.h"
@@ -69,7 +69,7 @@ TEST(CommandLine, PreselectedPortIsChosenOrTyped) {
     ports.addPort("COM3", nullptr);
     ports.addPort("COM1", nullptr);
     test::RecordingPrompts prompts;
-    CPellicorDlg dlg(Environment{&ports, &clock, &prompts, exeDir.path()});
+    MainWindow dlg(Environment{&ports, &clock, &prompts, exeDir.path()});
     auto* box = dlg.item<QComboBox>(idc::kComPort);
 
     dlg.PreselectPort("COM1");
@@ -151,12 +151,11 @@ TEST(CommandLine, TheWindowTheAboutBoxAndBothProgramsSayTheBuildsVersion) {
     const std::vector<std::pair<const char*, std::function<QString()>>> places = {
         {"Pellicor V",
          [&] {
-             return CPellicorDlg(Environment{&ports, &clock, &prompts, exeDir.path()})
-                 .windowTitle();
+             return MainWindow(Environment{&ports, &clock, &prompts, exeDir.path()}).windowTitle();
          }},
         {"Pellicor Version ",
          [&] {
-             CAboutDlg about(FileLocations(exeDir.path()));
+             AboutBox about(FileLocations(exeDir.path()));
              for (const QLabel* label : about.findChildren<QLabel*>()) {
                  if (label->text().startsWith(QLatin1String("Pellicor")))
                      return label->text();

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "app/CPellicorDlg.h"
+#include "app/MainWindow.h"
 
 #include "ConfigFixture.h"
 
@@ -22,7 +22,7 @@ QStringList Items(const QComboBox* box) {
 TEST_F(ConfigDialogTest, StartsEmptyAndFillsItsListsFromTheEventLoop) {
     ports.addPort("COM3", nullptr);
     ports.addPort("COM1", nullptr);
-    dialog = std::make_unique<ZigBeeNodeConfig>(Environment{&ports, &clock, &prompts, {}}, session);
+    dialog = std::make_unique<ConfigDialog>(Environment{&ports, &clock, &prompts, {}}, session);
 
     EXPECT_EQ(dialog->windowTitle(), "ZigBee Configurate");
     EXPECT_EQ(text(cfgid::kStatus), "");
@@ -153,10 +153,10 @@ TEST_F(ConfigDialogTest, EnterAndEscDoNothingWhileAltF4AndOkClose) {
 TEST_F(ConfigDialogTest, ConfigurationButtonRunsTheDialogModallyOnTheWindowsPorts) {
     ports.addPort("COM3", nullptr);
     QTemporaryDir exeDir;
-    CPellicorDlg window(Environment{&ports, &clock, &prompts, exeDir.path()});
+    MainWindow window(Environment{&ports, &clock, &prompts, exeDir.path()});
     bool seen = false;
     QTimer::singleShot(0, qApp, [&] {
-        auto* config = qobject_cast<ZigBeeNodeConfig*>(QApplication::activeModalWidget());
+        auto* config = qobject_cast<ConfigDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(config, nullptr);
         // Behind the fill that the dialog posted to itself.
         QMetaObject::invokeMethod(

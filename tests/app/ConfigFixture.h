@@ -13,8 +13,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "app/ConfigDialog.h"
 #include "app/Environment.h"
-#include "app/ZigBeeNodeConfig.h"
 #include "link/Clock.h"
 #include "session/AdapterSession.h"
 #include "sim/AdapterModel.h"
@@ -30,9 +30,8 @@ class ConfigDialogTest : public ::testing::Test {
     ConfigDialogTest() { QtTestApp(); }
 
     // Makes the dialog over the ports added so far and lets it fill its lists.
-    ZigBeeNodeConfig& Open() {
-        dialog =
-            std::make_unique<ZigBeeNodeConfig>(Environment{&ports, &clock, &prompts, {}}, session);
+    ConfigDialog& Open() {
+        dialog = std::make_unique<ConfigDialog>(Environment{&ports, &clock, &prompts, {}}, session);
         QCoreApplication::sendPostedEvents(dialog.get(), QEvent::MetaCall);
         return *dialog;
     }
@@ -64,7 +63,7 @@ class ConfigDialogTest : public ::testing::Test {
     QTemporaryDir sessionDir;
     // The session whose adapter configuration the dialog uses.
     AdapterSession session{ports, clock, FileLocations(sessionDir.path())};
-    std::unique_ptr<ZigBeeNodeConfig> dialog;
+    std::unique_ptr<ConfigDialog> dialog;
 };
 
 }  // namespace pellicor::test

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CPellicorDlg.h"
+#include "app/MainWindow.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
 #include "support/FakeLinkWindowTest.h"

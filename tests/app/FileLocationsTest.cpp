@@ -21,7 +21,7 @@ TEST_F(NodeOpsTest, WithoutAHomeTheWindowSaysSoOnce) {
             "/usr/bin", [](const QString&) { return true; }, UserFileLocations());
     }
     ASSERT_FALSE(files.missing.isEmpty());
-    dlg = std::make_unique<CPellicorDlg>(Environment{&ports, &clock, &prompts, files});
+    dlg = std::make_unique<MainWindow>(Environment{&ports, &clock, &prompts, files});
     OpenPort();
     EXPECT_EQ(prompts.messages, QStringList()) << "said once the window has come up";
     QCoreApplication::processEvents();

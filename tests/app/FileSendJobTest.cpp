@@ -51,7 +51,7 @@ TEST_F(FileSendJobTest, CancelSaysInTheStatusLineWhatWentOut) {
         dlg->session().releasePort();
         OpenPort();
 
-        dlg->OnSend();
+        dlg->fileTransfer().OnSend();
         ports.advance(c.cancelAtMs);
         ASSERT_TRUE(dlg->jobRunning());
         EXPECT_FALSE(dlg->item<QWidget>(idc::kSend)->isEnabled());
@@ -70,7 +70,7 @@ TEST_F(FileSendJobTest, ThePanelShowsTheBytesSent) {
     OpenPort();
     ListEndDevice();
     ChooseFile(Pattern(10240));
-    dlg->OnSend();
+    dlg->fileTransfer().OnSend();
     ports.advance(50 + 48 * 377 + 1);  // 49 chunks out
     EXPECT_EQ(dlg->jobPanel()->line()->text(), "Sending report.txt: 2,450 of 10,240 bytes");
     EXPECT_EQ(dlg->jobPanel()->bar()->maximum(), 10240);
@@ -87,7 +87,7 @@ TEST_F(FileSendJobTest, PortLostLeavesTheWindowAsClosePortDoes) {
     ListEndDevice();
     const ByteList content = Pattern(500);
     ChooseFile(content);
-    dlg->OnSend();
+    dlg->fileTransfer().OnSend();
     ports.advance(200);
     model.dropLine(clock.nowMs());
     ports.advance(1);
@@ -110,13 +110,13 @@ TEST_F(FileSendJobTest, TheWindowAnswersWhileASendGoesOn) {
     dlg->show();
     const ByteList content = Pattern(1330);  // 26 full chunks: about ten seconds
     ChooseFile(content);
-    dlg->OnSend();
+    dlg->fileTransfer().OnSend();
     ports.advance(3000);
     ASSERT_TRUE(dlg->jobRunning());
 
     test::ClickRow(dlg->routerList(), 0);
-    EXPECT_EQ(dlg->destination(), 1);
-    EXPECT_EQ(CPellicorDlg::SelectionMark(dlg->routerList()), 0);
+    EXPECT_EQ(dlg->nodeLists().destination(), NodeList::Routers);
+    EXPECT_EQ(SelectionMark(dlg->routerList()), 0);
 
     model.queueAdc(clock.nowMs() + 10, {0x79, 0x6f}, {0x01, 0xff});
     ports.advance(1000);

@@ -132,7 +132,7 @@ TEST_F(FileTransferTest, MissingSelectionFileOrPath) {
 TEST_F(FileTransferTest, BrowseFillsThePathOnlyWhenAFileIsChosen) {
     auto* path = dlg->item<QLineEdit>(idc::kFilePath);
     prompts.answer = "/data/notes.txt";
-    dlg->OnBrowse();
+    dlg->fileTransfer().OnBrowse();
     EXPECT_EQ(path->text(), "/data/notes.txt");
     EXPECT_EQ(prompts.lastSuffix, "txt");
     ASSERT_EQ(prompts.lastFilters.size(), 2);
@@ -150,7 +150,7 @@ TEST_F(FileTransferTest, BrowseFillsThePathOnlyWhenAFileIsChosen) {
     }
 
     prompts.answer.clear();
-    dlg->OnBrowse();
+    dlg->fileTransfer().OnBrowse();
     EXPECT_EQ(path->text(), "/data/notes.txt");
 }
 

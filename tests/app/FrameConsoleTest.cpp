@@ -15,8 +15,8 @@
 #include <QTableView>
 #include <QTest>
 
-#include "app/CPellicorDlg.h"
 #include "app/FrameConsoleWindow.h"
+#include "app/MainWindow.h"
 #include "capture/FrameConsoleModel.h"
 #include "capture/Pcapng.h"
 #include "sim/NetworkFile.h"

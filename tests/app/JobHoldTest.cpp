@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "ConfigFixture.h"
-#include "app/CEdit_DeviceInfo_Dialog.h"
-#include "app/CPellicorDlg.h"
+#include "app/ConfigDialog.h"
+#include "app/DeviceEditor.h"
 #include "app/ListRows.h"
-#include "app/ZigBeeNodeConfig.h"
+#include "app/MainWindow.h"
 #include "support/ClickRow.h"
 #include "support/FakeLinkWindowTest.h"
 #include "ui/JobPanel.h"
@@ -124,7 +124,7 @@ class JobHoldTest : public FakeLinkWindowTest {
             QMetaObject::invokeMethod(
                 modal,
                 [modal] {
-                    if (auto* editor = qobject_cast<CEdit_DeviceInfo_Dialog*>(modal))
+                    if (auto* editor = qobject_cast<DeviceEditor*>(modal))
                         editor->OnOK();
                     else
                         modal->reject();
@@ -231,13 +231,42 @@ TEST_F(JobHoldTest, WhileAJobRunsNoControlWrites) {
     }
 }
 
+// "End Device" flipped while the discovery runs: the requests it turns off or on stay held back
+// until the discovery ends, and then take the state the switch last asked for.
+TEST_F(JobHoldTest, ASwitchFlippedWhileAJobRunsTakesEffectWhenItEnds) {
+    struct Case {
+        const char* name;
+        int presses;        // of "End Device" during the discovery
+        bool refreshAfter;  // "Refresh" enabled once it has ended
+    };
+    const Case cases[] = {
+        {"checked", 1, false},
+        {"checked and cleared again", 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        Press(idc::kOpenPort);
+        ports.advance(3);  // waiting for the first reply
+        ASSERT_TRUE(dlg->jobRunning());
+        for (int i = 0; i < c.presses; ++i)
+            Press(idc::kEndDevice);
+        EXPECT_EQ(dlg->item<QCheckBox>(idc::kEndDevice)->isChecked(), c.presses % 2 == 1);
+        EXPECT_FALSE(Control(idc::kRefresh)->isEnabled()) << "not held back";
+
+        RunJob();
+        ASSERT_TRUE(dlg->portOpen());
+        EXPECT_EQ(Control(idc::kRefresh)->isEnabled(), c.refreshAfter);
+    }
+}
+
 // Open Port and Send pressed with Space, Scan with the mouse (the configuration dialog's key rule
 // swallows Space): while the job runs its inputs are held back, and when it ends the control
 // pressed has the focus again, where a second Space presses it again.
 TEST_F(JobHoldTest, TheControlAJobWasStartedFromHasTheFocusWhenItEnds) {
     QTemporaryDir configDir;
     AdapterSession configSession(ports, clock, FileLocations(configDir.path()));
-    std::unique_ptr<ZigBeeNodeConfig> config;
+    std::unique_ptr<ConfigDialog> config;
     AdapterModel configAdapter(TestAdapter(3, 2));
     const auto space = [](QWidget* control) { QTest::keyClick(control, Qt::Key_Space); };
     const auto click = [](QWidget* control) { QTest::mouseClick(control, Qt::LeftButton); };
@@ -278,8 +307,8 @@ TEST_F(JobHoldTest, TheControlAJobWasStartedFromHasTheFocusWhenItEnds) {
          [&] {
              dlg.reset();
              ports.addPort("COM9", &configAdapter);
-             config = std::make_unique<ZigBeeNodeConfig>(Environment{&ports, &clock, &prompts, {}},
-                                                         configSession);
+             config = std::make_unique<ConfigDialog>(Environment{&ports, &clock, &prompts, {}},
+                                                     configSession);
              QCoreApplication::sendPostedEvents(config.get(), QEvent::MetaCall);
              config->show();
              return config.get();

@@ -7,8 +7,8 @@
 #include <QCoreApplication>
 #include <QTreeView>
 
-#include "app/CPellicorDlg.h"
 #include "app/ListRows.h"
+#include "app/MainWindow.h"
 #include "app/MainWindowFixture.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/CPellicorDlg.h"
 #include "app/ListRows.h"
+#include "app/MainWindow.h"
 #include "link/Clock.h"
 #include "link/PortDevice.h"
 #include "support/ListText.h"
@@ -53,7 +53,7 @@ class MainWindowTest : public ::testing::Test {
     void SetUp() override {
         test::QtTestApp();
         ASSERT_TRUE(exeDir.isValid());
-        dlg = std::make_unique<CPellicorDlg>(Environment{&ports, &clock, &prompts, exeDir.path()});
+        dlg = std::make_unique<MainWindow>(Environment{&ports, &clock, &prompts, exeDir.path()});
     }
 
     void WriteManagerIni(const QByteArray& text) {
@@ -94,7 +94,7 @@ class MainWindowTest : public ::testing::Test {
     VirtualClock clock;
     SilentPorts ports;
     RecordingPrompts prompts;
-    std::unique_ptr<CPellicorDlg> dlg;
+    std::unique_ptr<MainWindow> dlg;
 };
 
 }  // namespace pellicor::testing

@@ -73,7 +73,7 @@ TEST_F(NodeListsTest, NodesReadyListsRoutersAndEndDevicesInTableOrderWithStoredS
     ASSERT_EQ(dlg->session().nodeTable().nodeCount, 6);
     ASSERT_EQ(dlg->session().nodeTable().entries[6].deviceType, 7);
 
-    dlg->OnNodesReady();
+    dlg->session().addDiscoveredRows();
 
     EXPECT_EQ(Rows(dlg->routerList()), (QStringList{"Node 3|9600|0|4444|8899aabbccddeeff",
                                                     "Pump 1|19200|1|000a|00a1b2c3d4e5f607",
@@ -83,8 +83,8 @@ TEST_F(NodeListsTest, NodesReadyListsRoutersAndEndDevicesInTableOrderWithStoredS
 
 TEST_F(NodeListsTest, NodesReadyAddsToRowsAlreadyListed) {
     Discovered({0x00, 0x01}, kTypeEndDevice, kIeeeB);
-    dlg->OnNodesReady();
-    dlg->OnNodesReady();
+    dlg->session().addDiscoveredRows();
+    dlg->session().addDiscoveredRows();
     EXPECT_EQ(Rows(dlg->endDeviceList()), (QStringList{"Node 2|9600|0|0001|00124b0001020304",
                                                        "Node 1|9600|0|0001|00124b0001020304"}));
 }
@@ -157,19 +157,20 @@ TEST_F(MainWindowTest, ShortAnnouncementReadsMissingBytesAsZero) {
 }
 
 TEST_F(MainWindowTest, ListClicksChooseTheDestinationOnlyWhileAPortIsOpen) {
-    dlg->OnRouterListClick();
-    dlg->OnEndDeviceListClick();
-    EXPECT_EQ(dlg->destination(), 0);
+    dlg->nodeLists().OnRouterListClick();
+    dlg->nodeLists().OnEndDeviceListClick();
+    EXPECT_EQ(dlg->nodeLists().destination(), std::nullopt);
 
     ASSERT_FALSE(dlg->session().openPort("COM1", 1, 0, false).has_value());
-    dlg->OnRouterListClick();
-    EXPECT_EQ(dlg->destination(), 1);
-    dlg->OnEndDeviceListClick();
-    EXPECT_EQ(dlg->destination(), 2);
+    dlg->nodeLists().OnRouterListClick();
+    EXPECT_EQ(dlg->nodeLists().destination(), NodeList::Routers);
+    dlg->nodeLists().OnEndDeviceListClick();
+    EXPECT_EQ(dlg->nodeLists().destination(), NodeList::EndDevices);
 
     dlg->session().releasePort();
-    dlg->OnRouterListClick();
-    EXPECT_EQ(dlg->destination(), 2);  // closing the port does not reset it
+    dlg->nodeLists().OnRouterListClick();
+    EXPECT_EQ(dlg->nodeLists().destination(),
+              NodeList::EndDevices);  // closing the port does not reset it
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
-#include "app/CPellicorDlg.h"
 #include "app/ListRows.h"
+#include "app/MainWindow.h"
 #include "app/MainWindowFixture.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"

@@ -21,10 +21,10 @@
 #include <memory>
 #include <string>
 
-#include "app/CAboutDlg.h"
-#include "app/CPellicorDlg.h"
+#include "app/AboutBox.h"
+#include "app/ConfigDialog.h"
 #include "app/ListRows.h"
-#include "app/ZigBeeNodeConfig.h"
+#include "app/MainWindow.h"
 #include "link/Clock.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
@@ -54,9 +54,9 @@ class MainWindowShellTest : public ::testing::Test {
     void TearDown() override { QCoreApplication::sendPostedEvents(); }
 
     // The window on the ports added so far.
-    CPellicorDlg& Window() {
-        dlg_ = std::make_unique<CPellicorDlg>(
-            Environment{&ports_, &clock_, &prompts_, exeDir_.path()});
+    MainWindow& Window() {
+        dlg_ =
+            std::make_unique<MainWindow>(Environment{&ports_, &clock_, &prompts_, exeDir_.path()});
         return *dlg_;
     }
 
@@ -73,7 +73,7 @@ class MainWindowShellTest : public ::testing::Test {
         Item<QPushButton>(idc::kOpenPort)->click();
         RunJob(ports_, *dlg_);
     }
-    static void RunJob(FakePortProvider& ports, CPellicorDlg& dlg) {
+    static void RunJob(FakePortProvider& ports, MainWindow& dlg) {
         ASSERT_TRUE(ports.advanceUntil([&] { return !dlg.jobRunning(); }, 3600000));
     }
     void SelectPort(const QString& name) {
@@ -95,13 +95,13 @@ class MainWindowShellTest : public ::testing::Test {
     FakePortProvider ports_{clock_};
     AdapterModel model_;
     test::RecordingPrompts prompts_;
-    std::unique_ptr<CPellicorDlg> dlg_;
+    std::unique_ptr<MainWindow> dlg_;
 };
 
 TEST_F(MainWindowShellTest, StartsWithThePortListRatesModesAndEnableStates) {
     ports_.addPort("COM3", &model_);
     ports_.addPort("COM1", nullptr);
-    CPellicorDlg& dlg = Window();
+    MainWindow& dlg = Window();
 
     EXPECT_EQ(dlg.windowTitle(), "Pellicor V" PELLICOR_VERSION);
     EXPECT_FALSE(dlg.windowIcon().isNull());
@@ -140,7 +140,7 @@ TEST_F(MainWindowShellTest, StartsWithThePortListRatesModesAndEnableStates) {
     EXPECT_FALSE(Item<QCheckBox>(idc::kEndDevice)->isChecked());
     EXPECT_EQ(dlg.StatusText(), "");
     EXPECT_FALSE(dlg.portOpen());
-    EXPECT_EQ(dlg.destination(), 0);
+    EXPECT_EQ(dlg.nodeLists().destination(), std::nullopt);
     EXPECT_EQ(dlg.session().lastFrame().length, 0);
     EXPECT_EQ(dlg.session().addressList().count, 0);
     EXPECT_EQ(dlg.session().nodeTable().nodeCount, 0);
@@ -169,7 +169,7 @@ TEST_F(MainWindowShellTest, OpenPortFailuresLeaveTheWindowClosedAndSayWhatToDo) 
         ports.addUnopenablePort("COM5", EACCES);
         ports.addUnopenablePort("COM6", EIO);
         Environment env{&ports, &clock_, &prompts_, exeDir_.path()};
-        CPellicorDlg dlg(env);
+        MainWindow dlg(env);
         auto* box = dlg.item<QComboBox>(idc::kComPort);
         if (c.select != nullptr)
             box->setCurrentIndex(box->findText(c.select));
@@ -193,7 +193,7 @@ TEST_F(MainWindowShellTest, OpenPortFailuresLeaveTheWindowClosedAndSayWhatToDo) 
     // The next status replaces both lines.
     ports_.addUnopenablePort("COM5", EACCES);
     ports_.addPort("COM3", &model_);
-    CPellicorDlg& dlg = Window();
+    MainWindow& dlg = Window();
     SelectPort("COM5");
     ClickOpenPort();
     ASSERT_NE(Item<QLabel>(idc::kStatusHint)->text(), "");
@@ -205,7 +205,7 @@ TEST_F(MainWindowShellTest, OpenPortFailuresLeaveTheWindowClosedAndSayWhatToDo) 
 
 TEST_F(MainWindowShellTest, OpenPortDiscoversStartsTheReceiverAndEnablesTheRequests) {
     ports_.addPort("COM3", &model_);
-    CPellicorDlg& dlg = Window();
+    MainWindow& dlg = Window();
     // Entries left over from an earlier run (nine routers of four children each, the run ended
     // by Close Port): the first eight are cleared before discovery.
     for (std::uint8_t n = 0; n < 9; ++n) {
@@ -297,7 +297,7 @@ TEST_F(MainWindowShellTest, FramesArriveAsQueuedCallsInOrder) {
 TEST_F(MainWindowShellTest, ClosePortEmptiesListsLogAndStatusAndKeepsThePortList) {
     ports_.addPort("COM3", &model_);
     ports_.addPort("COM7", nullptr);
-    CPellicorDlg& dlg = Window();
+    MainWindow& dlg = Window();
     SelectPort("COM3");
     ClickOpenPort();
     HandlePosted();
@@ -335,7 +335,7 @@ TEST_F(MainWindowShellTest, ClosePortEmptiesListsLogAndStatusAndKeepsThePortList
 
 TEST_F(MainWindowShellTest, OpenCloseOpenInQuickSuccessionLeavesOneReceiver) {
     ports_.addPort("COM3", &model_);
-    CPellicorDlg& dlg = Window();
+    MainWindow& dlg = Window();
     SelectPort("COM3");
     ClickOpenPort();
     ClickOpenPort();
@@ -356,7 +356,7 @@ TEST_F(MainWindowShellTest, OpenCloseOpenInQuickSuccessionLeavesOneReceiver) {
 
 TEST_F(MainWindowShellTest, PortLostGoesToTheClosedStateKeepingTheReport) {
     ports_.addPort("COM3", &model_);
-    CPellicorDlg& dlg = Window();
+    MainWindow& dlg = Window();
     SelectPort("COM3");
     ClickOpenPort();
     HandlePosted();
@@ -377,7 +377,7 @@ TEST_F(MainWindowShellTest, PortLostGoesToTheClosedStateKeepingTheReport) {
 
 TEST_F(MainWindowShellTest, EnterIsSwallowedWhereverTheFocusIs) {
     ports_.addPort("COM3", &model_);
-    CPellicorDlg& dlg = Window();
+    MainWindow& dlg = Window();
     dlg.show();
     SelectPort("COM3");
 
@@ -401,7 +401,7 @@ TEST_F(MainWindowShellTest, EnterIsSwallowedWhereverTheFocusIs) {
 
 TEST_F(MainWindowShellTest, EscapeEndsTheWindowAndClosesThePortWithoutThePause) {
     ports_.addPort("COM3", &model_);
-    CPellicorDlg& dlg = Window();
+    MainWindow& dlg = Window();
     dlg.show();
     SelectPort("COM3");
     ClickOpenPort();
@@ -422,7 +422,7 @@ TEST_F(MainWindowShellTest, CloseClosesThePortAndPauses467Ms) {
         FakePortProvider ports(clock_);
         ports.addPort("COM3", &model_);
         Environment env{&ports, &clock_, &prompts_, exeDir_.path()};
-        CPellicorDlg dlg(env);
+        MainWindow dlg(env);
         dlg.show();
         if (open) {
             auto* box = dlg.item<QComboBox>(idc::kComPort);
@@ -442,7 +442,7 @@ TEST_F(MainWindowShellTest, CloseClosesThePortAndPauses467Ms) {
 }
 
 TEST_F(MainWindowShellTest, ContextMenuOnTheBackgroundOpensTheAboutBox) {
-    CPellicorDlg& dlg = Window();
+    MainWindow& dlg = Window();
     dlg.show();
 
     QStringList menuItems;
@@ -458,7 +458,7 @@ TEST_F(MainWindowShellTest, ContextMenuOnTheBackgroundOpensTheAboutBox) {
         }
         ASSERT_NE(about, nullptr);
         QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
+            auto* box = qobject_cast<AboutBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
             aboutTitle = box->windowTitle();
             for (QLabel* label : box->findChildren<QLabel*>())
@@ -499,7 +499,7 @@ TEST_F(MainWindowShellTest, ContextMenuOnTheBackgroundOpensTheAboutBox) {
 // space in a list sets the destination while the port is open.
 TEST_F(MainWindowShellTest, ListClicksReachTheirHandlers) {
     ports_.addPort("COM3", &model_);
-    CPellicorDlg& dlg = Window();
+    MainWindow& dlg = Window();
     dlg.show();
     auto release = [](QTreeView* list) {
         QWidget* viewport = list->viewport();
@@ -512,14 +512,14 @@ TEST_F(MainWindowShellTest, ListClicksReachTheirHandlers) {
         QCoreApplication::sendEvent(viewport, &up);
     };
     release(dlg.endDeviceList());
-    EXPECT_EQ(dlg.destination(), 0);  // no port open
+    EXPECT_EQ(dlg.nodeLists().destination(), std::nullopt);  // no port open
 
     SelectPort("COM3");
     ClickOpenPort();
     release(dlg.endDeviceList());
-    EXPECT_EQ(dlg.destination(), 2);
+    EXPECT_EQ(dlg.nodeLists().destination(), NodeList::EndDevices);
     release(dlg.routerList());
-    EXPECT_EQ(dlg.destination(), 1);
+    EXPECT_EQ(dlg.nodeLists().destination(), NodeList::Routers);
 }
 
 // "COM Port:" is read again every time its list drops down, in the main window as in the
@@ -527,8 +527,8 @@ TEST_F(MainWindowShellTest, ListClicksReachTheirHandlers) {
 // the box shows (a chosen port, a typed path, nothing) stays.
 TEST_F(MainWindowShellTest, ThePortListIsReadAgainEachTimeItDropsDown) {
     ports_.addPort("ttyUSB0", nullptr);
-    CPellicorDlg& window = Window();
-    ZigBeeNodeConfig config(Environment{&ports_, &clock_, &prompts_, {}}, window.session());
+    MainWindow& window = Window();
+    ConfigDialog config(Environment{&ports_, &clock_, &prompts_, {}}, window.session());
     QCoreApplication::sendPostedEvents(&config, QEvent::MetaCall);
     struct Case {
         const char* name;

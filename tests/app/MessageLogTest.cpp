@@ -41,7 +41,7 @@ QByteArray ReadFile(const QString& path) {
 
 class MessageLogTest : public MainWindowTest {
   protected:
-    MessageLog& Log() { return dlg->messageLog(); }
+    MessageLog& Log() { return dlg->logPanel().messageLog(); }
     QPlainTextEdit* View() { return dlg->item<QPlainTextEdit>(idc::kLog); }
 
     // An ADC reply whose value is n: "796f P0_0 ADC value:" and n in four hex digits.
@@ -540,7 +540,7 @@ TEST_F(MessageLogReceiverTest, ThePortLostWhileTheSaveDialogIsOpenSavesWhatWasTh
         QCoreApplication::sendPostedEvents();
     };
     prompts.saveAnswer = exeDir.filePath(QStringLiteral("saved.txt"));
-    dlg->messageLog().saveAs();
+    dlg->logPanel().messageLog().saveAs();
     EXPECT_FALSE(dlg->portOpen());
     EXPECT_EQ(prompts.messages, QStringList());
     const QList<QByteArray> saved = ReadFile(prompts.saveAnswer).split('\n');

@@ -24,9 +24,9 @@
 #include <QTreeView>
 #include <functional>
 
-#include "app/CEdit_DeviceInfo_Dialog.h"
-#include "app/CPellicorDlg.h"
+#include "app/DeviceEditor.h"
 #include "app/ListRows.h"
+#include "app/MainWindow.h"
 #include "app/MapDrawing.h"
 #include "app/NetworkMapWindow.h"
 #include "network/HierarchyModel.h"
@@ -114,10 +114,9 @@ class NetworkMapWindowTest : public test::FakeLinkWindowTest {
     QWidget* Drawing() const { return static_cast<QGraphicsView*>(map->drawingView())->viewport(); }
 
     // Runs fn on the device editor once it is open (it is modal), then cancels it.
-    void WhenEditorOpens(std::function<void(CEdit_DeviceInfo_Dialog&)> fn) {
+    void WhenEditorOpens(std::function<void(DeviceEditor&)> fn) {
         QTimer::singleShot(0, qApp, [this, fn] {
-            auto* editor =
-                qobject_cast<CEdit_DeviceInfo_Dialog*>(QApplication::activeModalWidget());
+            auto* editor = qobject_cast<DeviceEditor*>(QApplication::activeModalWidget());
             ASSERT_NE(editor, nullptr) << "the device editor did not open";
             QMetaObject::invokeMethod(
                 editor,
@@ -203,14 +202,14 @@ TEST_F(NetworkMapWindowTest, OneSelectionWithTheListsAndItsListIsTheDestination)
     // A click on the end device 796f in the drawing: its row is chosen as a click on it does.
     QTest::mouseClick(Drawing(), Qt::LeftButton, Qt::NoModifier, BoxCenter(NodeAt(0x796f)));
     EXPECT_EQ(map->selectedNode(), NodeAt(0x796f));
-    const int row796f = CPellicorDlg::SelectionMark(dlg->endDeviceList());
+    const int row796f = SelectionMark(dlg->endDeviceList());
     EXPECT_EQ(CellText(dlg->endDeviceList(), row796f, column::kShortAddress), "796f");
-    EXPECT_EQ(dlg->destination(), 2);
+    EXPECT_EQ(dlg->nodeLists().destination(), NodeList::EndDevices);
     EXPECT_EQ(HierarchyModel::nodeOf(map->outline()->currentIndex()), NodeAt(0x796f));
 
     // A click on a row of the Router list selects its node in the outline and the drawing.
     test::ClickRow(dlg->routerList(), 0);
-    EXPECT_EQ(dlg->destination(), 1);
+    EXPECT_EQ(dlg->nodeLists().destination(), NodeList::Routers);
     EXPECT_EQ(map->selectedNode(), NodeAt(0x2b3c));
     EXPECT_EQ(HierarchyModel::nodeOf(map->outline()->currentIndex()), NodeAt(0x2b3c));
 
@@ -218,10 +217,10 @@ TEST_F(NetworkMapWindowTest, OneSelectionWithTheListsAndItsListIsTheDestination)
     map->outline()->setFocus();
     QTest::keyClick(map->outline(), Qt::Key_Up);  // from 2b3c to 5e6f, above it in the outline
     EXPECT_EQ(map->selectedNode(), NodeAt(0x5e6f));
-    EXPECT_EQ(CellText(dlg->endDeviceList(), CPellicorDlg::SelectionMark(dlg->endDeviceList()),
-                       column::kShortAddress),
-              "5e6f");
-    EXPECT_EQ(dlg->destination(), 2);
+    EXPECT_EQ(
+        CellText(dlg->endDeviceList(), SelectionMark(dlg->endDeviceList()), column::kShortAddress),
+        "5e6f");
+    EXPECT_EQ(dlg->nodeLists().destination(), NodeList::EndDevices);
 
     // The router 2b3c announces itself as an end device: it has rows in both lists now, and the
     // list of its (new) device type is the one chosen.
@@ -231,16 +230,16 @@ TEST_F(NetworkMapWindowTest, OneSelectionWithTheListsAndItsListIsTheDestination)
     ASSERT_EQ(RowCount(dlg->endDeviceList()), 4);
     test::ClickRow(dlg->routerList(), 1);  // 1a2b: destination Router list
     QTest::mouseClick(Drawing(), Qt::LeftButton, Qt::NoModifier, BoxCenter(NodeAt(0x2b3c)));
-    EXPECT_EQ(dlg->destination(), 2);
-    EXPECT_EQ(CellText(dlg->endDeviceList(), CPellicorDlg::SelectionMark(dlg->endDeviceList()),
-                       column::kShortAddress),
-              "2b3c");
+    EXPECT_EQ(dlg->nodeLists().destination(), NodeList::EndDevices);
+    EXPECT_EQ(
+        CellText(dlg->endDeviceList(), SelectionMark(dlg->endDeviceList()), column::kShortAddress),
+        "2b3c");
 }
 
 TEST_F(NetworkMapWindowTest, DoubleClickAndEnterOpenTheEditorOnTheNodesRowAndARenameFollows) {
     OpenPort();
     QString shown;
-    WhenEditorOpens([&](CEdit_DeviceInfo_Dialog& editor) {
+    WhenEditorOpens([&](DeviceEditor& editor) {
         shown = editor.item<QLineEdit>(idd_devinfo::kIeeeAddress)->text();
         editor.item<QLineEdit>(idd_devinfo::kDeviceName)->setText("Gate");
         editor.item<QPushButton>(idd_devinfo::kOk)->click();
@@ -249,9 +248,9 @@ TEST_F(NetworkMapWindowTest, DoubleClickAndEnterOpenTheEditorOnTheNodesRowAndARe
     EXPECT_EQ(editorsOpened, 1);
     EXPECT_EQ(shown, "00124b0001000003");
     // OK renamed the node: its row, its line in the outline and its box follow.
-    EXPECT_EQ(CellText(dlg->endDeviceList(), CPellicorDlg::SelectionMark(dlg->endDeviceList()),
-                       column::kDeviceName),
-              "Gate");
+    EXPECT_EQ(
+        CellText(dlg->endDeviceList(), SelectionMark(dlg->endDeviceList()), column::kDeviceName),
+        "Gate");
     EXPECT_EQ(map->drawing().boxOf(NodeAt(0x3c4d))->lines,
               (QStringList{"Gate", "end device 3c4d"}));
     EXPECT_NE(OutlineText().indexOf("3c4d Gate end device"), -1);
@@ -259,7 +258,7 @@ TEST_F(NetworkMapWindowTest, DoubleClickAndEnterOpenTheEditorOnTheNodesRowAndARe
     // Enter in the outline opens the editor on the current node.
     map->outline()->setFocus();
     map->outline()->setCurrentIndex(dlg->session().hierarchy().indexOfNode(NodeAt(0x2b3c)));
-    WhenEditorOpens([&](CEdit_DeviceInfo_Dialog& editor) {
+    WhenEditorOpens([&](DeviceEditor& editor) {
         shown = editor.item<QLineEdit>(idd_devinfo::kShortAddress)->text();
     });
     QTest::keyClick(map->outline(), Qt::Key_Return);

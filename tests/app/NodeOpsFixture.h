@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/CPellicorDlg.h"
 #include "app/ListRows.h"
+#include "app/MainWindow.h"
 #include "link/Clock.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
@@ -105,7 +105,7 @@ class NodeOpsTest : public test::FakeLinkWindowTest {
     }
     // "Send", and the send to its end.
     void Send() {
-        dlg->OnSend();
+        dlg->fileTransfer().OnSend();
         RunJob();
     }
 

@@ -14,8 +14,8 @@
 #include <QTreeView>
 #include <functional>
 
-#include "app/CPellicorDlg.h"
 #include "app/ListRows.h"
+#include "app/MainWindow.h"
 #include "app/MapDrawing.h"
 #include "app/NetworkMapWindow.h"
 #include "network/HierarchyModel.h"
@@ -56,7 +56,7 @@ class NodeSelectionWindowTest : public test::FakeLinkWindowTest {
     }
     // The short address of the list's current row; empty when it has none.
     static QString Current(QTreeView* list) {
-        return CellText(list, CPellicorDlg::SelectionMark(list), column::kShortAddress);
+        return CellText(list, SelectionMark(list), column::kShortAddress);
     }
     void ClickBox(NetworkMapWindow* map, int node) {
         const MapDrawing::Box* box = map->drawing().boxOf(node);
@@ -77,47 +77,49 @@ TEST_F(NodeSelectionWindowTest, WhereTheUserChoosesAndWhoFollows) {
     struct Case {
         const char* what;
         std::function<void()> choose;
-        int destinationBefore;
+        NodeList destinationBefore;
         int node;  // a short address, or -1: the adapter
         const char* routerRow;
         const char* endDeviceRow;
-        int destination;
+        NodeList destination;
     };
+    constexpr NodeList R = NodeList::Routers;
+    constexpr NodeList E = NodeList::EndDevices;
     const std::vector<Case> cases = {
         {"a click on a row of the Router list",
-         [&] { test::ClickRow(routers, RowOf(routers, "2b3c")); }, 2, 0x2b3c, "2b3c", "3c4d", 1},
+         [&] { test::ClickRow(routers, RowOf(routers, "2b3c")); }, E, 0x2b3c, "2b3c", "3c4d", R},
         {"a click on a row of the End Device list",
-         [&] { test::ClickRow(endDevices, RowOf(endDevices, "796f")); }, 1, 0x796f, "1a2b", "796f",
-         2},
+         [&] { test::ClickRow(endDevices, RowOf(endDevices, "796f")); }, R, 0x796f, "1a2b", "796f",
+         E},
         {"the arrow keys in the End Device list: no click, the destination stays",
          [&] {
              endDevices->setFocus();
              QTest::keyClick(endDevices,
                              RowOf(endDevices, "3c4d") == 0 ? Qt::Key_Down : Qt::Key_Up);
          },
-         1, 0x5e6f, "1a2b", "5e6f", 1},
-        {"a click on an end device's box", [&] { ClickBox(map, NodeAt(0x796f)); }, 1, 0x796f,
-         "1a2b", "796f", 2},
-        {"a click on a router's box", [&] { ClickBox(map, NodeAt(0x2b3c)); }, 2, 0x2b3c, "2b3c",
-         "3c4d", 1},
+         R, 0x5e6f, "1a2b", "5e6f", R},
+        {"a click on an end device's box", [&] { ClickBox(map, NodeAt(0x796f)); }, R, 0x796f,
+         "1a2b", "796f", E},
+        {"a click on a router's box", [&] { ClickBox(map, NodeAt(0x2b3c)); }, E, 0x2b3c, "2b3c",
+         "3c4d", R},
         {"the outline's current node",
          [&] {
              map->outline()->setCurrentIndex(
                  dlg->session().hierarchy().indexOfNode(NodeAt(0x5e6f)));
          },
-         1, 0x5e6f, "1a2b", "5e6f", 2},
-        {"the adapter's box: no row to choose", [&] { ClickBox(map, -1); }, 2, -1, "1a2b", "3c4d",
-         2},
+         R, 0x5e6f, "1a2b", "5e6f", E},
+        {"the adapter's box: no row to choose", [&] { ClickBox(map, -1); }, E, -1, "1a2b", "3c4d",
+         E},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // Before each: 1a2b and 3c4d the lists' rows, the destination as the case says.
         SelectRow(routers, RowOf(routers, "1a2b"));
         SelectRow(endDevices, RowOf(endDevices, "3c4d"));
-        test::ClickRow(c.destinationBefore == 1 ? routers : endDevices,
-                       RowOf(c.destinationBefore == 1 ? routers : endDevices,
-                             c.destinationBefore == 1 ? "1a2b" : "3c4d"));
-        ASSERT_EQ(dlg->destination(), c.destinationBefore);
+        const bool toRouters = c.destinationBefore == NodeList::Routers;
+        test::ClickRow(toRouters ? routers : endDevices,
+                       RowOf(toRouters ? routers : endDevices, toRouters ? "1a2b" : "3c4d"));
+        ASSERT_EQ(dlg->nodeLists().destination(), c.destinationBefore);
 
         c.choose();
         const int node = c.node < 0 ? -1 : NodeAt(static_cast<std::uint16_t>(c.node));
@@ -126,7 +128,7 @@ TEST_F(NodeSelectionWindowTest, WhereTheUserChoosesAndWhoFollows) {
         EXPECT_EQ(dlg->nodeSelection().node(), node);
         EXPECT_EQ(Current(routers), c.routerRow);
         EXPECT_EQ(Current(endDevices), c.endDeviceRow);
-        EXPECT_EQ(dlg->destination(), c.destination);
+        EXPECT_EQ(dlg->nodeLists().destination(), c.destination);
     }
 
     // Close Port: nothing is selected any more, anywhere.
@@ -150,12 +152,12 @@ TEST_F(NodeSelectionWindowTest, ANodeInBothListsKeepsTheOtherListsRowUntilTheMap
     test::ClickRow(dlg->routerList(), RowOf(dlg->routerList(), "2b3c"));
     EXPECT_EQ(map->selectedNode(), NodeAt(0x2b3c));
     EXPECT_EQ(Current(dlg->endDeviceList()), "796f");  // a list's choice: the other list stays
-    EXPECT_EQ(dlg->destination(), 1);
+    EXPECT_EQ(dlg->nodeLists().destination(), NodeList::Routers);
 
     ClickBox(map, NodeAt(0x2b3c));  // the map's choice: the row in the list of its type
     EXPECT_EQ(Current(dlg->endDeviceList()), "2b3c");
     EXPECT_EQ(Current(dlg->routerList()), "2b3c");
-    EXPECT_EQ(dlg->destination(), 2);
+    EXPECT_EQ(dlg->nodeLists().destination(), NodeList::EndDevices);
 }
 
 TEST_F(NodeSelectionWindowTest, AMapOpenedAfterARowWasChosenShowsItsNode) {

@@ -19,14 +19,14 @@
 #include <QXmlStreamReader>
 #include <functional>
 
-#include "app/CAboutDlg.h"
-#include "app/CEdit_DeviceInfo_Dialog.h"
-#include "app/CPellicorDlg.h"
+#include "app/AboutBox.h"
+#include "app/ConfigDialog.h"
+#include "app/DeviceEditor.h"
 #include "app/FrameConsoleWindow.h"
+#include "app/MainWindow.h"
 #include "app/NetworkMapWindow.h"
 #include "app/TrendChart.h"
 #include "app/TrendsWindow.h"
-#include "app/ZigBeeNodeConfig.h"
 #include "capture/Pcapng.h"
 #include "network/HierarchyModel.h"
 #include "sim/NetworkFile.h"
@@ -241,19 +241,17 @@ TEST_F(PlainTextTest, OutsideTextIsShownAsItStandsEverywhere) {
          2},
         {"device editor: the name",
          [&]() -> QStringList {
-             QString name = kHostile;
-             const QString shortAddress = QStringLiteral("1a2b");
-             const QString ieee = QLatin1String(kRouterIeee);
-             int baud = 1, flow = 0, mode = 0;
-             CEdit_DeviceInfo_Dialog editor(nullptr);
-             editor.SetReferences(name, shortAddress, ieee, baud, flow, mode);
+             DeviceEditor editor(nullptr);
+             editor.SetNode(
+                 NodeSettings{.name = kHostile, .baudIndex = 1, .flow = false, .dataModeIndex = 0},
+                 QStringLiteral("1a2b"), QLatin1String(kRouterIeee));
              editor.show();
              QCoreApplication::sendPostedEvents(&editor, QEvent::MetaCall);
              return {editor.item<QLineEdit>(idd_devinfo::kDeviceName)->text()};
          }},
         {"configuration dialog: the status line",
          [&]() -> QStringList {
-             ZigBeeNodeConfig config(Environment{&ports, &clock, &prompts, {}}, dlg->session());
+             ConfigDialog config(Environment{&ports, &clock, &prompts, {}}, dlg->session());
              QCoreApplication::sendPostedEvents(&config, QEvent::MetaCall);
              auto* status = config.item<QLabel>(cfgid::kStatus);
              status->setText(kHostile);
@@ -261,7 +259,7 @@ TEST_F(PlainTextTest, OutsideTextIsShownAsItStandsEverywhere) {
          }},
         {"About box: a file's path and its tooltip",
          [&]() -> QStringList {
-             CAboutDlg about(FileLocations(QStringLiteral("/home/") + kHostile));
+             AboutBox about(FileLocations(QStringLiteral("/home/") + kHostile));
              auto* path = about.item<QLineEdit>(aboutid::kSettingsPath);
              return {path->text(), SeenToolTip(path->toolTip())};
          },

@@ -30,9 +30,9 @@ TEST_F(RemoteIoTest, WithoutDestinationOrRowNothingIsSent) {
     OpenPort();
     AddRouterAndEndDevice();
 
-    dlg->OnDigital();  // no list clicked yet
-    dlg->OnRouterListClick();
-    dlg->OnADC();  // the Router list has no selected row
+    dlg->remoteIo().OnDigital();  // no list clicked yet
+    dlg->nodeLists().OnRouterListClick();
+    dlg->remoteIo().OnADC();  // the Router list has no selected row
 
     EXPECT_EQ(prompts.messages,
               (QStringList{"Please select destination", "Please select destination"}));
@@ -43,11 +43,11 @@ TEST_F(RemoteIoTest, TheLastClickedListIsTheDestination) {
     OpenPort();
     AddRouterAndEndDevice();
     Select(dlg->routerList(), 0);
-    dlg->OnRouterListClick();
+    dlg->nodeLists().OnRouterListClick();
     Select(dlg->endDeviceList(), 0);
-    dlg->OnEndDeviceListClick();
+    dlg->nodeLists().OnEndDeviceListClick();
 
-    dlg->OnDigital();
+    dlg->remoteIo().OnDigital();
 
     EXPECT_EQ(Written(), kDigitalTo796f);
     EXPECT_TRUE(prompts.messages.isEmpty());
@@ -56,16 +56,16 @@ TEST_F(RemoteIoTest, TheLastClickedListIsTheDestination) {
 TEST_F(RemoteIoTest, DestinationOutlivesCloseAndReopenButTheNewRowsStartUnselected) {
     OpenPort();
     AddRouterAndEndDevice();
-    dlg->OnRouterListClick();
+    dlg->nodeLists().OnRouterListClick();
     dlg->OnRefresh();  // closes the port and empties the lists
     OpenPort();
     AddRouterAndEndDevice();
 
-    dlg->OnDigital();
+    dlg->remoteIo().OnDigital();
     EXPECT_EQ(prompts.messages, QStringList{"Please select destination"});
 
     Select(dlg->routerList(), 0);  // no click: the Router list is still the destination
-    dlg->OnDigital();
+    dlg->remoteIo().OnDigital();
     EXPECT_EQ(Written(), kDigitalTo1111);
 }
 
@@ -75,12 +75,12 @@ TEST_F(RemoteIoTest, TheRequestGoesToTheRowsAddressWhateverItsTextShows) {
     OpenPort();
     AddRouterAndEndDevice();
     Select(dlg->endDeviceList(), 0);
-    dlg->OnEndDeviceListClick();
+    dlg->nodeLists().OnEndDeviceListClick();
     NodeListModel* rows = RowsOf(dlg->endDeviceList());
     ASSERT_TRUE(rows->setData(rows->index(0, column::kShortAddress), QStringLiteral("1111")));
     ASSERT_EQ(CellText(dlg->endDeviceList(), 0, column::kShortAddress), "1111");
 
-    dlg->OnDigital();
+    dlg->remoteIo().OnDigital();
     EXPECT_EQ(Written(), kDigitalTo796f);
 
     // The file send as well: its request goes to 796f.
@@ -102,9 +102,9 @@ TEST_F(RemoteIoTest, FailedWriteCutsTheFrameShortAtThatByte) {
     OpenPort(faults);
     AddRouterAndEndDevice();
     Select(dlg->endDeviceList(), 0);
-    dlg->OnEndDeviceListClick();
+    dlg->nodeLists().OnEndDeviceListClick();
 
-    dlg->OnDigital();
+    dlg->remoteIo().OnDigital();
 
     EXPECT_EQ(Written(), (ByteList{0x02, 0x00, 0x9C}));
     EXPECT_EQ(WriteCalls(), 4u);  // nothing is tried after the failed byte
@@ -115,10 +115,10 @@ TEST_F(RemoteIoTest, ClosedPortAnswersWritefileError) {
     AddRouterAndEndDevice();
     OpenPort();
     Select(dlg->endDeviceList(), 0);
-    dlg->OnEndDeviceListClick();
+    dlg->nodeLists().OnEndDeviceListClick();
     dlg->session().releasePort();
 
-    dlg->OnADC();
+    dlg->remoteIo().OnADC();
 
     EXPECT_EQ(prompts.messages, QStringList{"writefile error"});
     EXPECT_TRUE(model.received().empty());
@@ -140,7 +140,7 @@ TEST_F(RemoteIoTest, EndDeviceBoxSwitchesFiveControlsWhateverThePortState) {
     EXPECT_TRUE(Written().empty());
 
     // A click on the freed Digital without a destination only asks for one.
-    dlg->OnDigital();
+    dlg->remoteIo().OnDigital();
     EXPECT_EQ(prompts.messages, QStringList{"Please select destination"});
 }
 

@@ -6,7 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "app/CEdit_DeviceInfo_Dialog.h"
+#include "app/DeviceEditor.h"
 #include "app/NodeOpsFixture.h"
 
 namespace pellicor::nodetest {
@@ -14,7 +14,7 @@ namespace {
 
 struct FrameCase {
     const char* name;
-    std::function<void(CPellicorDlg&)> act;
+    std::function<void(MainWindow&)> act;
     ByteList expected;
     bool bytewise;
 };
@@ -26,7 +26,7 @@ void PrintTo(const FrameCase& c, std::ostream* os) {
 class RequestFramesTest : public NodeOpsTest, public ::testing::WithParamInterface<FrameCase> {};
 
 // An end device row 796f, selected, with the End Device list as the destination.
-void TargetEndDevice(CPellicorDlg& dlg, const QString& shortAddress = QStringLiteral("796f")) {
+void TargetEndDevice(MainWindow& dlg, const QString& shortAddress = QStringLiteral("796f")) {
     QTreeView* list = dlg.endDeviceList();
     const int row = InsertTopRow(list, QStringLiteral("Node 1"));
     for (const auto& [column, text] :
@@ -35,25 +35,25 @@ void TargetEndDevice(CPellicorDlg& dlg, const QString& shortAddress = QStringLit
         SetCellText(list, row, column, text);
     }
     SelectRow(list, row);
-    dlg.OnEndDeviceListClick();
+    dlg.nodeLists().OnEndDeviceListClick();
 }
 
 // A toggle by the user: the box changes and its handler runs.
-void ToggleAddShortAddress(CPellicorDlg& dlg) {
+void ToggleAddShortAddress(MainWindow& dlg) {
     auto* box = dlg.item<QCheckBox>(idc::kAddShortAddress);
     box->toggle();
 }
 
 // Opens the editor on the End Device list's row and confirms it with the given choices.
-void EditAndConfirm(CPellicorDlg& dlg, int baudIndex, bool flow, int dataModeIndex) {
+void EditAndConfirm(MainWindow& dlg, int baudIndex, bool flow, int dataModeIndex) {
     TargetEndDevice(dlg);
-    WhenModalOpen<CEdit_DeviceInfo_Dialog>([=](CEdit_DeviceInfo_Dialog& editor) {
+    WhenModalOpen<DeviceEditor>([=](DeviceEditor& editor) {
         editor.item<QComboBox>(idd_devinfo::kBaudRate)->setCurrentIndex(baudIndex);
         editor.item<QCheckBox>(idd_devinfo::kFlowControl)->setChecked(flow);
         editor.item<QComboBox>(idd_devinfo::kDataMode)->setCurrentIndex(dataModeIndex);
         editor.OnOK();
     });
-    dlg.OnEndDeviceListActivate();
+    dlg.nodeLists().OnEndDeviceListActivate();
 }
 
 TEST_P(RequestFramesTest, GoesOutAsDocumented) {
@@ -74,50 +74,50 @@ INSTANTIATE_TEST_SUITE_P(
     NodeOperations, RequestFramesTest,
     ::testing::Values(
         FrameCase{"DigitalTo796f",
-                  [](CPellicorDlg& d) {
+                  [](MainWindow& d) {
                       TargetEndDevice(d);
-                      d.OnDigital();
+                      d.remoteIo().OnDigital();
                   },
                   {0x02, 0x00, 0x9C, 0x02, 0x79, 0x6F, 0x88},
                   true},
         FrameCase{"AdcTo796f",
-                  [](CPellicorDlg& d) {
+                  [](MainWindow& d) {
                       TargetEndDevice(d);
-                      d.OnADC();
+                      d.remoteIo().OnADC();
                   },
                   {0x02, 0x00, 0x4D, 0x02, 0x79, 0x6F, 0x59},
                   true},
         FrameCase{"AdcTo0000",
-                  [](CPellicorDlg& d) {
+                  [](MainWindow& d) {
                       TargetEndDevice(d, QStringLiteral("0000"));
-                      d.OnADC();
+                      d.remoteIo().OnADC();
                   },
                   {0x02, 0x00, 0x4D, 0x02, 0x00, 0x00, 0x4F},
                   true},
         // The box starts checked: the first click clears it, the second sets it again.
         FrameCase{"AddShortAddressClearedThenSet",
-                  [](CPellicorDlg& d) {
+                  [](MainWindow& d) {
                       ToggleAddShortAddress(d);
                       ToggleAddShortAddress(d);
                   },
                   {0x02, 0x00, 0x5E, 0x01, 0x00, 0x5F, 0x02, 0x00, 0x5E, 0x01, 0x01, 0x5E},
                   true},
         FrameCase{"EditorTo19200FlowOn8E1",
-                  [](CPellicorDlg& d) { EditAndConfirm(d, 2, true, 2); },
+                  [](MainWindow& d) { EditAndConfirm(d, 2, true, 2); },
                   {0x02, 0x00, 0x4A, 0x05, 0x79, 0x6F, 0x02, 0x01, 0x02, 0x58},
                   true},
         FrameCase{"EditorWithoutDataMode",
-                  [](CPellicorDlg& d) { EditAndConfirm(d, 2, true, -1); },
+                  [](MainWindow& d) { EditAndConfirm(d, 2, true, -1); },
                   {0x02, 0x00, 0x4A, 0x05, 0x79, 0x6F, 0x02, 0x01, 0xFF, 0xA5},
                   true},
         FrameCase{"EditorWithoutBaudRateSends38400",
-                  [](CPellicorDlg& d) { EditAndConfirm(d, -1, false, 0); },
+                  [](MainWindow& d) { EditAndConfirm(d, -1, false, 0); },
                   {0x02, 0x00, 0x4A, 0x05, 0x79, 0x6F, 0x03, 0x00, 0x00, 0x5A},
                   true},
         FrameCase{"FileSendRequest",
-                  [](CPellicorDlg& d) {
+                  [](MainWindow& d) {
                       TargetEndDevice(d);
-                      d.OnSend();  // no file chosen: only the request goes out
+                      d.fileTransfer().OnSend();  // no file chosen: only the request goes out
                   },
                   {0x02, 0x00, 0x56, 0x02, 0x79, 0x6F, 0x42},
                   false}),

@@ -17,8 +17,8 @@
 #include <QTest>
 #include <QTreeView>
 
-#include "app/CPellicorDlg.h"
 #include "app/FrameConsoleWindow.h"
+#include "app/MainWindow.h"
 #include "app/NetworkMapWindow.h"
 #include "app/TrendsWindow.h"
 #include "app/Views.h"

@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
-#include "app/CAboutDlg.h"
+#include "app/AboutBox.h"
 #include "support/QtTestApp.h"
 
 namespace pellicor::test {
@@ -19,7 +19,7 @@ TEST(AboutBoxE2E, ShowsTheVersionTheLicenceAndTheFilesOfThisCopy) {
     QtTestApp();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    CAboutDlg about(FileLocations(dir.path()));
+    AboutBox about(FileLocations(dir.path()));
     about.show();
     QStringList texts;
     for (const QLabel* label : about.findChildren<QLabel*>())

@@ -14,9 +14,9 @@
 #include <QTemporaryDir>
 #include <cerrno>
 
-#include "app/CEdit_DeviceInfo_Dialog.h"
+#include "app/ConfigDialog.h"
+#include "app/DeviceEditor.h"
 #include "app/Environment.h"
-#include "app/ZigBeeNodeConfig.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
 #include "session/AdapterSession.h"
@@ -56,8 +56,7 @@ class ConfigE2E : public ::testing::Test {
         network.close();
         ASSERT_TRUE(sim.start({"--network", network.fileName(), "--delay", "2"}))
             << sim.errorOutput().toStdString();
-        dialog =
-            std::make_unique<ZigBeeNodeConfig>(Environment{&ports, &clock, &prompts, {}}, session);
+        dialog = std::make_unique<ConfigDialog>(Environment{&ports, &clock, &prompts, {}}, session);
         QCoreApplication::sendPostedEvents(dialog.get(), QEvent::MetaCall);
         dialog->show();
         combo(cfgid::kComPort)->setEditText(sim.devicePath());
@@ -87,7 +86,7 @@ class ConfigE2E : public ::testing::Test {
     RealClock clock;
     RecordingPrompts prompts;
     AdapterSession session{ports, clock, FileLocations(dir.path())};
-    std::unique_ptr<ZigBeeNodeConfig> dialog;
+    std::unique_ptr<ConfigDialog> dialog;
 };
 
 TEST_F(ConfigE2E, TestingPortShowsTheAdapterAndSetAllChangesIt) {
@@ -203,12 +202,12 @@ TEST_F(ConfigE2E, PortsThatWillNotOpenShowTheSystemsCodeAndWhatToDo) {
 // and the node's stored settings in the three boxes (also the README's picture of it).
 TEST(DeviceEditorScreenshot, ShowsANodesSettings) {
     test::QtTestApp();
-    QString name = QStringLiteral("Boiler room");
-    const QString shortAddress = QStringLiteral("796f");
-    const QString ieee = QStringLiteral("00124b0001020304");
-    int baud = 3, flow = 1, dataMode = 2;
-    CEdit_DeviceInfo_Dialog editor(nullptr);
-    editor.SetReferences(name, shortAddress, ieee, baud, flow, dataMode);
+    DeviceEditor editor(nullptr);
+    editor.SetNode(NodeSettings{.name = QStringLiteral("Boiler room"),
+                                .baudIndex = 3,
+                                .flow = true,
+                                .dataModeIndex = 2},
+                   QStringLiteral("796f"), QStringLiteral("00124b0001020304"));
     editor.show();
     QCoreApplication::sendPostedEvents(&editor, QEvent::MetaCall);
     QCoreApplication::processEvents();

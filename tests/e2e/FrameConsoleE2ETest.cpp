@@ -18,8 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/CPellicorDlg.h"
 #include "app/FrameConsoleWindow.h"
+#include "app/MainWindow.h"
 #include "capture/FrameConsoleModel.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
@@ -40,7 +40,7 @@ TEST(FrameConsoleE2E, DiscoveryTypedFrameAndABadCheckByteReachTheConsoleAndTheCa
     QtPortProvider ports;
     RealClock clock;
     RecordingPrompts prompts;
-    CPellicorDlg dlg(Environment{&ports, &clock, &prompts, exeDir.path()});
+    MainWindow dlg(Environment{&ports, &clock, &prompts, exeDir.path()});
     dlg.show();
     dlg.item<QComboBox>(idc::kComPort)->lineEdit()->setText(sim.devicePath());
     dlg.item<QPushButton>(idc::kOpenPort)->click();

@@ -18,8 +18,8 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include "app/CPellicorDlg.h"
 #include "app/HistoryDialog.h"
+#include "app/MainWindow.h"
 #include "app/TrendChart.h"
 #include "app/TrendsWindow.h"
 #include "link/Clock.h"
@@ -50,7 +50,7 @@ TEST(HistoryE2E, TheWindowsSamplesOutliveARestartAndHistoryShowsThem) {
     RecordingPrompts prompts;
     const auto openWindow = [&] {
         auto dlg =
-            std::make_unique<CPellicorDlg>(Environment{&ports, &clock, &prompts, exeDir.path()});
+            std::make_unique<MainWindow>(Environment{&ports, &clock, &prompts, exeDir.path()});
         dlg->show();
         dlg->item<QComboBox>(idc::kComPort)->lineEdit()->setText(sim.devicePath());
         dlg->item<QPushButton>(idc::kOpenPort)->click();

@@ -17,16 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "app/CPellicorDlg.h"
+#include "app/ListRows.h"
+#include "app/MainWindow.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
-#include "app/ListRows.h"
-#include "ui/JobPanel.h"
 #include "support/ClickRow.h"
 #include "support/ListText.h"
 #include "support/QtTestApp.h"
 #include "support/RecordingPrompts.h"
 #include "support/SimProcess.h"
+#include "ui/JobPanel.h"
 
 namespace pellicor::test {
 namespace {
@@ -41,7 +41,7 @@ TEST(MainWindowE2E, OpenPortDiscoversTheSampleNetworkThenAnnouncementsAndAdcRepl
     QtPortProvider ports;
     RealClock clock;
     RecordingPrompts prompts;
-    CPellicorDlg dlg(Environment{&ports, &clock, &prompts, exeDir.path()});
+    MainWindow dlg(Environment{&ports, &clock, &prompts, exeDir.path()});
     dlg.show();
     QTreeView* routers = dlg.routerList();
     QTreeView* endDevices = dlg.endDeviceList();
@@ -109,8 +109,8 @@ TEST(MainWindowE2E, OpenPortDiscoversTheSampleNetworkThenAnnouncementsAndAdcRepl
     // And the round trip the user makes: click node 796f in the End Device list, press "ADC".
     ClickRow(endDevices, 3);
     ASSERT_EQ(CellText(endDevices, 3, column::kShortAddress), "796f");
-    EXPECT_EQ(CPellicorDlg::SelectionMark(endDevices), 3);
-    EXPECT_EQ(dlg.destination(), 2);
+    EXPECT_EQ(SelectionMark(endDevices), 3);
+    EXPECT_EQ(dlg.nodeLists().destination(), NodeList::EndDevices);
     dlg.item<QPushButton>(idc::kAdc)->click();
     ASSERT_TRUE(WaitUntil([&] { return log->document()->blockCount() == 3; }))
         << prompts.messages.join('\n').toStdString() << sim.requests().join(' ').toStdString();

@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 
-#include "app/CPellicorDlg.h"
+#include "app/MainWindow.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
 #include "support/QtTestApp.h"
@@ -35,9 +35,9 @@ TEST(MessageLogE2E, AFloodIsCappedInTheViewAndSavedWholeWithItsTimes) {
     QtPortProvider ports;
     RealClock clock;
     RecordingPrompts prompts;
-    CPellicorDlg dlg(Environment{&ports, &clock, &prompts, exeDir.path()});
+    MainWindow dlg(Environment{&ports, &clock, &prompts, exeDir.path()});
     dlg.show();
-    dlg.messageLog().setCapLines(100);
+    dlg.logPanel().messageLog().setCapLines(100);
     auto* log = dlg.item<QPlainTextEdit>(idc::kLog);
     dlg.item<QComboBox>(idc::kComPort)->lineEdit()->setText(sim.devicePath());
     dlg.item<QPushButton>(idc::kOpenPort)->click();
@@ -53,7 +53,7 @@ TEST(MessageLogE2E, AFloodIsCappedInTheViewAndSavedWholeWithItsTimes) {
     EXPECT_EQ(log->document()->firstBlock().text(), "796f P0_0 ADC value:0b54");
 
     prompts.saveAnswer = exeDir.filePath(QStringLiteral("log.txt"));
-    dlg.messageLog().saveAs();
+    dlg.logPanel().messageLog().saveAs();
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
     QFile saved(prompts.saveAnswer);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -74,7 +74,7 @@ TEST(MessageLogE2E, AFloodIsCappedInTheViewAndSavedWholeWithItsTimes) {
 
     // Close Port ends the journal of this opening.
     dlg.item<QPushButton>(idc::kOpenPort)->click();
-    EXPECT_EQ(dlg.messageLog().book().lineCount(), 0);
+    EXPECT_EQ(dlg.logPanel().messageLog().book().lineCount(), 0);
     EXPECT_TRUE(log->toPlainText().isEmpty());
     sim.stop();
 }

@@ -23,8 +23,8 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include "app/CEdit_DeviceInfo_Dialog.h"
-#include "app/CPellicorDlg.h"
+#include "app/DeviceEditor.h"
+#include "app/MainWindow.h"
 #include "app/MapDrawing.h"
 #include "app/NetworkMapWindow.h"
 #include "link/Clock.h"
@@ -69,7 +69,7 @@ TEST(NetworkMapE2E, TheMapShowsTheSampleNetworkTakesAnAnnouncementAndOpensTheEdi
     QtPortProvider ports;
     RealClock clock;
     RecordingPrompts prompts;
-    CPellicorDlg dlg(Environment{&ports, &clock, &prompts, exeDir.path()});
+    MainWindow dlg(Environment{&ports, &clock, &prompts, exeDir.path()});
     dlg.show();
     dlg.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
@@ -101,7 +101,7 @@ TEST(NetworkMapE2E, TheMapShowsTheSampleNetworkTakesAnAnnouncementAndOpensTheEdi
     QString name;
     bool opened = false;
     QTimer::singleShot(0, qApp, [&] {
-        auto* editor = qobject_cast<CEdit_DeviceInfo_Dialog*>(QApplication::activeModalWidget());
+        auto* editor = qobject_cast<DeviceEditor*>(QApplication::activeModalWidget());
         ASSERT_NE(editor, nullptr);
         opened = true;
         QMetaObject::invokeMethod(
@@ -118,7 +118,7 @@ TEST(NetworkMapE2E, TheMapShowsTheSampleNetworkTakesAnAnnouncementAndOpensTheEdi
     EXPECT_TRUE(opened);
     EXPECT_EQ(shortAddress, "796f");
     EXPECT_EQ(name, "Gate sensor");
-    EXPECT_EQ(dlg.destination(), 2);
+    EXPECT_EQ(dlg.nodeLists().destination(), NodeList::EndDevices);
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
 
     dlg.item<QPushButton>(idc::kOpenPort)->click();  // Close Port empties the map
@@ -154,7 +154,7 @@ TEST(NetworkMapE2E, FortyFiveNodesHangInColumnsUnderTheirRoutersAndTheMapShowsTh
     QtPortProvider ports;
     RealClock clock;
     RecordingPrompts prompts;
-    CPellicorDlg dlg(Environment{&ports, &clock, &prompts, exeDir.path()});
+    MainWindow dlg(Environment{&ports, &clock, &prompts, exeDir.path()});
     dlg.show();
     dlg.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));

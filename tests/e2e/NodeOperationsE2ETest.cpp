@@ -13,14 +13,14 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "app/CPellicorDlg.h"
+#include "app/DeviceEditor.h"
+#include "app/MainWindow.h"
+#include "app/NodeOpsFixture.h"
 #include "link/QSerialDevice.h"
-#include "app/CEdit_DeviceInfo_Dialog.h"
-#include "ui/JobPanel.h"
 #include "support/QtTestApp.h"
 #include "support/RecordingPrompts.h"
 #include "support/SimProcess.h"
-#include "app/NodeOpsFixture.h"
+#include "ui/JobPanel.h"
 
 namespace pellicor {
 namespace {
@@ -40,7 +40,7 @@ class NodeOperationsE2E : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(exeDir.isValid());
         ASSERT_TRUE(sim.start({"--delay", "2"})) << sim.errorOutput().toStdString();
-        dlg = std::make_unique<CPellicorDlg>(Environment{&ports, &clock, &prompts, exeDir.path()});
+        dlg = std::make_unique<MainWindow>(Environment{&ports, &clock, &prompts, exeDir.path()});
 
         dlg->item<QComboBox>(idc::kComPort)->setEditText(sim.devicePath());
         dlg->OnOpenPort();
@@ -110,14 +110,14 @@ class NodeOperationsE2E : public ::testing::Test {
     RealClock clock;
     RecordingPrompts prompts;
     QTemporaryDir exeDir;
-    std::unique_ptr<CPellicorDlg> dlg;
+    std::unique_ptr<MainWindow> dlg;
     int row = -1;
 };
 
 TEST_F(NodeOperationsE2E, AFileSentToAnEndDeviceArrivesByteForByte) {
     const QByteArray content = ChooseFile("outgoing.bin", 310);
 
-    dlg->OnSend();  // six paced chunks of 50 and the last 10 bytes: about 2.3 s
+    dlg->fileTransfer().OnSend();  // six paced chunks of 50 and the last 10 bytes: about 2.3 s
     ASSERT_TRUE(WaitUntil([&] { return !dlg->jobRunning(); }, 20000));
 
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('|').toStdString();
@@ -137,7 +137,7 @@ TEST_F(NodeOperationsE2E, ASendCancelledAfterASecondLeavesTheReportedBytesAtTheN
 
     QElapsedTimer sending;
     sending.start();
-    dlg->OnSend();
+    dlg->fileTransfer().OnSend();
     ASSERT_TRUE(dlg->jobRunning());
     // About a second: the request, 50 ms, then three chunks 377 ms apart.
     ASSERT_TRUE(WaitUntil([&] { return dlg->jobPanel()->bar()->value() >= 150; }, 10000));
@@ -180,14 +180,14 @@ TEST_F(NodeOperationsE2E, FileBlocksFromTheAdapterLandInFileReciveTxt) {
 }
 
 TEST_F(NodeOperationsE2E, EditorOkReachesTheNodeAndManagerIni) {
-    WhenModalOpen<CEdit_DeviceInfo_Dialog>([](CEdit_DeviceInfo_Dialog& editor) {
+    WhenModalOpen<DeviceEditor>([](DeviceEditor& editor) {
         editor.item<QLineEdit>(idd_devinfo::kDeviceName)->setText("Pump 1");
         editor.item<QComboBox>(idd_devinfo::kBaudRate)->setCurrentIndex(2);  // 19200
         editor.item<QCheckBox>(idd_devinfo::kFlowControl)->setChecked(true);
         editor.item<QComboBox>(idd_devinfo::kDataMode)->setCurrentIndex(2);  // 8,E,1
         editor.OnOK();
     });
-    dlg->OnEndDeviceListActivate();
+    dlg->nodeLists().OnEndDeviceListActivate();
 
     ASSERT_TRUE(WaitUntil([&] { return !sim.requests().isEmpty(); }));
     EXPECT_EQ(sim.requests(), QStringList{"02004a05796f02010258"});

@@ -21,7 +21,7 @@
 #include <QTreeView>
 #include <map>
 
-#include "app/CPellicorDlg.h"
+#include "app/MainWindow.h"
 #include "app/TrendChart.h"
 #include "app/TrendsWindow.h"
 #include "link/Clock.h"
@@ -93,7 +93,7 @@ TEST(TrendsE2E, PolledValuesReachThePlotAndTheCsvInOrderWithTheSimulatorsValues)
     QtPortProvider ports;
     RealClock clock;
     RecordingPrompts prompts;
-    CPellicorDlg dlg(Environment{&ports, &clock, &prompts, exeDir.path()});
+    MainWindow dlg(Environment{&ports, &clock, &prompts, exeDir.path()});
     dlg.show();
     dlg.item<QComboBox>(idc::kComPort)->lineEdit()->setText(sim.devicePath());
     dlg.item<QPushButton>(idc::kOpenPort)->click();
@@ -271,7 +271,7 @@ TEST(TrendsE2E, AFloodOfUnknownAddressesMakesAtMost1024TrendRowsAndEveryLogLine)
     QtPortProvider ports;
     RealClock clock;
     RecordingPrompts prompts;
-    CPellicorDlg dlg(Environment{&ports, &clock, &prompts, exeDir.path()});
+    MainWindow dlg(Environment{&ports, &clock, &prompts, exeDir.path()});
     dlg.show();
     dlg.item<QComboBox>(idc::kComPort)->lineEdit()->setText(sim.devicePath());
     dlg.item<QPushButton>(idc::kOpenPort)->click();

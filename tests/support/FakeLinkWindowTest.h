@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/CPellicorDlg.h"
 #include "app/Environment.h"
+#include "app/MainWindow.h"
 #include "link/Clock.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
@@ -29,8 +29,8 @@ class FakeLinkWindowTest : public ::testing::Test {
     }
 
     // Makes the window on the ports added so far.
-    CPellicorDlg& MakeWindow() {
-        dlg = std::make_unique<CPellicorDlg>(Environment{&ports, &clock, &prompts, exeDir.path()});
+    MainWindow& MakeWindow() {
+        dlg = std::make_unique<MainWindow>(Environment{&ports, &clock, &prompts, exeDir.path()});
         return *dlg;
     }
 
@@ -39,7 +39,7 @@ class FakeLinkWindowTest : public ::testing::Test {
     AdapterModel model;
     FakePortProvider ports{clock};
     RecordingPrompts prompts;
-    std::unique_ptr<CPellicorDlg> dlg;
+    std::unique_ptr<MainWindow> dlg;
 };
 
 }  // namespace pellicor::test

@@ -1,10 +1,10 @@
-#include "app/CPellicorApp.h"
+#include "app/Application.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 
-#include "app/CPellicorDlg.h"
 #include "app/Environment.h"
+#include "app/MainWindow.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
 #include "nodes/FileLocations.h"
@@ -13,14 +13,14 @@
 
 namespace pellicor {
 
-CPellicorApp::CPellicorApp() {
+Application::Application() {
     // Names only identify the program to the system (window class, About texts); nothing is
     // stored under them: the program's one settings file is Manager.ini (see FileLocations).
     QCoreApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
     QCoreApplication::setApplicationName(QStringLiteral("Pellicor"));
 }
 
-int CPellicorApp::InitInstance(const QString& port) {
+int Application::run(const QString& port) {
     QtPortProvider ports;
     RealClock clock;
     QtPrompts prompts;
@@ -32,7 +32,7 @@ int CPellicorApp::InitInstance(const QString& port) {
 
     QApplication::setWindowIcon(LoadIconResource(kIconApplication));
 
-    CPellicorDlg dlg(env);
+    MainWindow dlg(env);
     if (!port.isEmpty())
         dlg.PreselectPort(port);
     dlg.exec();  // the result is of no interest: the program ends when the window does

@@ -13,10 +13,10 @@ inline constexpr int kSettingsPath = 1001;  // the full path of Manager.ini
 inline constexpr int kReceivedPath = 1002;  // the full path of FileRecive.txt
 }  // namespace aboutid
 
-class CAboutDlg : public TemplateDialog {
+class AboutBox : public TemplateDialog {
     Q_OBJECT
   public:
-    explicit CAboutDlg(const FileLocations& files, QWidget* parent = nullptr);
+    explicit AboutBox(const FileLocations& files, QWidget* parent = nullptr);
 };
 
 }  // namespace pellicor

@@ -7,13 +7,13 @@
 
 namespace pellicor {
 
-class CPellicorApp {
+class Application {
   public:
-    CPellicorApp();
+    Application();
 
     // Runs the main window to its end, with the named port preselected in "COM Port:" (none when
     // empty). Returns the process exit code (0).
-    int InitInstance(const QString& port = {});
+    int run(const QString& port = {});
 };
 
 }  // namespace pellicor

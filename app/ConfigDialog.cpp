@@ -1,7 +1,8 @@
-// The configuration dialog's set-up, its lists, its key filter and its ending.
+// The configuration dialog's set-up, its lists, its key filter, Set All and its ending.
 
-#include "app/ZigBeeNodeConfig.h"
+#include "app/ConfigDialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
@@ -9,10 +10,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "link/OpenErrorHint.h"
 #include "protocol/Tables.h"
 #include "session/AdapterSession.h"
 #include "ui/JobPanel.h"
 #include "ui/PortBoxes.h"
+#include "ui/Prompts.h"
 
 namespace pellicor {
 
@@ -56,7 +59,7 @@ bool ConfigKeyPasses(int qtKey, Qt::KeyboardModifiers modifiers) {
     return vk >= 42 && vk <= 70;
 }
 
-ZigBeeNodeConfig::ZigBeeNodeConfig(const Environment& env, AdapterSession& session, QWidget* parent)
+ConfigDialog::ConfigDialog(const Environment& env, AdapterSession& session, QWidget* parent)
     : TemplateDialog(130, parent), env_(env), session_(session) {
     AllowTypedPortPath(item<QComboBox>(cfgid::kComPort));
     // The ports are read when the dialog opens and again every time the list drops down.
@@ -76,7 +79,7 @@ ZigBeeNodeConfig::ZigBeeNodeConfig(const Environment& env, AdapterSession& sessi
     OnInitDialog();
 }
 
-ZigBeeNodeConfig::~ZigBeeNodeConfig() {
+ConfigDialog::~ConfigDialog() {
     closing_ = true;
     CancelScan();
     StopReader();
@@ -84,19 +87,19 @@ ZigBeeNodeConfig::~ZigBeeNodeConfig() {
 }
 
 // "OK" (id 1) already ends the dialog through accept(), as every template dialog's does.
-void ZigBeeNodeConfig::ConnectMessageMap() {
+void ConfigDialog::ConnectMessageMap() {
     if (auto* b = item<QPushButton>(cfgid::kTestingPort)) {
-        connect(b, &QPushButton::clicked, this, &ZigBeeNodeConfig::OnTestingPort);
+        connect(b, &QPushButton::clicked, this, &ConfigDialog::OnTestingPort);
     }
     if (auto* b = item<QPushButton>(cfgid::kSetAll)) {
-        connect(b, &QPushButton::clicked, this, &ZigBeeNodeConfig::OnSetAll);
+        connect(b, &QPushButton::clicked, this, &ConfigDialog::OnSetAll);
     }
     if (auto* b = item<QPushButton>(cfgid::kScan)) {
-        connect(b, &QPushButton::clicked, this, &ZigBeeNodeConfig::OnScan);
+        connect(b, &QPushButton::clicked, this, &ConfigDialog::OnScan);
     }
 }
 
-bool ZigBeeNodeConfig::OnInitDialog() {
+bool ConfigDialog::OnInitDialog() {
     if (auto* pan = item<QLineEdit>(cfgid::kPanId))
         pan->setMaxLength(4);
     SetStatus(QString());
@@ -105,11 +108,11 @@ bool ZigBeeNodeConfig::OnInitDialog() {
     storedDataModeIndex_ = 0;
     storedBaudIndex_ = 5;
     // WM_CONFIG_FILL_LISTS: the lists are filled from the event loop once the dialog runs.
-    QMetaObject::invokeMethod(this, &ZigBeeNodeConfig::OnFillLists, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &ConfigDialog::OnFillLists, Qt::QueuedConnection);
     return false;
 }
 
-void ZigBeeNodeConfig::OnFillLists() {
+void ConfigDialog::OnFillLists() {
     if (auto* ports = item<QComboBox>(cfgid::kComPort)) {
         if (env_.ports != nullptr) {
             for (const std::string& name : env_.ports->listPorts()) {
@@ -129,22 +132,22 @@ void ZigBeeNodeConfig::OnFillLists() {
     }
 }
 
-QString ZigBeeNodeConfig::statusText() const {
+QString ConfigDialog::statusText() const {
     const auto* status = item<QLabel>(cfgid::kStatus);
     return status != nullptr ? status->text() : QString();
 }
 
-void ZigBeeNodeConfig::SetStatus(const QString& text) {
+void ConfigDialog::SetStatus(const QString& text) {
     if (auto* status = item<QLabel>(cfgid::kStatus))
         status->setText(text);
 }
 
-QString ZigBeeNodeConfig::ComPortText() const {
+QString ConfigDialog::ComPortText() const {
     const auto* ports = item<QComboBox>(cfgid::kComPort);
     return ports != nullptr ? ports->currentText() : QString();
 }
 
-bool ZigBeeNodeConfig::HasComPortChoice() const {
+bool ConfigDialog::HasComPortChoice() const {
     const auto* ports = item<QComboBox>(cfgid::kComPort);
     if (ports == nullptr)
         return false;
@@ -154,18 +157,18 @@ bool ZigBeeNodeConfig::HasComPortChoice() const {
 
 // ---- Key filter -------------------------------------------------------------------------------
 
-void ZigBeeNodeConfig::InstallKeyFilter(QObject* object) {
+void ConfigDialog::InstallKeyFilter(QObject* object) {
     object->installEventFilter(this);
     for (QObject* child : object->children())
         InstallKeyFilter(child);
 }
 
-bool ZigBeeNodeConfig::IsPortPathField(QObject* object) const {
+bool ConfigDialog::IsPortPathField(QObject* object) const {
     const auto* ports = item<QComboBox>(cfgid::kComPort);
     return ports != nullptr && ports->isEditable() && object == ports->lineEdit();
 }
 
-bool ZigBeeNodeConfig::eventFilter(QObject* watched, QEvent* event) {
+bool ConfigDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ChildAdded) {
         // Controls made later (the lists' pop-ups, an edit field) pass the same filter.
         InstallKeyFilter(static_cast<QChildEvent*>(event)->child());
@@ -199,9 +202,42 @@ bool ZigBeeNodeConfig::eventFilter(QObject* watched, QEvent* event) {
     return !ConfigKeyPasses(key->key(), key->modifiers());
 }
 
+// ---- Set All ---------------------------------------------------------------------------------
+
+// "Set All": writes the PAN ID, the channel and the serial settings shown in the dialog to the
+// adapter, reached at the settings at which it last answered (the session's Set All).
+void ConfigDialog::OnSetAll() {
+    if (readerRunning_ || scanRunning() || busyTimer_ != 0)
+        return;  // held back until the reader, the scan or the busy time has ended
+
+    SetStatus(QString());
+    // Up to four characters as typed; missing ones count as non-hex in the hex-pair rule.
+    const QByteArray panId = item<QLineEdit>(cfgid::kPanId)->text().left(4).toLatin1();
+    const bool flow = item<QCheckBox>(cfgid::kFlowControl)->isChecked();
+    const AdapterSettings settings{
+        .panIdText = panId.toStdString(),
+        .channelIndex = item<QComboBox>(cfgid::kChannel)->currentIndex(),
+        .baudIndex = item<QComboBox>(cfgid::kBaudRate)->currentIndex(),
+        .flowControl = flow,
+        .dataModeIndex = item<QComboBox>(cfgid::kDataMode)->currentIndex(),
+    };
+
+    // A port of its own: the dialog's port and stored settings stay as they are. RTS follows
+    // "FlowControl", as for every port of the dialog.
+    const AdapterSettingsResult result = session_.writeAdapterSettings(
+        ComPortText().toStdString(), LineSettingsFor(storedBaudIndex_, storedDataModeIndex_, flow),
+        settings);
+    if (result.outcome == AdapterSettingsResult::Outcome::OpenFailed) {
+        env_.prompts->message(this, WithOpenErrorHint(result.error.text, result.error.code));
+        return;
+    }
+    // A write that failed ends the settings there and says so; the adapter may hold part of them.
+    SetStatus(result.status);
+}
+
 // ---- Ending -----------------------------------------------------------------------------------
 
-void ZigBeeNodeConfig::done(int result) {
+void ConfigDialog::done(int result) {
     // "OK", the close box and Alt+F4 all end here: a running scan or a reader still within its
     // second stops and closes its port, and nothing runs on the dialog afterwards.
     closing_ = true;

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/ZigBeeNodeConfig.h"
+#include "app/ConfigDialog.h"
 #include "link/OpenErrorHint.h"
 #include "protocol/Identity.h"
 #include "protocol/Tables.h"
@@ -20,8 +20,8 @@
 
 namespace pellicor {
 
-void ZigBeeNodeConfig::OnTestingPort() {
-    if (reader_.running || scanRunning() || busyTimer_ != 0)
+void ConfigDialog::OnTestingPort() {
+    if (readerRunning_ || scanRunning() || busyTimer_ != 0)
         return;  // held back until the reader, the scan or the busy time has ended
 
     std::optional<WaitCursor> wait(std::in_place);
@@ -50,7 +50,7 @@ void ZigBeeNodeConfig::OnTestingPort() {
     testing_ = TestPort(portName.toStdString(),
                         LineSettingsFor(storedBaudIndex_, storedDataModeIndex_, flow));
     if (!testing_.isReady())
-        IdentityReaderThread();  // the request is out; the reading goes on for its second
+        HoldForReader();  // the request is out; the reading goes on for its second
     // The dialog stays busy a little longer (the wait cursor, no new test) while the reader goes
     // on for the rest of its second; it keeps answering meanwhile.
     wait.reset();
@@ -61,7 +61,7 @@ void ZigBeeNodeConfig::OnTestingPort() {
     });
 }
 
-QCoro::Task<> ZigBeeNodeConfig::TestPort(std::string portName, LineSettings settings) {
+QCoro::Task<> ConfigDialog::TestPort(std::string portName, LineSettings settings) {
     const IdentityReading reading =
         co_await session_.identifyAdapter(std::move(portName), settings, reply_.size());
     if (reading.openError) {
@@ -82,41 +82,33 @@ QCoro::Task<> ZigBeeNodeConfig::TestPort(std::string portName, LineSettings sett
         ShowIdentity();
 }
 
-void ZigBeeNodeConfig::EndBusyTime() {
+void ConfigDialog::EndBusyTime() {
     if (busyTimer_ != 0 && env_.clock != nullptr)
         env_.clock->cancel(busyTimer_);
     busyTimer_ = 0;
     busyCursor_.reset();
 }
 
-void ZigBeeNodeConfig::IdentityReaderThread() {
+void ConfigDialog::HoldForReader() {
     // While the reader listens, nothing else may take the port or the reply buffer.
-    auto* testing = item<QPushButton>(cfgid::kTestingPort);
-    auto* scan = item<QPushButton>(cfgid::kScan);
-    reader_.testingWasEnabled = testing->isEnabled();
-    reader_.scanWasEnabled = scan->isEnabled();
-    testing->setEnabled(false);
-    scan->setEnabled(false);
+    readerHold_.hold({itemWidget(cfgid::kTestingPort), itemWidget(cfgid::kScan)});
     item<QPushButton>(cfgid::kSetAll)->setEnabled(false);
-    reader_.running = true;
+    readerRunning_ = true;
 }
 
-void ZigBeeNodeConfig::StopReader() {
-    if (!reader_.running)
+void ConfigDialog::StopReader() {
+    if (!readerRunning_)
         return;
     session_.stopIdentify();  // the reading ends at once, showing nothing
     ReleaseReader();
 }
 
-void ZigBeeNodeConfig::ReleaseReader() {
-    reader_.running = false;
-    if (auto* b = item<QPushButton>(cfgid::kTestingPort))
-        b->setEnabled(reader_.testingWasEnabled);
-    if (auto* b = item<QPushButton>(cfgid::kScan))
-        b->setEnabled(reader_.scanWasEnabled);
+void ConfigDialog::ReleaseReader() {
+    readerRunning_ = false;
+    readerHold_.release();
 }
 
-void ZigBeeNodeConfig::ShowNoIdentity(const QString& status) {
+void ConfigDialog::ShowNoIdentity(const QString& status) {
     SetStatus(status);
     item<QPushButton>(cfgid::kSetAll)->setEnabled(false);
     item<QLineEdit>(cfgid::kPanId)->clear();
@@ -124,7 +116,7 @@ void ZigBeeNodeConfig::ShowNoIdentity(const QString& status) {
     item<QLineEdit>(cfgid::kIeeeAddress)->clear();
 }
 
-void ZigBeeNodeConfig::ShowIdentity() {
+void ConfigDialog::ShowIdentity() {
     auto* setAll = item<QPushButton>(cfgid::kSetAll);
     auto* pan = item<QLineEdit>(cfgid::kPanId);
     auto* type = item<QLabel>(cfgid::kDeviceType);

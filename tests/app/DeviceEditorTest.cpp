@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/CEdit_DeviceInfo_Dialog.h"
+#include "app/DeviceEditor.h"
 #include "app/NodeOpsFixture.h"
 #include "nodes/NodeSettingsStore.h"
 
@@ -33,7 +33,7 @@ void PrintTo(const Shown& s, std::ostream* os) {
         << s.dataMode.toStdString() << "', flow " << s.flow << '}';
 }
 
-Shown WhatItShows(CEdit_DeviceInfo_Dialog& editor) {
+Shown WhatItShows(DeviceEditor& editor) {
     return {editor.item<QLineEdit>(idd_devinfo::kDeviceName)->text(),
             editor.item<QLineEdit>(idd_devinfo::kShortAddress)->text(),
             editor.item<QLineEdit>(idd_devinfo::kIeeeAddress)->text(),
@@ -42,7 +42,7 @@ Shown WhatItShows(CEdit_DeviceInfo_Dialog& editor) {
             editor.item<QCheckBox>(idd_devinfo::kFlowControl)->isChecked()};
 }
 
-class DeviceInfoEditorTest : public NodeOpsTest {
+class DeviceEditorTest : public NodeOpsTest {
   protected:
     void SetUp() override {
         NodeOpsTest::SetUp();
@@ -58,9 +58,9 @@ class DeviceInfoEditorTest : public NodeOpsTest {
     }
 
     // Opens the editor on the End Device list's selection; fn acts on it and ends it.
-    void Edit(std::function<void(CEdit_DeviceInfo_Dialog&)> fn) {
-        WhenModalOpen<CEdit_DeviceInfo_Dialog>(std::move(fn));
-        dlg->OnEndDeviceListActivate();
+    void Edit(std::function<void(DeviceEditor&)> fn) {
+        WhenModalOpen<DeviceEditor>(std::move(fn));
+        dlg->nodeLists().OnEndDeviceListActivate();
     }
 
     std::optional<NodeRowTexts> Stored(const QString& ieee = kIeee) const {
@@ -80,13 +80,10 @@ class DeviceInfoEditorTest : public NodeOpsTest {
 
 // ---- The dialog on its own ---------------------------------------------------------------
 
-TEST_F(DeviceInfoEditorTest, FillsFromTheReferencesAndOkWritesThemBack) {
-    QString name = "Pump 1";
-    const QString shortAddress = "796f";
-    const QString ieee = kIeee;
-    int baud = 2, flow = 1, mode = 3;
-    CEdit_DeviceInfo_Dialog editor(dlg.get());
-    editor.SetReferences(name, shortAddress, ieee, baud, flow, mode);
+TEST_F(DeviceEditorTest, FillsFromTheNodeAndOkGivesBackTheSettingsShown) {
+    DeviceEditor editor(dlg.get());
+    editor.SetNode(NodeSettings{.name = "Pump 1", .baudIndex = 2, .flow = true, .dataModeIndex = 3},
+                   "796f", kIeee);
     editor.OnInitDialog();
     EXPECT_EQ(editor.item<QComboBox>(idd_devinfo::kBaudRate)->count(), 6);
     EXPECT_EQ(editor.item<QComboBox>(idd_devinfo::kDataMode)->itemText(5), "8,O,2");
@@ -95,7 +92,7 @@ TEST_F(DeviceInfoEditorTest, FillsFromTheReferencesAndOkWritesThemBack) {
     EXPECT_EQ(WhatItShows(editor), (Shown{"Pump 1", "796f", kIeee, "19200", "8,E,2", true}));
     EXPECT_TRUE(editor.item<QLineEdit>(idd_devinfo::kShortAddress)->isReadOnly());
     EXPECT_TRUE(editor.item<QLineEdit>(idd_devinfo::kIeeeAddress)->isReadOnly());
-    EXPECT_EQ(editor.acceptedFlag(), 0);
+    EXPECT_FALSE(editor.confirmed().has_value());
 
     editor.item<QLineEdit>(idd_devinfo::kDeviceName)->setText("Valve");
     editor.item<QComboBox>(idd_devinfo::kBaudRate)->setCurrentIndex(-1);
@@ -103,20 +100,19 @@ TEST_F(DeviceInfoEditorTest, FillsFromTheReferencesAndOkWritesThemBack) {
     editor.item<QComboBox>(idd_devinfo::kDataMode)->setCurrentIndex(5);
     editor.OnOK();
 
-    EXPECT_EQ(editor.acceptedFlag(), 1);
     EXPECT_EQ(editor.result(), QDialog::Accepted);
-    EXPECT_EQ(name, "Valve");
-    EXPECT_EQ(baud, -1);
-    EXPECT_EQ(flow, 0);
-    EXPECT_EQ(mode, 5);
+    ASSERT_TRUE(editor.confirmed().has_value());
+    EXPECT_EQ(editor.confirmed()->name, "Valve");
+    EXPECT_EQ(editor.confirmed()->baudIndex, std::nullopt);
+    EXPECT_EQ(editor.confirmed()->flow, false);
+    EXPECT_EQ(editor.confirmed()->dataModeIndex, 5);
 }
 
-TEST_F(DeviceInfoEditorTest, AnIndexOutsideTheListsSelectsNothing) {
-    QString name;
-    const QString text;
-    int baud = 6, flow = 0, mode = -1;
-    CEdit_DeviceInfo_Dialog editor(dlg.get());
-    editor.SetReferences(name, text, text, baud, flow, mode);
+TEST_F(DeviceEditorTest, AnIndexOutsideTheListsSelectsNothing) {
+    DeviceEditor editor(dlg.get());
+    editor.SetNode(
+        NodeSettings{.name = {}, .baudIndex = 6, .flow = false, .dataModeIndex = std::nullopt}, {},
+        {});
     editor.OnInitDialog();
     QCoreApplication::processEvents();
 
@@ -126,26 +122,26 @@ TEST_F(DeviceInfoEditorTest, AnIndexOutsideTheListsSelectsNothing) {
 
 // ---- The flow ------------------------------------------------------------------------------
 
-TEST_F(DeviceInfoEditorTest, CancelEscapeAndTheCloseBoxChangeNothing) {
-    const std::pair<const char*, std::function<void(CEdit_DeviceInfo_Dialog&)>> ways[] = {
+TEST_F(DeviceEditorTest, CancelEscapeAndTheCloseBoxChangeNothing) {
+    const std::pair<const char*, std::function<void(DeviceEditor&)>> ways[] = {
         {"Cancel button",
-         [](CEdit_DeviceInfo_Dialog& e) { e.item<QPushButton>(idd_devinfo::kCancel)->click(); }},
+         [](DeviceEditor& e) { e.item<QPushButton>(idd_devinfo::kCancel)->click(); }},
         {"Escape",
-         [](CEdit_DeviceInfo_Dialog& e) {
+         [](DeviceEditor& e) {
              QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
              QCoreApplication::sendEvent(&e, &press);
          }},
-        {"close box", [](CEdit_DeviceInfo_Dialog& e) { e.close(); }},
+        {"close box", [](DeviceEditor& e) { e.close(); }},
     };
     ListNode();
     for (const auto& [way, close] : ways) {
         SCOPED_TRACE(way);
-        Edit([close = close](CEdit_DeviceInfo_Dialog& editor) {
+        Edit([close = close](DeviceEditor& editor) {
             editor.item<QLineEdit>(idd_devinfo::kDeviceName)->setText("Changed");
             editor.item<QComboBox>(idd_devinfo::kBaudRate)->setCurrentIndex(5);
             close(editor);
             EXPECT_FALSE(editor.isVisible());
-            EXPECT_EQ(editor.acceptedFlag(), 0);
+            EXPECT_FALSE(editor.confirmed().has_value());
         });
         EXPECT_EQ(RowTexts(0), "Node 1|9600|0|796f|" + kIeee);
         EXPECT_TRUE(Written().empty());
@@ -153,10 +149,10 @@ TEST_F(DeviceInfoEditorTest, CancelEscapeAndTheCloseBoxChangeNothing) {
     }
 }
 
-TEST_F(DeviceInfoEditorTest, ANodeWithoutStoredSettingsOpensWithDefaultsAndOkStoresThem) {
+TEST_F(DeviceEditorTest, ANodeWithoutStoredSettingsOpensWithDefaultsAndOkStoresThem) {
     ListNode();
     Shown shown;
-    Edit([&](CEdit_DeviceInfo_Dialog& editor) {
+    Edit([&](DeviceEditor& editor) {
         shown = WhatItShows(editor);
         editor.OnOK();
     });
@@ -172,21 +168,21 @@ TEST_F(DeviceInfoEditorTest, ANodeWithoutStoredSettingsOpensWithDefaultsAndOkSto
 }
 
 // OK sends the settings to the address the row carries, whatever its cell has been made to show.
-TEST_F(DeviceInfoEditorTest, OkSendsToTheRowsAddressWhateverItsTextShows) {
+TEST_F(DeviceEditorTest, OkSendsToTheRowsAddressWhateverItsTextShows) {
     ListNode();
     NodeListModel* rows = RowsOf(List());
     ASSERT_TRUE(rows->setData(rows->index(0, column::kShortAddress), QStringLiteral("zz")));
-    Edit([&](CEdit_DeviceInfo_Dialog& editor) { editor.OnOK(); });
+    Edit([&](DeviceEditor& editor) { editor.OnOK(); });
 
     EXPECT_EQ(Written(), (ByteList{0x02, 0x00, 0x4A, 0x05, 0x79, 0x6F, 0x01, 0x00, 0x00, 0x58}));
     EXPECT_EQ(RowTexts(0), "Node 1|9600|0|zz|" + kIeee);
 }
 
-TEST_F(DeviceInfoEditorTest, StoredDataModeIsPreselectedAndOkRewritesRowAndStore) {
+TEST_F(DeviceEditorTest, StoredDataModeIsPreselectedAndOkRewritesRowAndStore) {
     NodeSettingsStore(exeDir.path()).SaveNodeSettings("Pump 1", "19200", "1", kIeee, 3);
     ListNode("Pump 1", "19200", "1");
     Shown shown;
-    Edit([&](CEdit_DeviceInfo_Dialog& editor) {
+    Edit([&](DeviceEditor& editor) {
         shown = WhatItShows(editor);
         editor.item<QLineEdit>(idd_devinfo::kDeviceName)->setText("Pump 2");
         editor.item<QComboBox>(idd_devinfo::kBaudRate)->setCurrentIndex(5);
@@ -203,13 +199,13 @@ TEST_F(DeviceInfoEditorTest, StoredDataModeIsPreselectedAndOkRewritesRowAndStore
     EXPECT_EQ(StoredDataMode(), -1);
 }
 
-TEST_F(DeviceInfoEditorTest, AFailingPortSaysSoOnceAndStillUpdatesRowAndStore) {
+TEST_F(DeviceEditorTest, AFailingPortSaysSoOnceAndStillUpdatesRowAndStore) {
     dlg->session().releasePort();
     WriteFaults faults;
     faults.failCall = 5;
     OpenPort(faults);
     ListNode();
-    Edit([](CEdit_DeviceInfo_Dialog& editor) {
+    Edit([](DeviceEditor& editor) {
         editor.item<QLineEdit>(idd_devinfo::kDeviceName)->setText("Lamp");
         editor.OnOK();
     });
@@ -222,7 +218,7 @@ TEST_F(DeviceInfoEditorTest, AFailingPortSaysSoOnceAndStillUpdatesRowAndStore) {
     // The same with the port closed.
     dlg->session().releasePort();
     prompts.messages.clear();
-    Edit([](CEdit_DeviceInfo_Dialog& editor) {
+    Edit([](DeviceEditor& editor) {
         editor.item<QLineEdit>(idd_devinfo::kDeviceName)->setText("Lamp 2");
         editor.OnOK();
     });
@@ -231,12 +227,12 @@ TEST_F(DeviceInfoEditorTest, AFailingPortSaysSoOnceAndStillUpdatesRowAndStore) {
     EXPECT_EQ(Stored()->name, "Lamp 2");
 }
 
-TEST_F(DeviceInfoEditorTest, ASaveThatFailsNamesTheFileAndTheReason) {
+TEST_F(DeviceEditorTest, ASaveThatFailsNamesTheFileAndTheReason) {
     OpenPort();
     ListNode();
     // A folder in the file's place: nothing can read or replace it, whoever runs the test.
     ASSERT_TRUE(QDir(exeDir.path()).mkdir("Manager.ini"));
-    Edit([](CEdit_DeviceInfo_Dialog& editor) {
+    Edit([](DeviceEditor& editor) {
         editor.item<QLineEdit>(idd_devinfo::kDeviceName)->setText("Lamp");
         editor.OnOK();
     });
@@ -250,9 +246,9 @@ TEST_F(DeviceInfoEditorTest, ASaveThatFailsNamesTheFileAndTheReason) {
     EXPECT_EQ(Written(), (ByteList{0x02, 0x00, 0x4A, 0x05, 0x79, 0x6F, 0x01, 0x00, 0x00, 0x58}));
 }
 
-TEST_F(DeviceInfoEditorTest, RowsAddedWhileItIsOpenDoNotRedirectOk) {
+TEST_F(DeviceEditorTest, RowsAddedWhileItIsOpenDoNotRedirectOk) {
     ListNode();
-    Edit([&](CEdit_DeviceInfo_Dialog& editor) {
+    Edit([&](DeviceEditor& editor) {
         // A node announces itself meanwhile: its row goes on top, and the list's current row
         // moves to it.
         const int row = AddRow(List(), "Node 2", "9600", "0", "1234", kOtherIeee);
@@ -268,9 +264,9 @@ TEST_F(DeviceInfoEditorTest, RowsAddedWhileItIsOpenDoNotRedirectOk) {
     EXPECT_FALSE(Stored(kOtherIeee).has_value());
 }
 
-TEST_F(DeviceInfoEditorTest, ANodeWhoseRowHasGoneIsStillSentAndStored) {
+TEST_F(DeviceEditorTest, ANodeWhoseRowHasGoneIsStillSentAndStored) {
     ListNode();
-    Edit([&](CEdit_DeviceInfo_Dialog& editor) {
+    Edit([&](DeviceEditor& editor) {
         RowsOf(List())->clear();
         AddRow(List(), "Node 1", "9600", "0", "1234", kOtherIeee);
         editor.item<QLineEdit>(idd_devinfo::kDeviceName)->setText("Sensor");
@@ -282,16 +278,16 @@ TEST_F(DeviceInfoEditorTest, ANodeWhoseRowHasGoneIsStillSentAndStored) {
     EXPECT_EQ(Stored()->name, "Sensor");
 }
 
-TEST_F(DeviceInfoEditorTest, TheRouterListIsEditedFromARouterActivation) {
+TEST_F(DeviceEditorTest, TheRouterListIsEditedFromARouterActivation) {
     AddRow(dlg->routerList(), "Node 1", "4800", "1", "1111", kOtherIeee);
     Select(dlg->routerList(), 0);
     ListNode();
     Shown shown;
-    WhenModalOpen<CEdit_DeviceInfo_Dialog>([&](CEdit_DeviceInfo_Dialog& editor) {
+    WhenModalOpen<DeviceEditor>([&](DeviceEditor& editor) {
         shown = WhatItShows(editor);
         editor.OnOK();
     });
-    dlg->OnRouterListActivate();
+    dlg->nodeLists().OnRouterListActivate();
 
     EXPECT_EQ(shown, (Shown{"Node 1", "1111", kOtherIeee, "4800", "8,N,1", true}));
     EXPECT_EQ(Written(), (ByteList{0x02, 0x00, 0x4A, 0x05, 0x11, 0x11, 0x00, 0x01, 0x00, 0x4E}));
@@ -299,7 +295,7 @@ TEST_F(DeviceInfoEditorTest, TheRouterListIsEditedFromARouterActivation) {
 
 // Desktops can be set to activate items with a single click: there a click still only selects,
 // and the editor opens on a double click alone.
-TEST_F(DeviceInfoEditorTest, OnlyADoubleClickOpensTheEditorAlsoWhereOneClickActivates) {
+TEST_F(DeviceEditorTest, OnlyADoubleClickOpensTheEditorAlsoWhereOneClickActivates) {
     class SingleClickActivates final : public QProxyStyle {
       public:
         int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
@@ -320,8 +316,7 @@ TEST_F(DeviceInfoEditorTest, OnlyADoubleClickOpensTheEditorAlsoWhereOneClickActi
     // Closes whatever modal dialog opens; a dialog that opens by mistake ends the test's wait.
     auto closeAnyEditor = [&] {
         QTimer::singleShot(0, qApp, [&] {
-            if (auto* editor =
-                    qobject_cast<CEdit_DeviceInfo_Dialog*>(QApplication::activeModalWidget())) {
+            if (auto* editor = qobject_cast<DeviceEditor*>(QApplication::activeModalWidget())) {
                 ++opened;
                 editor->reject();
             }

@@ -1,4 +1,4 @@
-#include "app/CAboutDlg.h"
+#include "app/AboutBox.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -20,7 +20,7 @@ void ShowPath(QLineEdit* edit, const QString& path) {
 }  // namespace
 
 // OK (id 1) closes the box through the template dialog's standard command.
-CAboutDlg::CAboutDlg(const FileLocations& files, QWidget* parent) : TemplateDialog(100, parent) {
+AboutBox::AboutBox(const FileLocations& files, QWidget* parent) : TemplateDialog(100, parent) {
     ShowPath(item<QLineEdit>(aboutid::kSettingsPath), files.settingsFile());
     ShowPath(item<QLineEdit>(aboutid::kReceivedPath), files.receivedFile());
 }

@@ -19,6 +19,7 @@
 #include "app/Environment.h"
 #include "link/Clock.h"
 #include "protocol/LineSettings.h"
+#include "ui/ControlHold.h"
 #include "ui/TemplateDialog.h"
 #include "ui/WaitCursor.h"
 
@@ -58,12 +59,12 @@ inline constexpr std::uint32_t kTestingPortPauseMs = 600;  // Testing Port holds
 // the keypad digits, function keys - is swallowed. Presses held with Alt are not filtered.
 bool ConfigKeyPasses(int qtKey, Qt::KeyboardModifiers modifiers);
 
-class ZigBeeNodeConfig : public TemplateDialog {
+class ConfigDialog : public TemplateDialog {
     Q_OBJECT
   public:
     // The session's adapter configuration does the dialog's Testing Port, Scan and Set All.
-    ZigBeeNodeConfig(const Environment& env, AdapterSession& session, QWidget* parent = nullptr);
-    ~ZigBeeNodeConfig() override;
+    ConfigDialog(const Environment& env, AdapterSession& session, QWidget* parent = nullptr);
+    ~ConfigDialog() override;
 
     // Called once by the constructor: limits the PAN ID, empties the status line, disables
     // "Set All", stores baud index 5 and data-mode index 0, posts WM_CONFIG_FILL_LISTS.
@@ -92,7 +93,7 @@ class ZigBeeNodeConfig : public TemplateDialog {
     int storedDataModeIndex() const { return storedDataModeIndex_; }
     bool deviceDetected() const { return deviceDetected_; }
     // True while a test's reader is within its second.
-    bool readerRunning() const { return reader_.running; }
+    bool readerRunning() const { return readerRunning_; }
     // True within the 600 ms after Testing Port.
     bool busy() const { return busyTimer_ != 0; }
     const std::array<std::uint8_t, kReplyBufferSize>& replyBuffer() const { return reply_; }
@@ -120,9 +121,9 @@ class ZigBeeNodeConfig : public TemplateDialog {
     QString ComPortText() const;
     bool HasComPortChoice() const;
 
-    // The test's reader has started: "Testing Port", "Scan" and
-    // "Set All" are held back while it listens.
-    void IdentityReaderThread();
+    // The test's reader has started: "Testing Port" and "Scan" are held back while it listens,
+    // and "Set All" is disabled.
+    void HoldForReader();
     // Ends a running reader at once without showing anything (the dialog is closing).
     void StopReader();
     // The end of either: "Testing Port" and "Scan" are as they were before it started.
@@ -137,11 +138,9 @@ class ZigBeeNodeConfig : public TemplateDialog {
     int storedDataModeIndex_ = 0;
     bool deviceDetected_ = false;
 
-    struct Reader {
-        bool running = false;
-        bool testingWasEnabled = true;
-        bool scanWasEnabled = true;
-    } reader_;
+    bool readerRunning_ = false;  // the reader of a Testing Port listens
+    // "Testing Port" and "Scan", held back while the reader listens.
+    ControlHold readerHold_;
 
     // What the dialog showed when a scan started: a scan that is cancelled, or that finds nothing
     // while one of its ports went away, leaves the dialog so.
@@ -160,8 +159,8 @@ class ZigBeeNodeConfig : public TemplateDialog {
     Shown beforeScan_;
     JobPanel* jobPanel_ = nullptr;
     bool closing_ = false;
-    // The inputs held back while the scan runs, and whether each was enabled before.
-    std::vector<std::pair<int, bool>> heldDuringScan_;
+    // The inputs held back while the scan runs.
+    ControlHold scanHold_;
 
     // The 600 ms after Testing Port in which the dialog shows the wait cursor and takes no new
     // test, scan or Set All, without blocking.

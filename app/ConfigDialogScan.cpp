@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "app/ZigBeeNodeConfig.h"
+#include "app/ConfigDialog.h"
 #include "link/PortDevice.h"
 #include "protocol/Tables.h"
 #include "session/AdapterSession.h"
@@ -26,17 +26,17 @@ constexpr int kHeldDuringScan[] = {cfgid::kComPort,     cfgid::kBaudRate, cfgid:
 
 }  // namespace
 
-bool ZigBeeNodeConfig::scanRunning() const {
+bool ConfigDialog::scanRunning() const {
     return session_.adapterScanRunning();
 }
 
-void ZigBeeNodeConfig::CancelScan() {
+void ConfigDialog::CancelScan() {
     if (scanRunning())
         session_.cancelAdapterScan();  // it ends at once
 }
 
-void ZigBeeNodeConfig::OnScan() {
-    if (reader_.running || scanRunning() || busyTimer_ != 0)
+void ConfigDialog::OnScan() {
+    if (readerRunning_ || scanRunning() || busyTimer_ != 0)
         return;  // held back until the reader, the scan or the busy time has ended
 
     auto* ports = item<QComboBox>(cfgid::kComPort);
@@ -72,28 +72,23 @@ void ZigBeeNodeConfig::OnScan() {
     // Nothing else may use a port or write to the adapter meanwhile.
     item<QPushButton>(cfgid::kTestingPort)->setEnabled(false);
     item<QPushButton>(cfgid::kSetAll)->setEnabled(false);
-    heldDuringScan_.clear();
-    for (const int id : kHeldDuringScan) {
-        if (QWidget* widget = itemWidget(id)) {
-            heldDuringScan_.emplace_back(id, widget->isEnabled());
-            widget->setEnabled(false);
-        }
-    }
+    std::vector<QWidget*> held;
+    for (const int id : kHeldDuringScan)
+        held.push_back(itemWidget(id));
+    scanHold_.hold(held);
     // Every listed port at once; the first in list order that answers is the result.
     scan_ = RunScan(std::move(names), flowControl);
 }
 
-QCoro::Task<> ZigBeeNodeConfig::RunScan(std::vector<std::string> portNames, bool flowControl) {
+QCoro::Task<> ConfigDialog::RunScan(std::vector<std::string> portNames, bool flowControl) {
     const ScanResult result = co_await session_.scanAdapter(
         std::move(portNames), flowControl, ScanMode::First,
         [this](const ScanProgress& progress) { jobPanel_->show(ScanProgressLine(progress)); });
     OnScanEnded(result);
 }
 
-void ZigBeeNodeConfig::OnScanEnded(const ScanResult& result) {
-    for (const auto& [id, wasEnabled] : heldDuringScan_)
-        itemWidget(id)->setEnabled(wasEnabled);
-    heldDuringScan_.clear();
+void ConfigDialog::OnScanEnded(const ScanResult& result) {
+    scanHold_.release();
     jobPanel_->hide();
     if (closing_)
         return;
@@ -101,7 +96,7 @@ void ZigBeeNodeConfig::OnScanEnded(const ScanResult& result) {
     jobPanel_->restoreFocus();
 }
 
-void ZigBeeNodeConfig::ShowScanEnd(const ScanResult& result) {
+void ConfigDialog::ShowScanEnd(const ScanResult& result) {
     const JobEnd end = result.end;
     const std::vector<PortScan>& ports = result.ports;
     const std::optional<std::size_t> winner = result.winner;

@@ -1,7 +1,7 @@
 // The main window shell: start-up, the message map, the session's signals, Open Port / Close
 // Port, Refresh, closing, the About item, the Enter rule, the status line and the jobs.
 
-#include "app/CPellicorDlg.h"
+#include "app/MainWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -10,20 +10,16 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTreeView>
-#include <algorithm>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
 
-#include "app/CAboutDlg.h"
+#include "app/AboutBox.h"
+#include "app/ConfigDialog.h"
 #include "link/Clock.h"
 #include "nodes/FileSendJob.h"
 #include "ui/JobPanel.h"
@@ -59,26 +55,6 @@ std::vector<int> JobInputs(JobKind kind) {
     return {};
 }
 
-// A left mouse button released anywhere in a list's viewport, on a row or on empty space: the
-// list's click notification.
-class ClickNotifier final : public QObject {
-  public:
-    ClickNotifier(QObject* parent, std::function<void()> onClick)
-        : QObject(parent), onClick_(std::move(onClick)) {}
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            onClick_();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-  private:
-    std::function<void()> onClick_;
-};
-
 bool IsEnterKey(const QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return false;
@@ -90,7 +66,7 @@ bool IsEnterKey(const QEvent* event) {
 
 // The samples and log lines go into history.sqlite beside Manager.ini (made when the first one
 // comes), for the Trends window's "History…" and pellicor-cli history.
-void CPellicorDlg::OpenHistory() {
+void MainWindow::OpenHistory() {
     if (env_.files.settingsDir.isEmpty())
         return;
     history_ = std::make_unique<HistoryStore>(*env_.clock);
@@ -102,19 +78,14 @@ void CPellicorDlg::OpenHistory() {
     });
 }
 
-CPellicorDlg::CPellicorDlg(const Environment& env, QWidget* parent)
+MainWindow::MainWindow(const Environment& env, QWidget* parent)
     : TemplateDialog(102, parent),
       env_(env),
       session_(*env_.ports, *env_.clock, env_.files),
       selection_(session_.hierarchy(), session_.routers(), session_.endDevices()) {
     icon_ = LoadIconResource(kIconApplication);
     setWindowIcon(icon_);
-    portOpenFlag_ = 0;
-    destination_ = 0;
-
-    messageLog_ = std::make_unique<MessageLog>(
-        item<QPlainTextEdit>(idc::kLog), session_.log(), [this] { return session_.logSnapshot(); },
-        *env_.clock, env_.prompts);
+    logPanel_ = std::make_unique<LogPanel>(*this, session_, *env_.clock, env_.prompts);
 
     // Enter is swallowed for every control of this window (PreTranslateMessage): the filter
     // sits on the application, so it sees key presses before whichever child has the focus.
@@ -123,9 +94,13 @@ CPellicorDlg::CPellicorDlg(const Environment& env, QWidget* parent)
     ConnectSession();
     OpenHistory();
     ConnectMessageMap();
+    // The panels, each on the template's controls it serves.
+    nodeLists_ = std::make_unique<NodeListsPanel>(*this, session_, selection_);
+    remoteIo_ =
+        std::make_unique<RemoteIoPanel>(*this, session_, *nodeLists_, jobHold_, env_.prompts);
+    fileTransfer_ = std::make_unique<FileTransferPanel>(*this, session_, *nodeLists_, env_.prompts);
     ConnectViews();
     OnInitDialog();
-    ConnectSelection();
 
     // Without a folder for Manager.ini or FileRecive.txt the user hears it once, when the window
     // has come up; every save that then cannot be made says so again.
@@ -146,7 +121,7 @@ CPellicorDlg::CPellicorDlg(const Environment& env, QWidget* parent)
                              [this] { CancelJob(); });
 }
 
-CPellicorDlg::~CPellicorDlg() {
+MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
     closing_ = true;
     CancelJob();
@@ -160,7 +135,7 @@ CPellicorDlg::~CPellicorDlg() {
 
 // What the session tells: status texts, messages (shown at once, so the session waits, as the
 // line always has), jobs, lost ports and the log's lines.
-void CPellicorDlg::ConnectSession() {
+void MainWindow::ConnectSession() {
     connect(&session_, &AdapterSession::status, this,
             [this](const QString& text, const QString& hint) { SetStatusText(text, hint); });
     connect(&session_, &AdapterSession::message, this, [this](const SessionError& error) {
@@ -173,15 +148,9 @@ void CPellicorDlg::ConnectSession() {
     connect(&session_, &AdapterSession::jobEnded, this,
             [this](JobKind kind, JobEnd end) { OnJobEnded(kind, end); });
     connect(&session_, &AdapterSession::portLost, this, [this] { OnPortLost(); });
-    connect(&session_, &AdapterSession::batchBegins, this,
-            [this] { batch_.emplace(*messageLog_); });
-    connect(&session_, &AdapterSession::batchEnds, this, [this] { batch_.reset(); });
-    // Received file blocks go to the file that "File save" names (empty: the usual one).
-    connect(item<QLineEdit>(idc::kFileSave), &QLineEdit::textChanged, this,
-            [this](const QString& name) { session_.setReceivedFileName(name); });
 }
 
-bool CPellicorDlg::OnInitDialog() {
+bool MainWindow::OnInitDialog() {
     // The About item goes into the window's context menu (see contextMenuEvent).
     aboutItemText_ = LoadStringResource(kStringAboutBox);
 
@@ -202,10 +171,7 @@ bool CPellicorDlg::OnInitDialog() {
 
     EnableItem(idc::kAddShortAddress, false);
 
-    InitListColumns();
-
-    portOpenFlag_ = 0;
-    destination_ = 0;
+    portOpen_ = false;
     {
         auto* addShortAddress = item<QCheckBox>(idc::kAddShortAddress);
         const QSignalBlocker blocker(addShortAddress);
@@ -217,47 +183,24 @@ bool CPellicorDlg::OnInitDialog() {
     return true;
 }
 
-// The message map: every control's notification bound to its handler, in the documented order.
-// Private messages are queued calls (frames, see StartReceiver) made by their senders; closing
-// is closeEvent, the About item contextMenuEvent.
-void CPellicorDlg::ConnectMessageMap() {
-    auto onClick = [this](int id, void (CPellicorDlg::*handler)()) {
+// The shell's part of the message map: Open Port, Refresh and Configuration (the panels connect
+// the controls they serve). Private messages are queued calls (frames, see StartReceiver) made by
+// their senders; closing is closeEvent, the About item contextMenuEvent.
+void MainWindow::ConnectMessageMap() {
+    auto onClick = [this](int id, void (MainWindow::*handler)()) {
         connect(item<QAbstractButton>(id), &QAbstractButton::clicked, this,
                 [this, handler] { (this->*handler)(); });
     };
-    // A check box's handler runs on every change the user makes, by mouse, keyboard or an
-    // assistive tool's "Toggle" action (which toggles without a click). Changes the program makes
-    // itself are done with the box's signals blocked.
-    auto onToggle = [this](int id, void (CPellicorDlg::*handler)()) {
-        connect(item<QAbstractButton>(id), &QAbstractButton::toggled, this,
-                [this, handler] { (this->*handler)(); });
-    };
-    onClick(idc::kSend, &CPellicorDlg::OnSend);
-    onClick(idc::kRefresh, &CPellicorDlg::OnRefresh);
-    onClick(idc::kDigital, &CPellicorDlg::OnDigital);
-    onToggle(idc::kEndDevice, &CPellicorDlg::OnEndDeviceCheck);
-    onClick(idc::kOpenPort, &CPellicorDlg::OnOpenPort);
-    // A row is activated by a double click on it, also on desktops that activate items with a
-    // single click (a single click only selects and sets the destination); Enter is swallowed.
-    connect(endDeviceList(), &QTreeView::doubleClicked, this,
-            [this] { OnEndDeviceListActivate(); });
-    connect(routerList(), &QTreeView::doubleClicked, this, [this] { OnRouterListActivate(); });
-    onClick(idc::kEditWindowCall, &CPellicorDlg::OnEditWindowCall);
-    onClick(idc::kAdc, &CPellicorDlg::OnADC);
-    onClick(idc::kBrowse, &CPellicorDlg::OnBrowse);
-    onClick(idc::kConfiguration, &CPellicorDlg::OnConfiguration);
-    endDeviceList()->viewport()->installEventFilter(
-        new ClickNotifier(this, [this] { OnEndDeviceListClick(); }));
-    routerList()->viewport()->installEventFilter(
-        new ClickNotifier(this, [this] { OnRouterListClick(); }));
-    onToggle(idc::kAddShortAddress, &CPellicorDlg::OnAddShortAddress);
+    onClick(idc::kRefresh, &MainWindow::OnRefresh);
+    onClick(idc::kOpenPort, &MainWindow::OnOpenPort);
+    onClick(idc::kConfiguration, &MainWindow::OnConfiguration);
 }
 
-void CPellicorDlg::OnOpenPort() {
+void MainWindow::OnOpenPort() {
     if (jobRunning())
         return;  // the button is held back while a job runs
     const WaitCursor wait;
-    if (portOpenFlag_ == 1) {
+    if (portOpen_) {
         ClosePortSteps();
         return;
     }
@@ -274,14 +217,20 @@ void CPellicorDlg::OnOpenPort() {
     DiscoverNetwork();
 }
 
-void CPellicorDlg::OnJobEnded(JobKind kind, JobEnd end) {
+// The discovery runs as the session's job on the open port; the window shows its progress and
+// goes to the open state when it ends (OnDiscoveryEnded).
+void MainWindow::DiscoverNetwork() {
+    session_.startDiscovery();
+}
+
+void MainWindow::OnJobEnded(JobKind kind, JobEnd end) {
     if (kind == JobKind::Discovery)
         OnDiscoveryEnded(end);
     else if (kind == JobKind::Send)
         OnSendEnded(end);
 }
 
-void CPellicorDlg::OnDiscoveryEnded(JobEnd end) {
+void MainWindow::OnDiscoveryEnded(JobEnd end) {
     EndJob();
     if (closing_)
         return;  // the window is ending: it closes the port itself
@@ -298,9 +247,9 @@ void CPellicorDlg::OnDiscoveryEnded(JobEnd end) {
     FinishOpenPort();
 }
 
-void CPellicorDlg::FinishOpenPort() {
+void MainWindow::FinishOpenPort() {
     session_.startReceiver();
-    portOpenFlag_ = 1;
+    portOpen_ = true;
     item<QPushButton>(idc::kOpenPort)->setText(QStringLiteral("Close Port"));
     EnableItem(idc::kConfiguration, false);
     EnableItem(idc::kDigital, true);
@@ -309,9 +258,9 @@ void CPellicorDlg::FinishOpenPort() {
 }
 
 // The Close Port half of Open Port.
-void CPellicorDlg::ClosePortSteps() {
+void MainWindow::ClosePortSteps() {
     item<QPushButton>(idc::kOpenPort)->setText(QStringLiteral("Open Port"));
-    portOpenFlag_ = 0;
+    portOpen_ = false;
     session_.closePort();  // Refresh (the rows and the log go, the port closes, 50 ms), the table
     SetStatusText(QString());
     EnableItem(idc::kConfiguration, true);
@@ -320,23 +269,30 @@ void CPellicorDlg::ClosePortSteps() {
     EnableItem(idc::kAddShortAddress, false);
 }
 
-void CPellicorDlg::OnRefresh() {
-    portOpenFlag_ = 0;
+// The adapter configuration dialog, run modally on ports of its own (the session's adapter
+// configuration). Nothing passes between the two windows.
+void MainWindow::OnConfiguration() {
+    ConfigDialog dialog(env_, session_, this);
+    dialog.exec();
+}
+
+void MainWindow::OnRefresh() {
+    portOpen_ = false;
     session_.refresh();  // the rows and the log go, the port closes, then 50 ms
 }
 
-void CPellicorDlg::OnPortLost() {
+void MainWindow::OnPortLost() {
     // The port has been closed and reported why, and a job on it has ended with that one
     // report; the window goes to the closed state as Close Port leaves it, and the status line
     // keeps the report.
-    if (portOpenFlag_ == 0)
+    if (!portOpen_)
         return;  // lost during Open Port: the discovery's end has seen to the window
     const QString report = StatusText();
     ClosePortSteps();
     SetStatusText(report);
 }
 
-void CPellicorDlg::PreselectPort(const QString& port) {
+void MainWindow::PreselectPort(const QString& port) {
     auto* ports = item<QComboBox>(idc::kComPort);
     const int listed = ports->findText(port);
     if (listed >= 0) {
@@ -349,71 +305,71 @@ void CPellicorDlg::PreselectPort(const QString& port) {
 
 // ---- Jobs ------------------------------------------------------------------------------------
 
-bool CPellicorDlg::jobRunning() const {
+bool MainWindow::jobRunning() const {
     return session_.jobRunning();
 }
 
-void CPellicorDlg::CancelJob() {
+void MainWindow::CancelJob() {
     session_.cancelJob();
 }
 
-void CPellicorDlg::BeginJob(JobKind kind) {
+void MainWindow::BeginJob(JobKind kind) {
     // The control the user started the job from gets the focus back when it ends.
     jobPanel_->keepFocus();
-    held_.assign(std::begin(kHeldDuringJobs), std::end(kHeldDuringJobs));
+    std::vector<int> held(std::begin(kHeldDuringJobs), std::end(kHeldDuringJobs));
     const std::vector<int> inputs = JobInputs(kind);
-    held_.insert(held_.end(), inputs.begin(), inputs.end());
-    wantedEnabled_.clear();
-    for (const int id : held_) {
-        QWidget* widget = itemWidget(id);
-        wantedEnabled_[id] = widget->isEnabled();
-        widget->setEnabled(false);
-    }
+    held.insert(held.end(), inputs.begin(), inputs.end());
+    std::vector<QWidget*> controls;
+    for (const int id : held)
+        controls.push_back(itemWidget(id));
+    jobHold_.hold(controls);
 }
 
-void CPellicorDlg::EndJob() {
-    const std::vector<int> held = std::exchange(held_, {});
-    for (const int id : held)
-        itemWidget(id)->setEnabled(wantedEnabled_[id]);
+void MainWindow::EndJob() {
+    jobHold_.release();
     jobPanel_->hide();
     jobPanel_->restoreFocus();
 }
 
-bool CPellicorDlg::held(int id) const {
-    return std::find(held_.begin(), held_.end(), id) != held_.end();
+void MainWindow::OnSendEnded(JobEnd end) {
+    EndJob();
+    if (end != JobEnd::Cancelled || closing_)
+        return;
+    SetStatusText(FileTransferPanel::CancelledText(session_.sendJob()));
 }
 
-void CPellicorDlg::ShowJobProgress(const JobProgress& progress) {
+void MainWindow::ShowJobProgress(const JobProgress& progress) {
     if (jobRunning())
         jobPanel_->show(progress);
 }
 
-void CPellicorDlg::EnableItem(int id, bool enabled) {
-    QWidget* widget = itemWidget(id);
-    if (widget == nullptr)
-        return;
-    if (held(id)) {
-        wantedEnabled_[id] = enabled;  // taken when the job ends
-        return;
-    }
-    widget->setEnabled(enabled);
+void MainWindow::EnableItem(int id, bool enabled) {
+    jobHold_.setEnabled(itemWidget(id), enabled);  // a held-back control takes it when the job ends
 }
 
-void CPellicorDlg::ShowAboutBox() {
-    CAboutDlg about(env_.files, this);
+void MainWindow::ShowAboutBox() {
+    AboutBox about(env_.files, this);
     about.exec();
 }
 
-void CPellicorDlg::SetStatusText(const QString& text, const QString& hint) {
+void MainWindow::SetStatusText(const QString& text, const QString& hint) {
     item<QLabel>(idc::kStatus)->setText(text);
     item<QLabel>(idc::kStatusHint)->setText(hint);
 }
 
-QString CPellicorDlg::StatusText() const {
+QTreeView* MainWindow::routerList() const {
+    return item<QTreeView>(idc::kRouterList);
+}
+
+QTreeView* MainWindow::endDeviceList() const {
+    return item<QTreeView>(idc::kEndDeviceList);
+}
+
+QString MainWindow::StatusText() const {
     return item<QLabel>(idc::kStatus)->text();
 }
 
-void CPellicorDlg::reject() {
+void MainWindow::reject() {
     // Escape while a job runs cancels the job, not the window.
     if (jobRunning()) {
         CancelJob();
@@ -426,7 +382,7 @@ void CPellicorDlg::reject() {
 
 // OnClose: the close box, Alt+F4 or the window manager's Close. A running job is cancelled and
 // nothing of it runs afterwards.
-void CPellicorDlg::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     closing_ = true;
     CancelJob();
     if (session_.isOpen())
@@ -435,7 +391,7 @@ void CPellicorDlg::closeEvent(QCloseEvent* event) {
     TemplateDialog::closeEvent(event);  // ends the modal run
 }
 
-void CPellicorDlg::keyPressEvent(QKeyEvent* event) {
+void MainWindow::keyPressEvent(QKeyEvent* event) {
     if (IsEnterKey(event)) {
         event->accept();  // Enter never ends the window or presses a button
         return;
@@ -443,7 +399,7 @@ void CPellicorDlg::keyPressEvent(QKeyEvent* event) {
     TemplateDialog::keyPressEvent(event);
 }
 
-bool CPellicorDlg::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (IsEnterKey(event) && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         // This window and its controls; pop-ups (an open drop-down list) and other windows keep
@@ -454,7 +410,7 @@ bool CPellicorDlg::eventFilter(QObject* watched, QEvent* event) {
     return TemplateDialog::eventFilter(watched, event);
 }
 
-void CPellicorDlg::contextMenuEvent(QContextMenuEvent* event) {
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
     // Only the dialog's background (and its static texts) offers the menu.
     QWidget* child = childAt(event->pos());
     if (aboutItemText_.isEmpty() || (child != nullptr && qobject_cast<QLabel*>(child) == nullptr)) {

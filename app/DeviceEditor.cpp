@@ -1,4 +1,4 @@
-#include "app/CEdit_DeviceInfo_Dialog.h"
+#include "app/DeviceEditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +18,7 @@ void SelectIndex(QComboBox* combo, int index) {
 
 }  // namespace
 
-CEdit_DeviceInfo_Dialog::CEdit_DeviceInfo_Dialog(QWidget* parent)
+DeviceEditor::DeviceEditor(QWidget* parent)
     : TemplateDialog(idd_devinfo::kTemplateId, parent),
       nameEdit_(item<QLineEdit>(idd_devinfo::kDeviceName)),
       baudCombo_(item<QComboBox>(idd_devinfo::kBaudRate)),
@@ -31,20 +31,19 @@ CEdit_DeviceInfo_Dialog::CEdit_DeviceInfo_Dialog(QWidget* parent)
     setModal(true);
 }
 
-CEdit_DeviceInfo_Dialog::~CEdit_DeviceInfo_Dialog() = default;
+DeviceEditor::~DeviceEditor() = default;
 
-void CEdit_DeviceInfo_Dialog::SetReferences(QString& deviceName, const QString& shortAddressText,
-                                            const QString& ieeeAddressText, int& baudIndex,
-                                            int& flowFlag, int& dataModeIndex) {
-    deviceName_ = &deviceName;
-    shortAddressText_ = &shortAddressText;
-    ieeeAddressText_ = &ieeeAddressText;
-    baudIndex_ = &baudIndex;
-    flowFlag_ = &flowFlag;
-    dataModeIndex_ = &dataModeIndex;
+void DeviceEditor::SetNode(const NodeSettings& settings, const QString& shortAddressText,
+                           const QString& ieeeAddressText) {
+    node_ = Node{settings, shortAddressText, ieeeAddressText};
 }
 
-void CEdit_DeviceInfo_Dialog::showEvent(QShowEvent* event) {
+std::optional<NodeSettings> DeviceEditor::edit() {
+    exec();
+    return confirmed_;
+}
+
+void DeviceEditor::showEvent(QShowEvent* event) {
     if (!initialised_ && !event->spontaneous()) {
         initialised_ = true;
         OnInitDialog();
@@ -52,7 +51,7 @@ void CEdit_DeviceInfo_Dialog::showEvent(QShowEvent* event) {
     TemplateDialog::showEvent(event);
 }
 
-bool CEdit_DeviceInfo_Dialog::OnInitDialog() {
+bool DeviceEditor::OnInitDialog() {
     for (const auto& rate : kBaudRateTable) {
         baudCombo_->addItem(QString::fromLatin1(rate.text.data(), qsizetype(rate.text.size())));
     }
@@ -62,34 +61,36 @@ bool CEdit_DeviceInfo_Dialog::OnInitDialog() {
     // Adding entries selects nothing; the posted fill chooses.
     baudCombo_->setCurrentIndex(-1);
     dataModeCombo_->setCurrentIndex(-1);
-    QMetaObject::invokeMethod(this, &CEdit_DeviceInfo_Dialog::OnDevInfoFill, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &DeviceEditor::OnDevInfoFill, Qt::QueuedConnection);
     return false;
 }
 
-void CEdit_DeviceInfo_Dialog::OnDevInfoFill() {
-    if (deviceName_ == nullptr)
-        return;  // no references set: nothing to show
-    nameEdit_->setText(*deviceName_);
-    shortAddressEdit_->setText(*shortAddressText_);
-    ieeeAddressEdit_->setText(*ieeeAddressText_);
-    flowCheck_->setChecked(*flowFlag_ != 0);
-    SelectIndex(baudCombo_, *baudIndex_);
-    SelectIndex(dataModeCombo_, *dataModeIndex_);
+void DeviceEditor::OnDevInfoFill() {
+    if (!node_)
+        return;  // no node set: nothing to show
+    const NodeSettings& settings = node_->settings;
+    nameEdit_->setText(settings.name);
+    shortAddressEdit_->setText(node_->shortAddressText);
+    ieeeAddressEdit_->setText(node_->ieeeAddressText);
+    flowCheck_->setChecked(settings.flow.value_or(false));
+    SelectIndex(baudCombo_, settings.baudIndex.value_or(-1));
+    SelectIndex(dataModeCombo_, settings.dataModeIndex.value_or(-1));
 }
 
-void CEdit_DeviceInfo_Dialog::OnOK() {
-    if (deviceName_ != nullptr) {
-        *baudIndex_ = baudCombo_->currentIndex();
-        *flowFlag_ = flowCheck_->isChecked() ? 1 : 0;
-        *deviceName_ = nameEdit_->text();
-        *dataModeIndex_ = dataModeCombo_->currentIndex();
-    }
-    accepted_ = 1;
+void DeviceEditor::OnOK() {
+    // A list left without a choice gives -1: that setting is unknown.
+    const auto chosen = [](int index) {
+        return index >= 0 ? std::optional<int>(index) : std::nullopt;
+    };
+    confirmed_ = NodeSettings{.name = nameEdit_->text(),
+                              .baudIndex = chosen(baudCombo_->currentIndex()),
+                              .flow = flowCheck_->isChecked(),
+                              .dataModeIndex = chosen(dataModeCombo_->currentIndex())};
     TemplateDialog::accept();
 }
 
-void CEdit_DeviceInfo_Dialog::OnCancel() {
-    accepted_ = 0;
+void DeviceEditor::OnCancel() {
+    confirmed_.reset();
     TemplateDialog::reject();
 }
 
