@@ -57,8 +57,8 @@ struct DiscoveryContext {
     std::function<void(const DiscoveryResult&)> found;
     // Reports an error ("writefile error"), shown as a message box.
     std::function<void(const SessionError&)> message;
-    // Discovery has found what it will find; the main window turns this into a queued call of
-    // OnNodesReady.
+    // Discovery has found what it will find; the session adds the rows of its nodes in a queued
+    // call (addDiscoveredRows) and tells the front ends by `nodesReady`.
     std::function<void()> nodesReady;
     // What it is doing: "Asking node 3 of 7".
     std::function<void(const JobProgress&)> progress;
