@@ -417,7 +417,7 @@ bool AdapterSession::applyNodeSettings(const NodeSettingsChange& change) {
             rows_.setStoredSettings(*nodeRow, store.Load(ieeeText));
         network_.hierarchy().storedChanged(change.ieee);
         DescribeTrendNodes();
-        emit nodeSettingsStored(ieeeText, name);
+        emit nodeSettingsStored(change.ieee, name);
     }
     return written;
 }

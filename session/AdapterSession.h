@@ -338,7 +338,7 @@ class AdapterSession final : public QObject {
     // Every frame dispatched, whole, with its arrival time.
     void frameReceived(const pellicor::Frame& frame, qint64 arrivedMs);
     // The settings of a node were stored under its IEEE address (name and texts changed).
-    void nodeSettingsStored(const QString& ieeeText, const QString& name);
+    void nodeSettingsStored(const pellicor::IeeeAddress& ieee, const QString& name);
 
   private:
     friend class AdcReplyWait;
