@@ -304,6 +304,8 @@ int RunAdc(Runtime& rt) {
         }
     }
     poller.stop();
+    // The requests still waiting end with the receiver: unanswered, they are not printed.
+    QObject::disconnect(&rt.session, &AdapterSession::polledAdc, &loop, nullptr);
     rt.session.stopReceiver();
 
     if (exit != kExitDone)

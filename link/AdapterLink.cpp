@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <coroutine>
 
 #include "link/ReceiveThreadProc.h"
 #include "link/SendFrame.h"
@@ -17,6 +18,27 @@ constexpr std::size_t kFramesPerTurn = 4096;
 constexpr std::size_t kFramesBeforeTimeBound = 512;
 constexpr qint64 kTurnNs = 8'000'000;
 
+// A request's wait for its reply, resumed by its end.
+class ReplyAwait {
+  public:
+    ReplyAwait(AdapterLink& link, ReplyMatch match, std::uint32_t boundMs)
+        : link_(link), match_(std::move(match)), boundMs_(boundMs) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        link_.awaitReply(std::move(match_), boundMs_, [this, handle](Answer answer) {
+            answer_ = std::move(answer);
+            handle.resume();
+        });
+    }
+    Answer await_resume() { return std::move(answer_); }
+
+  private:
+    AdapterLink& link_;
+    ReplyMatch match_;
+    std::uint32_t boundMs_;
+    Answer answer_;
+};
+
 }  // namespace
 
 AdapterLink::AdapterLink(PortProvider& ports, Clock& clock, QObject& turns)
@@ -26,12 +48,15 @@ AdapterLink::AdapterLink(PortProvider& ports, Clock& clock, QObject& turns)
             handlers_.status(text);
     });
     port_.setLostHandler([this] {
+        lost_ = true;
         if (handlers_.lost)
             handlers_.lost();
+        EndWaits();  // when the owner has not stopped the receiver
     });
 }
 
 AdapterLink::~AdapterLink() {
+    EndWaits();
     port_.setArrivalHandler({});
     port_.setStatusHandler({});
     port_.setLostHandler({});
@@ -41,17 +66,45 @@ void AdapterLink::setHandlers(Handlers handlers) {
     handlers_ = std::move(handlers);
 }
 
+bool AdapterLink::open(const std::string& name) {
+    lost_ = false;
+    return port_.OpenPort(name);
+}
+
 void AdapterLink::close() {
-    stopReceiver();
+    StopReceiving();
     port_.ClosePort();
+    // After the port has closed: a request that an ending read starts finds it closed.
+    EndWaits();
 }
 
 void AdapterLink::portGone() {
     port_.ClosePort();
+    lost_ = true;
     if (handlers_.status)
         handlers_.status(PortGoneText(port_.portName()));
     if (handlers_.lost)
         handlers_.lost();
+    EndWaits();
+}
+
+void AdapterLink::EndWaits() {
+    waits_.stopAll(lost_ ? JobEnd::PortLost : JobEnd::Cancelled);
+}
+
+QCoro::Task<Answer> AdapterLink::request(std::vector<std::uint8_t> frame, ReplyMatch match,
+                                         std::uint32_t boundMs) {
+    if (!writeBytewise(frame)) {
+        Answer answer;
+        answer.end = Answer::End::NotWritten;
+        co_return answer;
+    }
+    co_return co_await ReplyAwait(*this, std::move(match), boundMs);
+}
+
+ReplyWaits::Id AdapterLink::awaitReply(ReplyMatch match, std::uint32_t boundMs,
+                                       ReplyWaits::Done done) {
+    return waits_.wait(std::move(match), boundMs, std::move(done));
 }
 
 void AdapterLink::discardPendingInput() {
@@ -78,6 +131,11 @@ void AdapterLink::startReceiver() {
 }
 
 void AdapterLink::stopReceiver() {
+    StopReceiving();
+    EndWaits();
+}
+
+void AdapterLink::StopReceiving() {
     port_.setArrivalHandler({});
     receiver_.reset();
     recorder_.receiverRestarted();
@@ -121,6 +179,9 @@ void AdapterLink::HandleTurn(std::uint64_t run) {
         posted_.pop_front();
         if (handlers_.frame)
             handlers_.frame(posted.frame, posted.arrivedMs);
+        // Dispatched: now it may be a waiting request's reply (unless the port closed meanwhile).
+        if (run == receiverRuns_)
+            waits_.offer(posted.frame, posted.arrivedMs);
     }
     if (handlers_.turnEnds)
         handlers_.turnEnds();

@@ -14,7 +14,16 @@
 // time to paint and answer. The turns are queued calls on the owner's object, so they run on its
 // thread and end with it. Stopping the receiver drops what is queued: the frames of a closed port
 // reach nothing.
+//
+// Requests: request() writes a request as writeBytewise() does and waits, on the link's clock,
+// for the first received frame its ReplyMatch takes. A frame is offered to the waiting requests
+// once the owner's frame handler has returned (the owner has logged and dispatched it), and the
+// oldest waiting request that takes it gets it; several may wait at once. A request ends with its
+// reply, with none when its bound passes (a reply arriving exactly at the bound is too late),
+// NotWritten when a write failed, or stopped when the receiver stops or the port closes
+// (Cancelled) or goes away (PortLost).
 
+#include <QCoroTask>
 #include <QObject>
 #include <cstdint>
 #include <deque>
@@ -29,6 +38,8 @@
 #include "link/FrameReceiver.h"
 #include "link/FrameRecorder.h"
 #include "link/PortDevice.h"
+#include "link/ReplyWaits.h"
+#include "link/Request.h"
 #include "link/SerialPort.h"
 
 namespace pellicor {
@@ -60,7 +71,7 @@ class AdapterLink {
     // ---- The port ----
     std::vector<std::string> listPorts() { return port_.ListComPorts(); }
     // Opens the named port exclusively; false leaves it closed (lastOpenError() says why).
-    bool open(const std::string& name) { return port_.OpenPort(name); }
+    bool open(const std::string& name);
     int lastOpenError() const { return port_.lastOpenError(); }
     // The baud-rate and data-mode indices and the flow flag, as SerialPort applies them; false
     // when the port could not be configured (it is then closed, the status says why).
@@ -70,7 +81,8 @@ class AdapterLink {
     bool isOpen() const { return port_.isOpen(); }
     const std::string& portName() const { return port_.portName(); }
     const SerialPort& port() const { return port_; }
-    // The receiver stops (what is queued is dropped) and the port closes.
+    // The receiver stops (what is queued is dropped), the port closes, and the waiting requests
+    // end, stopped.
     void close();
     // A write found the port gone before its device told the loss: the port is closed and the
     // loss told now as the lost handler tells it (its status text, then `lost`); the device's own
@@ -91,14 +103,29 @@ class AdapterLink {
     // ---- Receiving ----
     // Starts the receiver; bytes already waiting are read at once.
     void startReceiver();
-    // Stops it: the arrival handler goes, the receiver starts afresh, and the frames queued and
-    // not yet handed over are dropped.
+    // Stops it: the arrival handler goes, the receiver starts afresh, the frames queued and not
+    // yet handed over are dropped, and the waiting requests end, stopped.
     void stopReceiver();
     // Counts the receiver's stops: what was queued (or posted by the owner) during one run can
     // tell whether the port has been closed since.
     std::uint64_t receiverRuns() const { return receiverRuns_; }
 
+    // ---- Requests (see above) ----
+    // Writes the request, one byte per write and recorded, and gives back its reply.
+    QCoro::Task<Answer> request(std::vector<std::uint8_t> frame, ReplyMatch match,
+                                std::uint32_t boundMs);
+    // The wait alone, for a request its owner has written already: done is told its answer, and
+    // endWait() ends it early without a reply (false when it has ended already).
+    ReplyWaits::Id awaitReply(ReplyMatch match, std::uint32_t boundMs, ReplyWaits::Done done);
+    bool endWait(ReplyWaits::Id id) { return waits_.end(id); }
+    // A frame that a job read off the port and the owner has dispatched: offered to the waiting
+    // requests as a frame of the receiver is.
+    void offer(const Frame& frame, std::int64_t arrivedMs) { waits_.offer(frame, arrivedMs); }
+
   private:
+    void StopReceiving();
+    // Ends the waiting requests: the port went away, or was closed.
+    void EndWaits();
     void Receive();
     void Post(const Frame& frame);
     void HandleTurn(std::uint64_t run);
@@ -118,6 +145,9 @@ class AdapterLink {
     std::uint64_t receiverRuns_ = 0;
     std::deque<PostedFrame> posted_;
     bool turnQueued_ = false;
+    bool lost_ = false;  // the open port went away; until the next opening
+    // Destroyed before the port: a request that a stopped wait resumes still finds it.
+    ReplyWaits waits_{clock_};
 };
 
 }  // namespace pellicor

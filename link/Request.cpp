@@ -36,10 +36,19 @@ ReplyMatch ReplyMatch::RawFor(std::size_t keep) {
     return match;
 }
 
+ReplyMatch ReplyMatch::withPayloadAtLeast(std::size_t bytes) const {
+    ReplyMatch match = *this;
+    match.minPayload_ = bytes;
+    return match;
+}
+
 bool ReplyMatch::matches(const Frame& frame) const {
     if (form_ != Form::Frame)
         return false;
     if (command_ && frame.command() != *command_)
+        return false;
+    // The payload starts at byte 3, after direction, command and length.
+    if (minPayload_ > 0 && (frame.length() < minPayload_ || frame.bytes.size() < 3 + minPayload_))
         return false;
     if (from_) {
         // The payload starts at byte 3, after direction, command and length.
@@ -77,6 +86,7 @@ QCoro::Task<Answer> Request(RequestLink on, std::vector<std::uint8_t> request, R
             if (match.matches(*frame)) {
                 answer.end = Answer::End::Replied;
                 answer.frame = std::move(frame);
+                answer.arrivedMs = on.clock.wallMs();
                 co_return answer;
             }
         }
@@ -104,9 +114,10 @@ QCoro::Task<Answer> Request(RequestLink on, std::vector<std::uint8_t> request, R
         if (answer.received > 0)
             answer.end = Answer::End::Replied;
     }
-    if (on.stop.stopped())
+    if (on.stop.stopped()) {
         answer.end = Answer::End::Stopped;
-    else if (!written && answer.end != Answer::End::Replied)
+        answer.stopReason = on.stop.reason();
+    } else if (!written && answer.end != Answer::End::Replied)
         answer.end = Answer::End::NotWritten;
     co_return answer;
 }

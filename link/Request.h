@@ -41,6 +41,9 @@ class ReplyMatch {
     // A frame of this command whose payload begins with this short address (the replies that
     // carry the node's address in payload bytes 0-1).
     static ReplyMatch Command(std::uint8_t command, ShortAddress from);
+    // The same match, taking only frames whose payload has at least this many bytes (an ADC
+    // reply counts when it carries its value: the address and both value bytes).
+    ReplyMatch withPayloadAtLeast(std::size_t bytes) const;
     // Raw bytes after a pause of settleMs (bytes that arrive meanwhile wait on the link): the
     // wait ends once count bytes are in or the bound has passed (a byte arriving exactly at the
     // bound stays on the link). Whatever was read is the reply.
@@ -60,6 +63,7 @@ class ReplyMatch {
     Form form_ = Form::Frame;
     std::optional<std::uint8_t> command_;
     std::optional<ShortAddress> from_;
+    std::size_t minPayload_ = 0;
     std::size_t count_ = 0;
     std::uint32_t settleMs_ = 0;
 };
@@ -80,11 +84,15 @@ struct Answer {
         Replied,     // the matching frame came; raw: at least one byte came
         NoReply,     // the bound passed (raw: without a byte)
         NotWritten,  // the write failed
-        Stopped,     // the job was stopped (stop.reason() says why: cancelled, the port lost)
+        Stopped,     // the job was stopped, or the receiver the request waited on (stopReason)
     };
 
     End end = End::NoReply;
+    // Stopped: why (Cancelled: by the user, or the port was closed or its receiver stopped;
+    // PortLost: the port went away).
+    JobEnd stopReason = JobEnd::Completed;
     std::optional<Frame> frame;  // frame matches: the reply
+    std::int64_t arrivedMs = 0;  // frame matches: when the reply arrived (wall-clock ms)
     Bytes raw;                   // raw matches: the bytes kept, in order (also without a reply)
     std::size_t received = 0;    // raw matches: every byte read, also those not kept
 

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QMetaObject>
 #include <algorithm>
-#include <coroutine>
 #include <span>
 #include <variant>
 
@@ -83,25 +82,16 @@ AdapterSession::AdapterSession(PortProvider& ports, Clock& clock, FileLocations 
     // A polled node that did not answer leaves a gap in its trend.
     connect(&poller_, &AdcPoller::missed, this, [this](const ShortAddress& node, qint64 requestMs) {
         trends_.addMiss(node, requestMs);
-        const auto read =
-            std::find_if(pendingAdc_.begin(), pendingAdc_.end(), [&](const PendingAdc& r) {
-                return r.polled && r.node == node && r.requestWallMs == requestMs;
-            });
-        if (read != pendingAdc_.end())
-            EndAdc(read, AdcRead{});
+        const auto read = std::find_if(polled_.begin(), polled_.end(), [&](const PolledRead& r) {
+            return r.node == node && r.requestWallMs == requestMs;
+        });
+        if (read != polled_.end())
+            link_.endWait(read->wait);
     });
-    // Each of the poller's requests is a read of its own, its end told by polledAdc.
+    // Each of the poller's requests, written, waits for its reply on the link as a read does; its
+    // end is told by polledAdc.
     connect(&poller_, &AdcPoller::requestWritten, this,
-            [this](const ShortAddress& node, qint64 wallMs) {
-                AwaitAdc(PendingAdc{.node = node,
-                                    .requestWallMs = wallMs,
-                                    .polled = true,
-                                    .done =
-                                        [this, node, wallMs](const AdcRead& read) {
-                                            emit polledAdc(node, wallMs, read);
-                                        }},
-                         kAdcReplyMs);
-            });
+            [this](const ShortAddress& node, qint64 wallMs) { AwaitPolledReply(node, wallMs); });
     network_.hierarchy().setStoredLookup(
         [this](const QString& ieeeText) { return StoredFor(ieeeText); });
     link_.setRecordSink([this](const FrameRecord& record) { recording_.append(record); });
@@ -151,7 +141,6 @@ void AdapterSession::refresh() {
     rows_.clear();
     network_.refresh();
     log_.clear();
-    EndAdcReads(ErrorKind::NoReply);  // nothing can answer them any more
     clock_.sleepMs(kRefreshPauseMs);
 }
 
@@ -162,7 +151,6 @@ void AdapterSession::closePort() {
 
 void AdapterSession::releasePort() {
     link_.close();
-    EndAdcReads(ErrorKind::NoReply);
 }
 
 void AdapterSession::discardPendingInput() {
@@ -183,8 +171,7 @@ void AdapterSession::OnPortLost() {
     if (jobRunning())
         job_->portLost();
     poller_.stop(PollStop::PortLost);
-    stopReceiver();
-    EndAdcReads(ErrorKind::PortLost);
+    stopReceiver();  // the reads waiting end, the port lost
     emit portLost();
 }
 
@@ -240,8 +227,13 @@ void AdapterSession::startDiscovery() {
                  .table = network_.table(),
                  .addressList = network_.addressList(),
                  .lastFrame = lastFrame_,
-                 // The job takes the table part of its replies itself.
-                 .deliver = [this](const Frame& frame) { Dispatch(frame, false); },
+                 // The job takes the table part of its replies itself. Dispatched, a reply may
+                 // be what a read waits for.
+                 .deliver =
+                     [this](const Frame& frame) {
+                         Dispatch(frame, false);
+                         link_.offer(frame, clock_.wallMs());
+                     },
                  .found = [this, ticket](
                               const DiscoveryResult& result) { network_.apply(result, ticket); },
                  .message = [this](const SessionError& error) { emit message(error); },
@@ -289,68 +281,51 @@ bool AdapterSession::sendAdc(const ShortAddress& node) {
     return link_.writeBytewise(AdcRequest(node));
 }
 
-// The wait of one read: a pending read in the session, resumed by its end.
-class AdcReplyWait {
-  public:
-    AdcReplyWait(AdapterSession& session, ShortAddress node, qint64 requestWallMs,
-                 std::uint32_t boundMs)
-        : session_(session), node_(node), requestWallMs_(requestWallMs), boundMs_(boundMs) {}
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) {
-        session_.AwaitAdc(AdapterSession::PendingAdc{.node = node_,
-                                                     .requestWallMs = requestWallMs_,
-                                                     .done =
-                                                         [this, handle](AdcRead read) {
-                                                             read_ = std::move(read);
-                                                             handle.resume();
-                                                         }},
-                          boundMs_);
-    }
-    AdcRead await_resume() { return std::move(read_); }
+namespace {
 
-  private:
-    AdapterSession& session_;
-    ShortAddress node_;
-    qint64 requestWallMs_;
-    std::uint32_t boundMs_;
-    AdcRead read_;
-};
+// What counts as a node's ADC reply: command 0x4D from its short address, carrying the value
+// (the address and both value bytes: a shorter reply gives none, never a zero).
+ReplyMatch AdcReplyFrom(const ShortAddress& node) {
+    return ReplyMatch::Command(CMD_ADC, node).withPayloadAtLeast(4);
+}
+
+// A read's answer as an AdcRead.
+AdcRead ReadOf(const Answer& answer, bool portOpen) {
+    switch (answer.end) {
+        case Answer::End::Replied: {
+            const PayloadReader reader(answer.frame->bytes);
+            const AdcReply reply = DecodeAdc(reader);
+            return AdcRead{AdcReading{
+                reply.address, static_cast<std::uint16_t>((reply.value[0] << 8) | reply.value[1]),
+                answer.arrivedMs}};
+        }
+        case Answer::End::NotWritten:
+            return AdcRead{std::nullopt, portOpen ? ErrorKind::WriteFailed : ErrorKind::PortLost};
+        case Answer::End::Stopped:
+            return AdcRead{std::nullopt, answer.stopReason == JobEnd::PortLost
+                                             ? ErrorKind::PortLost
+                                             : ErrorKind::NoReply};
+        case Answer::End::NoReply:
+            break;
+    }
+    return AdcRead{};
+}
+
+}  // namespace
 
 QCoro::Task<AdcRead> AdapterSession::readAdc(ShortAddress node, std::uint32_t boundMs) {
-    const qint64 requested = clock_.wallMs();
-    if (!sendAdc(node))
-        co_return AdcRead{std::nullopt,
-                          link_.isOpen() ? ErrorKind::WriteFailed : ErrorKind::PortLost};
-    co_return co_await AdcReplyWait(*this, node, requested, boundMs);
+    const Answer answer = co_await link_.request(AdcRequest(node), AdcReplyFrom(node), boundMs);
+    co_return ReadOf(answer, link_.isOpen());
 }
 
-void AdapterSession::AwaitAdc(PendingAdc read, std::uint32_t boundMs) {
-    pendingAdc_.push_back(std::move(read));
-    const auto it = std::prev(pendingAdc_.end());
-    it->bound = clock_.callAfter(boundMs, [this, it] {
-        it->bound = 0;
-        EndAdc(it, AdcRead{});
-    });
-}
-
-void AdapterSession::EndAdc(std::list<PendingAdc>::iterator read, AdcRead outcome) {
-    if (read->bound != 0)
-        clock_.cancel(read->bound);
-    const auto done = std::move(read->done);
-    pendingAdc_.erase(read);
-    done(std::move(outcome));
-}
-
-void AdapterSession::EndAdcReads(ErrorKind why) {
-    // The reads ending may start new ones: those are not ended here.
-    std::list<PendingAdc> ending;
-    ending.swap(pendingAdc_);
-    for (PendingAdc& read : ending) {
-        if (read.bound != 0)
-            clock_.cancel(read.bound);
-    }
-    for (PendingAdc& read : ending)
-        read.done(AdcRead{std::nullopt, why});
+void AdapterSession::AwaitPolledReply(const ShortAddress& node, qint64 requestWallMs) {
+    // The id is known once awaitReply returns; the wait cannot end before that.
+    auto polled = polled_.insert(polled_.end(), PolledRead{node, requestWallMs, 0});
+    polled->wait = link_.awaitReply(
+        AdcReplyFrom(node), kAdcReplyMs, [this, polled, node, requestWallMs](const Answer& answer) {
+            polled_.erase(polled);
+            emit polledAdc(node, requestWallMs, ReadOf(answer, link_.isOpen()));
+        });
 }
 
 TypedSend AdapterSession::sendTypedFrame(std::span<const std::uint8_t> frame) {
@@ -561,12 +536,6 @@ void AdapterSession::Dispatch(const Frame& frame, bool tablePart) {
                 }
                 poller_.noteReply(reply.address);
                 emit adcValue(reply.address, value, arrived);
-                // The oldest read of this node waiting takes the reply.
-                const auto read =
-                    std::find_if(pendingAdc_.begin(), pendingAdc_.end(),
-                                 [&reply](const PendingAdc& r) { return r.node == reply.address; });
-                if (read != pendingAdc_.end())
-                    EndAdc(read, AdcRead{AdcReading{reply.address, value, arrived}});
             }
             break;
         }

@@ -341,19 +341,14 @@ class AdapterSession final : public QObject {
     void nodeSettingsStored(const pellicor::IeeeAddress& ieee, const QString& name);
 
   private:
-    friend class AdcReplyWait;
-    // A read waiting for its node's ADC reply.
-    struct PendingAdc {
+    // One of the poller's requests, written, waiting on the link for its reply: the poller's
+    // `missed` ends it early.
+    struct PolledRead {
         ShortAddress node{};
         qint64 requestWallMs = 0;
-        bool polled = false;  // one of the poller's requests
-        Clock::TimerId bound = 0;
-        std::function<void(AdcRead)> done;
+        ReplyWaits::Id wait = 0;
     };
-    void AwaitAdc(PendingAdc read, std::uint32_t boundMs);
-    void EndAdc(std::list<PendingAdc>::iterator read, AdcRead outcome);
-    // Ends every pending read, without a reading, for this reason.
-    void EndAdcReads(ErrorKind why);
+    void AwaitPolledReply(const ShortAddress& node, qint64 requestWallMs);
 
     void StartJob(JobKind kind, std::unique_ptr<Job> job);
     // A received frame: its log line, rows, samples, signals and file block, and (tablePart)
@@ -390,7 +385,7 @@ class AdapterSession final : public QObject {
     bool addShortAddressSent_ = true;  // the box is checked at start
     QString receivedFileName_;
     std::optional<std::int64_t> arrivalMs_;  // of the frame being dispatched
-    std::list<PendingAdc> pendingAdc_;       // in the order they were asked
+    std::list<PolledRead> polled_;           // in the order they were written
     JobKind jobKind_ = JobKind::None;
     // The running job, or the last one that ran (a job is replaced when the next one starts).
     std::unique_ptr<Job> job_;
