@@ -13,6 +13,9 @@
 // identity reply, as the configuration reads it). The request ends with the reply, when the bound
 // passes, or at once when the job is stopped (cancelled, or the port's loss, which the link's
 // owner turns into a stop).
+//
+// While the adapter link's receiver runs, its own form of a request, AdapterLink::request(), takes
+// the same ReplyMatch and gives back the same Answer (link/AdapterLink.h).
 
 #include <QCoroTask>
 #include <cstddef>

@@ -31,10 +31,11 @@
 // As…") and the frame console's model (the most recent records). The capture lasts as long as the
 // session, across openings of the port, until clearCapture().
 //
-// ADC reads: readAdc() writes the request as the ADC button does and waits for the node's reply,
-// matched in the dispatch by command 0x4D and the reply's short address (the oldest read of that
-// node takes it); the reply is logged, sampled and signalled as every other. Each of the poller's
-// requests is such a read too, its end told by `polledAdc`.
+// ADC reads: readAdc() is a request on the adapter link (AdapterLink::request): written as the ADC
+// button writes it, its reply is the first frame of command 0x4D from the node's short address
+// that carries a value, which the link offers once the session has dispatched it (logged,
+// sampled and signalled as every other). Each of the poller's requests waits on the link the same
+// way, its end (also the poller's `missed`) told by `polledAdc`.
 //
 // Trends: every ADC reply with a value becomes a sample of its node in `trends()`, whoever asked
 // for it; the samples stay until the next Open Port. At most 1,024 rows are of nodes known only
