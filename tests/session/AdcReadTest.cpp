@@ -237,3 +237,25 @@ TEST_F(AdcReadTest, EveryPolledRequestEndsOnceWithItsReplyOrWithoutOne) {
 
 }  // namespace
 }  // namespace pellicor
+
+namespace pellicor {
+namespace {
+
+// An ADC reply of the node without its value (its address alone) is logged but is no reading:
+// the read takes the node's next reply that carries one.
+TEST_F(AdcReadTest, AReplyWithoutItsValueIsNotTheReading) {
+    nodeA->answers = false;
+    std::optional<AdcRead> read;
+    const std::uint32_t asked = clock.nowMs();
+    auto task = Read(*session, Addr(0x1a2b), read);
+    model.queueFrame(asked + 100, 0x4D, {0x1a, 0x2b});
+    model.queueAdc(asked + 200, Addr(0x1a2b), {0x04, 0x56});
+    RunUntil(read, 3000);
+    ASSERT_TRUE(read && *read);
+    EXPECT_EQ(read->reading->raw, 0x0456);
+    EXPECT_EQ(clock.nowMs() - asked, 200u);
+    EXPECT_EQ(AdcLines(QStringLiteral("1a2b")), 2);
+}
+
+}  // namespace
+}  // namespace pellicor
