@@ -309,7 +309,7 @@ void TrendsWindow::Connect() {
     connect(nodes_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { ShowNewest(); });
 
-    AdcPoller& poller = session_.poller();
+    const AdcPoller& poller = session_.poller();
     connect(&poller, &AdcPoller::stopped, this, &TrendsWindow::OnPollStopped);
     connect(&poller, &AdcPoller::stateChanged, this, &TrendsWindow::ShowPollState);
     connect(pollBox_, &QCheckBox::toggled, this, &TrendsWindow::OnPollToggled);
@@ -535,7 +535,7 @@ void TrendsWindow::OnPollToggled(bool on) {
         RestartPolling();
         return;
     }
-    session_.poller().stop();
+    session_.stopPolling();
     stopText_.clear();
     ShowPollState();
 }
@@ -543,7 +543,7 @@ void TrendsWindow::OnPollToggled(bool on) {
 void TrendsWindow::RestartPolling() {
     const std::vector<ShortAddress> nodes = session_.trends().tickedNodes();
     if (nodes.empty()) {
-        session_.poller().stop();
+        session_.stopPolling();
         {
             const QSignalBlocker blocker(pollBox_);
             pollBox_->setChecked(false);
@@ -553,7 +553,7 @@ void TrendsWindow::RestartPolling() {
         return;
     }
     const auto periodMs = static_cast<std::uint32_t>(std::lround(period_->value() * 1000.0));
-    session_.poller().start(nodes, periodMs);  // a closed port: OnPollStopped says so
+    session_.startPolling(nodes, periodMs);  // a closed port: OnPollStopped says so
     ShowPollState();
 }
 

@@ -139,7 +139,7 @@ int RunAdc(Runtime& rt) {
     const bool json = rt.inv.json;
     const bool csv = rt.inv.csv;
     TrendNodes& trends = rt.session.trends();
-    AdcPoller& poller = rt.session.poller();
+    const AdcPoller& poller = rt.session.poller();
 
     // The node's IEEE address, name and scale as the trends' row has them (the lists' texts after
     // a discovery), else as the discovery found the node.
@@ -245,15 +245,15 @@ int RunAdc(Runtime& rt) {
             QuitSoon(loop);
     };
 
-    QObject::connect(&poller, &AdcPoller::requestWritten, &loop,
-                     [&](const ShortAddress& node, qint64 wallMs) {
-                         AdcRecord written;
-                         written.node = node;
-                         written.requestWallMs = wallMs;
-                         pending.push_back(written);
-                         if (++requests >= wanted)
-                             poller.stop();  // the last request: only its reply is awaited
-                     });
+    QObject::connect(
+        &poller, &AdcPoller::requestWritten, &loop, [&](const ShortAddress& node, qint64 wallMs) {
+            AdcRecord written;
+            written.node = node;
+            written.requestWallMs = wallMs;
+            pending.push_back(written);
+            if (++requests >= wanted)
+                rt.session.stopPolling();  // the last request: only its reply is awaited
+        });
     QObject::connect(&rt.session, &AdapterSession::polledAdc, &loop,
                      [&](const ShortAddress& node, qint64 requestWallMs, const AdcRead& read) {
                          if (!read && read.failure == ErrorKind::PortLost)
@@ -292,7 +292,7 @@ int RunAdc(Runtime& rt) {
     if (!rt.interrupted()) {
         if (csv)
             PrintOut(CsvHeader());
-        if (poller.start(nodes, stream ? periodMs : 0)) {
+        if (rt.session.startPolling(nodes, stream ? periodMs : 0)) {
             if (stream && poller.stretched()) {
                 rt.error(QStringLiteral("Asking every %1 s: %2 nodes take 100 ms each")
                              .arg(poller.effectivePeriodMs() / 1000.0)
@@ -303,7 +303,7 @@ int RunAdc(Runtime& rt) {
             exit = kExitPort;
         }
     }
-    poller.stop();
+    rt.session.stopPolling();
     // The requests still waiting end with the receiver: unanswered, they are not printed.
     QObject::disconnect(&rt.session, &AdapterSession::polledAdc, &loop, nullptr);
     rt.session.stopReceiver();

@@ -147,13 +147,14 @@ void Watch::Prune() {
 }
 
 void Watch::StartPolling() {
-    AdcPoller& poller = rt_.session.poller();
+    const AdcPoller& poller = rt_.session.poller();
     if (polled_.empty()) {
-        poller.stop();
+        rt_.session.stopPolling();
         return;
     }
     const auto periodMs = static_cast<std::uint32_t>(s_.everySeconds * 1000.0);
-    if (poller.start(polled_, std::max<std::uint32_t>(periodMs, 1)) && poller.stretched()) {
+    if (rt_.session.startPolling(polled_, std::max<std::uint32_t>(periodMs, 1)) &&
+        poller.stretched()) {
         Event(QStringLiteral("asking every %1 s: %2 nodes take 100 ms each")
                   .arg(poller.effectivePeriodMs() / 1000.0)
                   .arg(polled_.size()));
@@ -243,7 +244,7 @@ void Watch::Discovered() {
 }
 
 void Watch::PortAway() {
-    rt_.session.poller().stop();
+    rt_.session.stopPolling();
     rt_.session.stopReceiver();
     rt_.session.closePort();
     if (stopping_)
@@ -315,7 +316,7 @@ int Watch::run() {
     }
 
     AdapterSession& session = rt_.session;
-    AdcPoller& poller = session.poller();
+    const AdcPoller& poller = session.poller();
     // Samples and log lines go into the history as the window keeps them.
     HistoryRecorder recorder(session, history_);
     connect(&session, &AdapterSession::adcValue, this,
@@ -372,7 +373,7 @@ int Watch::run() {
         loop_.exec();
     stopping_ = true;
 
-    poller.stop();
+    session.stopPolling();
     session.stopReceiver();
     if (reopen_)
         rt_.clock.cancel(*reopen_);

@@ -212,7 +212,15 @@ class AdapterSession final : public QObject {
     void clearCapture();
     // ---- Trends ----
     TrendNodes& trends() { return trends_; }
-    AdcPoller& poller() { return poller_; }
+    // The poller's state, read-only (its signals: each request written, missed, stopped).
+    const AdcPoller& poller() const { return poller_; }
+    // Polls the nodes' ADC values every periodMs (AdcPoller::start: a running poll takes the new
+    // nodes and period); false when the port is not open (the poller's stopped(NotOpen)) or no
+    // node is given. stopPolling: nothing more is written (stopped(Asked) when it was polling).
+    bool startPolling(std::vector<ShortAddress> nodes, std::uint32_t periodMs) {
+        return poller_.start(std::move(nodes), periodMs);
+    }
+    void stopPolling() { poller_.stop(); }
 
     // ---- State ----
     const SerialPort& port() const { return link_.port(); }

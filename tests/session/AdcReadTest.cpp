@@ -207,7 +207,7 @@ TEST_F(AdcReadTest, EveryPolledRequestEndsOnceWithItsReplyOrWithoutOne) {
                             clock.nowMs()});
         });
     const std::uint32_t start = clock.nowMs();
-    ASSERT_TRUE(session->poller().start({Addr(0x1a2b), Addr(0x3c4d)}, 5000));
+    ASSERT_TRUE(session->startPolling({Addr(0x1a2b), Addr(0x3c4d)}, 5000));
     for (int k = 0; k < 4990; ++k) {
         ports.advance(1);
         QCoreApplication::sendPostedEvents(session.get(), QEvent::MetaCall);
@@ -223,8 +223,8 @@ TEST_F(AdcReadTest, EveryPolledRequestEndsOnceWithItsReplyOrWithoutOne) {
 
     // Every 150 ms: the silent node's request ends at its next one.
     ends.clear();
-    session->poller().stop();
-    ASSERT_TRUE(session->poller().start({Addr(0x3c4d)}, 150));
+    session->stopPolling();
+    ASSERT_TRUE(session->startPolling({Addr(0x3c4d)}, 150));
     const std::uint32_t again = clock.nowMs();
     for (int k = 0; k < 200; ++k) {
         ports.advance(1);
@@ -232,7 +232,7 @@ TEST_F(AdcReadTest, EveryPolledRequestEndsOnceWithItsReplyOrWithoutOne) {
     }
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].atMs - again, 150u);
-    session->poller().stop();
+    session->stopPolling();
 }
 
 }  // namespace

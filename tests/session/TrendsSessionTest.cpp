@@ -140,7 +140,7 @@ TEST_F(TrendsSessionTest, ThreeNodesEveryTenSecondsForAnHourHoldThePeriodAndTheG
     OpenAndDiscover();
     const std::uint32_t t0 = clock.nowMs();
     const std::int64_t wall0 = clock.wallMs();
-    ASSERT_TRUE(session->poller().start({Addr(0x1a2b), Addr(0x3c4d), Addr(0x796f)}, 10000));
+    ASSERT_TRUE(session->startPolling({Addr(0x1a2b), Addr(0x3c4d), Addr(0x796f)}, 10000));
     EXPECT_FALSE(session->poller().stretched());
     Run(3600000 - 1);
 
@@ -176,7 +176,7 @@ TEST_F(TrendsSessionTest, ANodeThatNeverAnswersLeavesAGapAndTheOthersKeepTheirTi
     OpenAndDiscover();
     const std::uint32_t t0 = clock.nowMs();
     const std::int64_t wall0 = clock.wallMs();
-    ASSERT_TRUE(session->poller().start({Addr(0x1a2b), Addr(0x0bad), Addr(0x796f)}, 1000));
+    ASSERT_TRUE(session->startPolling({Addr(0x1a2b), Addr(0x0bad), Addr(0x796f)}, 1000));
     Run(3500);
 
     EXPECT_EQ(AdcRequests(), (std::vector<Request>{{"02004d021a2b7e", t0},
@@ -219,7 +219,7 @@ TEST_F(TrendsSessionTest, AJobInTheMiddlePausesPollingAndTheGridHolds) {
         jobEndWrite = device()->writes().size();
         jobEndMs = clock.nowMs();
     });
-    ASSERT_TRUE(session->poller().start({Addr(0x1a2b), Addr(0x3c4d), Addr(0x796f)}, 1000));
+    ASSERT_TRUE(session->startPolling({Addr(0x1a2b), Addr(0x3c4d), Addr(0x796f)}, 1000));
     Run(1050);  // the first round, and the first request of the second
     session->startSend(Addr(0x796f), file);
     EXPECT_TRUE(session->poller().paused());
@@ -288,7 +288,7 @@ TEST_F(TrendsSessionTest, PollingStopsAtClosePortALostPortOrAFailedWriteAndSaysW
         SetUp();
         OpenAndDiscover();
         FakeLink* link = device();
-        ASSERT_TRUE(session->poller().start({Addr(0x1a2b), Addr(0x3c4d)}, 1000));
+        ASSERT_TRUE(session->startPolling({Addr(0x1a2b), Addr(0x3c4d)}, 1000));
         Run(1050);
         c.act(*this);
         Run(100);
@@ -312,7 +312,7 @@ TEST_F(TrendsSessionTest, AShortPeriodStretchesAndLateRequestsNeverMoveTheGrid) 
     OpenAndDiscover();
     const std::uint32_t t0 = clock.nowMs();
     ASSERT_TRUE(
-        session->poller().start({Addr(0x1a2b), Addr(0x3c4d), Addr(0x796f), Addr(0x0bad)}, 300));
+        session->startPolling({Addr(0x1a2b), Addr(0x3c4d), Addr(0x796f), Addr(0x0bad)}, 300));
     EXPECT_TRUE(session->poller().stretched());
     EXPECT_EQ(session->poller().effectivePeriodMs(), 400u);
     Run(800 - 1);
@@ -323,7 +323,7 @@ TEST_F(TrendsSessionTest, AShortPeriodStretchesAndLateRequestsNeverMoveTheGrid) 
 
     // Three nodes every second; the first request of the second round is held up 150 ms by
     // whoever handles it, the first of the fourth round 2.5 s.
-    session->poller().stop();
+    session->stopPolling();
     writesBefore = device()->writes().size();
     Run(1000);
     const std::uint32_t t1 = clock.nowMs();
@@ -335,7 +335,7 @@ TEST_F(TrendsSessionTest, AShortPeriodStretchesAndLateRequestsNeverMoveTheGrid) 
         if (written == 10)
             clock.sleepMs(2500);
     });
-    ASSERT_TRUE(session->poller().start({Addr(0x1a2b), Addr(0x3c4d), Addr(0x796f)}, 1000));
+    ASSERT_TRUE(session->startPolling({Addr(0x1a2b), Addr(0x3c4d), Addr(0x796f)}, 1000));
     Run(8000 - 1);
     times.clear();
     for (const Request& r : AdcRequests())
