@@ -16,7 +16,7 @@
 namespace pellicor::nodetest {
 namespace {
 
-class FileSendJobTest : public NodeOpsTest {
+class FileSendWindowTest : public NodeOpsTest {
   protected:
     // The port opened as Open Port opens it, the discovery (of a network without nodes) done.
     void OpenPortAsTheUserDoes() {
@@ -33,7 +33,7 @@ class FileSendJobTest : public NodeOpsTest {
 // Cancel on the job panel stops the send at once, gives the controls back, and the status line
 // says how much went out. (What goes out at each point is the session's,
 // tests/session/FileSendJobTest.cpp.)
-TEST_F(FileSendJobTest, CancelSaysInTheStatusLineWhatWentOut) {
+TEST_F(FileSendWindowTest, CancelSaysInTheStatusLineWhatWentOut) {
     struct Case {
         const char* name;
         std::uint32_t cancelAtMs;
@@ -66,7 +66,7 @@ TEST_F(FileSendJobTest, CancelSaysInTheStatusLineWhatWentOut) {
 }
 
 // The job panel shows the send's progress: its line, the bar and what a screen reader reads.
-TEST_F(FileSendJobTest, ThePanelShowsTheBytesSent) {
+TEST_F(FileSendWindowTest, ThePanelShowsTheBytesSent) {
     OpenPort();
     ListEndDevice();
     ChooseFile(Pattern(10240));
@@ -82,7 +82,7 @@ TEST_F(FileSendJobTest, ThePanelShowsTheBytesSent) {
 
 // The port goes away in the middle of a send: the status line keeps the one report (no "File
 // transfer error" per remaining chunk), and the window is closed as Close Port leaves it.
-TEST_F(FileSendJobTest, PortLostLeavesTheWindowAsClosePortDoes) {
+TEST_F(FileSendWindowTest, PortLostLeavesTheWindowAsClosePortDoes) {
     OpenPortAsTheUserDoes();
     ListEndDevice();
     const ByteList content = Pattern(500);
@@ -103,7 +103,7 @@ TEST_F(FileSendJobTest, PortLostLeavesTheWindowAsClosePortDoes) {
 
 // While a ten-second send goes on the window answers: a click chooses a list, and a frame that
 // comes in shows in the log.
-TEST_F(FileSendJobTest, TheWindowAnswersWhileASendGoesOn) {
+TEST_F(FileSendWindowTest, TheWindowAnswersWhileASendGoesOn) {
     OpenPortAsTheUserDoes();
     ListEndDevice();
     AddRow(dlg->routerList(), "Node 1", "9600", "0", "1111", "8070605040302010");

@@ -35,7 +35,7 @@ SimNode Node(std::uint16_t address, std::uint8_t type, std::vector<std::uint16_t
 
 // With a reply delay of 5 ms the discovery goes: 13 @0, 15 a001 @5, 11 a001 @210,
 // 15 a002 @216, 11 a002 @421, 15 c001 @427, 11 c001 @932, and ends at 938.
-class DiscoveryJobTest : public test::FakeLinkWindowTest {
+class DiscoveryWindowTest : public test::FakeLinkWindowTest {
   protected:
     void SetUp() override {
         FakeLinkWindowTest::SetUp();
@@ -66,7 +66,7 @@ const QString kC001Second = "Node 2|9600|0|c001|00124b000000c001";
 // Cancel on the job panel stops the discovery at once and gives the window back as an open port
 // leaves it, the nodes found so far in its lists. (What goes out and what is found at each point
 // is the session's, tests/session/DiscoveryJobTest.cpp.)
-TEST_F(DiscoveryJobTest, CancelGivesTheWindowBackWithThePortOpen) {
+TEST_F(DiscoveryWindowTest, CancelGivesTheWindowBackWithThePortOpen) {
     struct Case {
         const char* name;
         std::uint32_t cancelAtMs;
@@ -110,7 +110,7 @@ TEST_F(DiscoveryJobTest, CancelGivesTheWindowBackWithThePortOpen) {
 }
 
 // Escape cancels the running discovery instead of ending the window.
-TEST_F(DiscoveryJobTest, EscapeCancelsTheJobNotTheWindow) {
+TEST_F(DiscoveryWindowTest, EscapeCancelsTheJobNotTheWindow) {
     dlg->show();
     OpenPortUntil(300);
     dlg->reject();  // what Escape does
@@ -125,7 +125,7 @@ TEST_F(DiscoveryJobTest, EscapeCancelsTheJobNotTheWindow) {
 }
 
 // The job panel shows the session's progress: its line, and the bar at nodes asked of known.
-TEST_F(DiscoveryJobTest, ThePanelShowsWhichNodeIsAskedOutOfHowMany) {
+TEST_F(DiscoveryWindowTest, ThePanelShowsWhichNodeIsAskedOutOfHowMany) {
     OpenPortUntil(0);
     EXPECT_EQ(dlg->jobPanel()->line()->text(), "Asking the adapter for its nodes");
     ports.advance(600);
@@ -138,7 +138,7 @@ TEST_F(DiscoveryJobTest, ThePanelShowsWhichNodeIsAskedOutOfHowMany) {
 // The port goes away in the middle: the discovery ends at once with the one report in the status
 // line (no message box per remaining request), the window is left as Close Port leaves it, and
 // the next Open Port on the adapter, back again, lists every node once.
-TEST_F(DiscoveryJobTest, PortLostLeavesTheWindowAsClosePortDoes) {
+TEST_F(DiscoveryWindowTest, PortLostLeavesTheWindowAsClosePortDoes) {
     OpenPortUntil(300);
     ASSERT_EQ(dlg->session().nodeTable().nodeCount, 2);  // a001 and a002's type
     model.dropLine(clock.nowMs() + 1);
@@ -169,7 +169,7 @@ TEST_F(DiscoveryJobTest, PortLostLeavesTheWindowAsClosePortDoes) {
 
 // The port goes away just as a request is written (11 a001 @210): the failed write is the loss,
 // told once by the status line, with no "writefile error" box beside it.
-TEST_F(DiscoveryJobTest, PortLostAtAWriteIsOneReport) {
+TEST_F(DiscoveryWindowTest, PortLostAtAWriteIsOneReport) {
     model.dropLine(210);
     dlg->OnOpenPort();
     ports.advance(1000);
@@ -182,7 +182,7 @@ TEST_F(DiscoveryJobTest, PortLostAtAWriteIsOneReport) {
 
 // Closing the window while the discovery runs cancels it and closes the port; nothing of it runs
 // afterwards.
-TEST_F(DiscoveryJobTest, ClosingTheWindowEndsTheJobAndThePort) {
+TEST_F(DiscoveryWindowTest, ClosingTheWindowEndsTheJobAndThePort) {
     dlg->show();
     OpenPortUntil(300);
     const std::size_t heard = model.requests().size();
