@@ -27,11 +27,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <fstream>
 #include <thread>
 
 #include "app/MainWindow.h"
 #include "bench/BenchMain.h"
+#include "bench/BenchMemory.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
 #include "protocol/Commands.h"
@@ -48,11 +48,7 @@ namespace {
 using namespace pellicor;
 
 double ResidentMb() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+    return bench::ResidentKb() / 1024;
 }
 
 ShortAddress Short(int n) {

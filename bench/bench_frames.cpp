@@ -34,10 +34,10 @@
 #include <cstdio>
 #include <ctime>
 #include <deque>
-#include <fstream>
 
 #include "app/MainWindow.h"
 #include "bench/BenchMain.h"
+#include "bench/BenchMemory.h"
 #include "capture/CaptureSpool.h"
 #include "capture/FrameConsoleModel.h"
 #include "capture/Pcapng.h"
@@ -104,13 +104,8 @@ struct Memory {
 
 Memory MemoryNow() {
     Memory m;
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    m.rssKb = static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024;
-    const struct mallinfo2 info = mallinfo2();
-    m.heapKb = static_cast<double>(info.uordblks + info.hblkhd) / 1024;
+    m.rssKb = bench::ResidentKb();
+    m.heapKb = bench::HeapKb();
     return m;
 }
 

@@ -25,7 +25,6 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -38,12 +37,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <functional>
 #include <vector>
 
 #include "app/MainWindow.h"
 #include "bench/BenchMain.h"
+#include "bench/BenchMemory.h"
 #include "link/Clock.h"
 #include "link/QSerialDevice.h"
 #include "sim/AdapterModel.h"
@@ -94,13 +93,8 @@ Memory MemoryNow(AdapterSession& session) {
     for (int row = 0; row < trends.count(); ++row)
         trendBytes += trends.node(row).samples.memoryBytes();
     m.trendsKb = static_cast<double>(trendBytes) / 1024;
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    m.rssKb = static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024;
-    const struct mallinfo2 info = mallinfo2();
-    m.heapKb = static_cast<double>(info.uordblks + info.hblkhd) / 1024;
+    m.rssKb = bench::ResidentKb();
+    m.heapKb = bench::HeapKb();
     return m;
 }
 
