@@ -14,6 +14,7 @@
 #include "app/MainWindow.h"
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
+#include "support/DiscoveryNetwork.h"
 #include "support/FakeLinkWindowTest.h"
 #include "support/ListText.h"
 #include "ui/JobPanel.h"
@@ -23,26 +24,16 @@ namespace {
 
 using test::Rows;
 
-SimNode Node(std::uint16_t address, std::uint8_t type, std::vector<std::uint16_t> children = {}) {
-    SimNode node({static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address)},
-                 {static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(address >> 8), 0, 0,
-                  0, 0x4b, 0x12, 0},
-                 type);
-    for (std::uint16_t c : children)
-        node.children.push_back({static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)});
-    return node;
-}
+using test::kA001;
+using test::kA002;
+using test::kC001Second;
 
-// With a reply delay of 5 ms the discovery goes: 13 @0, 15 a001 @5, 11 a001 @210,
-// 15 a002 @216, 11 a002 @421, 15 c001 @427, 11 c001 @932, and ends at 938.
+// On the discovery network of support/DiscoveryNetwork.h (its timeline there).
 class DiscoveryWindowTest : public test::FakeLinkWindowTest {
   protected:
     void SetUp() override {
         FakeLinkWindowTest::SetUp();
-        model.setReplyDelay(5);
-        model.addNode(Node(0xa001, kTypeRouter, {0xc001}), true);
-        model.addNode(Node(0xa002, kTypeEndDevice), true);
-        model.addNode(Node(0xc001, kTypeEndDevice));
+        test::AddDiscoveryNetwork(model);
         ports.addPort("COM1", &model);
         MakeWindow().PreselectPort("COM1");
     }
@@ -58,10 +49,6 @@ class DiscoveryWindowTest : public test::FakeLinkWindowTest {
 
     QString Caption() const { return dlg->item<QPushButton>(idc::kOpenPort)->text(); }
 };
-
-const QString kA001 = "Node 1|9600|0|a001|00124b000000a001";
-const QString kA002 = "Node 1|9600|0|a002|00124b000000a002";
-const QString kC001Second = "Node 2|9600|0|c001|00124b000000c001";
 
 // Cancel on the job panel stops the discovery at once and gives the window back as an open port
 // leaves it, the nodes found so far in its lists. (What goes out and what is found at each point

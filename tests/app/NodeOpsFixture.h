@@ -22,37 +22,14 @@
 #include "sim/FakeLink.h"
 #include "support/FakeLinkWindowTest.h"
 #include "support/RecordingPrompts.h"
+#include "support/WriteLog.h"
 
 namespace pellicor::nodetest {
 
-using ByteList = std::vector<std::uint8_t>;
-
-// One write call: when it happened (ms since the fixture started) and what it carried.
-struct Write {
-    std::uint32_t atMs;
-    ByteList bytes;
-    bool operator==(const Write&) const = default;
-};
-
-inline void PrintTo(const Write& w, std::ostream* os) {
-    *os << "{" << w.atMs << "ms:";
-    for (auto b : w.bytes)
-        *os << ' ' << std::hex << int(b) << std::dec;
-    *os << "}";
-}
-
-// The bytes of a test file: a pattern in which a shifted or lost chunk shows.
-inline ByteList Pattern(std::size_t size) {
-    ByteList bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
-    return bytes;
-}
-
-inline ByteList Slice(const ByteList& bytes, std::size_t from, std::size_t count) {
-    return {bytes.begin() + static_cast<std::ptrdiff_t>(from),
-            bytes.begin() + static_cast<std::ptrdiff_t>(from + count)};
-}
+using test::ByteList;
+using test::Pattern;
+using test::Slice;
+using test::Write;
 
 class NodeOpsTest : public test::FakeLinkWindowTest {
   protected:
@@ -75,17 +52,7 @@ class NodeOpsTest : public test::FakeLinkWindowTest {
     FakeLink* Link() const { return ports.openDevice(kPort); }
 
     // The successful write calls since the port was opened, times relative to startMs.
-    std::vector<Write> Writes() const {
-        std::vector<Write> out;
-        if (FakeLink* link = Link()) {
-            for (std::size_t i = writesBefore; i < link->writes().size(); ++i) {
-                const WriteRecord& r = link->writes()[i];
-                if (r.ok)
-                    out.push_back({r.atMs - startMs, r.bytes});
-            }
-        }
-        return out;
-    }
+    std::vector<Write> Writes() const { return test::OkWrites(Link(), writesBefore, startMs); }
     // Every write call since the port was opened, failed ones included.
     std::size_t WriteCalls() const {
         return Link() != nullptr ? Link()->writes().size() - writesBefore : 0;

@@ -18,6 +18,7 @@
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
 #include "support/CoreTestApp.h"
+#include "support/SessionEvents.h"
 
 namespace pellicor {
 namespace {
@@ -32,7 +33,7 @@ ShortAddress Addr(std::uint16_t a) {
 constexpr IeeeAddress kRouterIeee{0x04, 0x03, 0x02, 0x01, 0x00, 0x4b, 0x12, 0x00};
 constexpr IeeeAddress kEndIeee{0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80};
 
-class AdapterSessionTest : public ::testing::Test {
+class AdapterSessionTest : public ::testing::Test, protected test::SessionEvents {
   protected:
     void SetUp() override {
         test::CoreTestApp();
@@ -49,15 +50,7 @@ class AdapterSessionTest : public ::testing::Test {
         model.addNode(SimNode(Addr(0x1234), kEndIeee, kTypeEndDevice));
         ports.addPort("COM3", &model);
         session = std::make_unique<AdapterSession>(ports, clock, FileLocations(dir.path()));
-        QObject::connect(session.get(), &AdapterSession::logLine,
-                         [this](const QString& line, qint64) { log << line; });
-        QObject::connect(session.get(), &AdapterSession::message,
-                         [this](const SessionError& error) {
-                             messages << error.text;
-                             kinds.push_back(error.kind);
-                         });
-        QObject::connect(session.get(), &AdapterSession::jobEnded,
-                         [this](JobKind, JobEnd end) { ends.push_back(end); });
+        Record(*session);
     }
 
     // Open Port as the window does: open, discover, and once the discovery has ended the
@@ -76,17 +69,7 @@ class AdapterSessionTest : public ::testing::Test {
         QCoreApplication::sendPostedEvents(session.get(), QEvent::MetaCall);
     }
 
-    QStringList Rows(NodeList list) const {
-        QStringList rows;
-        const NodeListModel& listRows = session->rows(list);
-        for (int r = 0; r < listRows.rows(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < column::kCount; ++c)
-                cells << listRows.cell(r, c);
-            rows << cells.join(QLatin1Char('|'));
-        }
-        return rows;
-    }
+    QStringList Rows(NodeList list) const { return test::ModelRows(session->rows(list)); }
 
     ByteList WrittenSince(std::size_t from) const {
         ByteList out;
@@ -101,10 +84,6 @@ class AdapterSessionTest : public ::testing::Test {
     AdapterModel model;
     FakePortProvider ports{clock};
     std::unique_ptr<AdapterSession> session;
-    QStringList log;
-    QStringList messages;
-    std::vector<ErrorKind> kinds;
-    std::vector<JobEnd> ends;
 };
 
 TEST_F(AdapterSessionTest, DiscoveryFillsTheRowsAndTheHierarchy) {

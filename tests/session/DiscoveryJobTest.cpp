@@ -15,41 +15,26 @@
 #include "sim/AdapterModel.h"
 #include "sim/FakeLink.h"
 #include "support/CoreTestApp.h"
+#include "support/DiscoveryNetwork.h"
+#include "support/SessionEvents.h"
 
 namespace pellicor {
 namespace {
 
-SimNode Node(std::uint16_t address, std::uint8_t type, std::vector<std::uint16_t> children = {}) {
-    SimNode node({static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address)},
-                 {static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(address >> 8), 0, 0,
-                  0, 0x4b, 0x12, 0},
-                 type);
-    for (std::uint16_t c : children)
-        node.children.push_back({static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)});
-    return node;
-}
+using test::kA001;
+using test::kA002;
+using test::kC001Second;
 
-// With a reply delay of 5 ms the discovery goes: 13 @0, 15 a001 @5, 11 a001 @210,
-// 15 a002 @216, 11 a002 @421, 15 c001 @427, 11 c001 @932, and ends at 938.
-class DiscoveryJobTest : public ::testing::Test {
+// On the discovery network of support/DiscoveryNetwork.h (its timeline there).
+class DiscoveryJobTest : public ::testing::Test, protected test::SessionEvents {
   protected:
     void SetUp() override {
         test::CoreTestApp();
         ASSERT_TRUE(dir.isValid());
-        model.setReplyDelay(5);
-        model.addNode(Node(0xa001, kTypeRouter, {0xc001}), true);
-        model.addNode(Node(0xa002, kTypeEndDevice), true);
-        model.addNode(Node(0xc001, kTypeEndDevice));
+        test::AddDiscoveryNetwork(model);
         ports.addPort("COM1", &model);
         session = std::make_unique<AdapterSession>(ports, clock, FileLocations(dir.path()));
-        QObject::connect(session.get(), &AdapterSession::message,
-                         [this](const SessionError& error) { messages << error.text; });
-        QObject::connect(session.get(), &AdapterSession::status,
-                         [this](const QString& text, const QString&) { statuses << text; });
-        QObject::connect(session.get(), &AdapterSession::jobEnded,
-                         [this](JobKind, JobEnd end) { ends.push_back(end); });
-        QObject::connect(session.get(), &AdapterSession::jobProgress,
-                         [this](const JobProgress& p) { progress.push_back(p); });
+        Record(*session);
     }
 
     // Open Port: the port opened at 9600 and the discovery started.
@@ -85,17 +70,7 @@ class DiscoveryJobTest : public ::testing::Test {
         }
         return out;
     }
-    QStringList Rows(NodeList list) const {
-        QStringList rows;
-        const NodeListModel& listRows = session->rows(list);
-        for (int r = 0; r < listRows.rows(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < column::kCount; ++c)
-                cells << listRows.cell(r, c);
-            rows << cells.join(QLatin1Char('|'));
-        }
-        return rows;
-    }
+    QStringList Rows(NodeList list) const { return test::ModelRows(session->rows(list)); }
     int RowCount() const { return session->routers().rows() + session->endDevices().rows(); }
 
     QTemporaryDir dir;
@@ -103,15 +78,7 @@ class DiscoveryJobTest : public ::testing::Test {
     AdapterModel model;
     FakePortProvider ports{clock};
     std::unique_ptr<AdapterSession> session;
-    QStringList messages;
-    QStringList statuses;
-    std::vector<JobEnd> ends;
-    std::vector<JobProgress> progress;
 };
-
-const QString kA001 = "Node 1|9600|0|a001|00124b000000a001";
-const QString kA002 = "Node 1|9600|0|a002|00124b000000a002";
-const QString kC001Second = "Node 2|9600|0|c001|00124b000000c001";
 
 // Cancel stops the discovery after the write in progress; the nodes whose type and details both
 // came are listed, a node caught between its two requests is not, and the port stays open.

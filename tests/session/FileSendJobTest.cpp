@@ -18,43 +18,21 @@
 #include "sim/FakeLink.h"
 #include "sim/ScriptedLink.h"
 #include "support/CoreTestApp.h"
+#include "support/SessionEvents.h"
+#include "support/WriteLog.h"
 
 namespace pellicor {
 namespace {
 
-using ByteList = std::vector<std::uint8_t>;
-
-// One write call: when it happened (ms since the send began) and what it carried.
-struct Write {
-    std::uint32_t atMs;
-    ByteList bytes;
-    bool operator==(const Write&) const = default;
-};
-
-void PrintTo(const Write& w, std::ostream* os) {
-    *os << "{" << w.atMs << "ms:";
-    for (auto b : w.bytes)
-        *os << ' ' << std::hex << int(b) << std::dec;
-    *os << "}";
-}
-
-// The bytes of a test file: a pattern in which a shifted or lost chunk shows.
-ByteList Pattern(std::size_t size) {
-    ByteList bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
-    return bytes;
-}
-
-ByteList Slice(const ByteList& bytes, std::size_t from, std::size_t count) {
-    return {bytes.begin() + static_cast<std::ptrdiff_t>(from),
-            bytes.begin() + static_cast<std::ptrdiff_t>(from + count)};
-}
+using test::ByteList;
+using test::Pattern;
+using test::Slice;
+using test::Write;
 
 constexpr ShortAddress k796f{0x79, 0x6f};
 const ByteList kRequestTo796f{0x02, 0x00, 0x56, 0x02, 0x79, 0x6F, 0x42};
 
-class FileSendJobTest : public ::testing::Test {
+class FileSendJobTest : public ::testing::Test, protected test::SessionEvents {
   protected:
     static constexpr const char* kPort = "ttyFAKE0";
 
@@ -63,16 +41,7 @@ class FileSendJobTest : public ::testing::Test {
         ASSERT_TRUE(dir.isValid());
         ports.addPort(kPort, &model);
         session = std::make_unique<AdapterSession>(ports, clock, FileLocations(dir.path()));
-        QObject::connect(session.get(), &AdapterSession::message,
-                         [this](const SessionError& error) { messages << error.text; });
-        QObject::connect(session.get(), &AdapterSession::status,
-                         [this](const QString& text, const QString&) { statuses << text; });
-        QObject::connect(session.get(), &AdapterSession::jobEnded,
-                         [this](JobKind, JobEnd end) { ends.push_back(end); });
-        QObject::connect(session.get(), &AdapterSession::jobProgress,
-                         [this](const JobProgress& p) { progress.push_back(p); });
-        QObject::connect(session.get(), &AdapterSession::logLine,
-                         [this](const QString& line, qint64) { log << line; });
+        Record(*session);
     }
 
     // The port opened at 9600 with its receiver running, as Open Port leaves it.
@@ -101,17 +70,7 @@ class FileSendJobTest : public ::testing::Test {
     }
 
     // The successful write calls since the port was opened, times relative to startMs.
-    std::vector<Write> Writes() const {
-        std::vector<Write> out;
-        if (FakeLink* link = Link()) {
-            for (std::size_t i = writesBefore; i < link->writes().size(); ++i) {
-                const WriteRecord& r = link->writes()[i];
-                if (r.ok)
-                    out.push_back({r.atMs - startMs, r.bytes});
-            }
-        }
-        return out;
-    }
+    std::vector<Write> Writes() const { return test::OkWrites(Link(), writesBefore, startMs); }
     std::size_t WrittenBytes() const {
         std::size_t n = 0;
         for (const Write& w : Writes())
@@ -125,11 +84,6 @@ class FileSendJobTest : public ::testing::Test {
     AdapterModel model;
     FakePortProvider ports{clock};
     std::unique_ptr<AdapterSession> session;
-    QStringList messages;
-    QStringList statuses;
-    QStringList log;
-    std::vector<JobEnd> ends;
-    std::vector<JobProgress> progress;
     std::uint32_t startMs = 0;
     std::size_t writesBefore = 0;
 };
