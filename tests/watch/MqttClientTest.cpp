@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "Broker.h"
 #include "link/Clock.h"
 #include "support/CoreTestApp.h"
@@ -46,6 +48,10 @@ std::string FirstSeen(const std::vector<QByteArray>& payloads) {
             out.push_back(p);
     }
     return out.join(' ').toStdString();
+}
+
+std::size_t Distinct(const std::vector<QByteArray>& payloads) {
+    return std::set<QByteArray>(payloads.begin(), payloads.end()).size();
 }
 
 TEST(MqttUrl, Parses) {
@@ -130,7 +136,8 @@ TEST_F(MqttBrokerTest, DeliversInOrderAndQueuesWhileTheBrokerIsAway) {
     EXPECT_EQ(client.queued(), 100u);
     ASSERT_TRUE(broker_.start());
     // The client comes back after its wait; the subscriber's session kept its subscription.
-    ASSERT_TRUE(WaitUntil([&] { return sub.payloads("t/n").size() >= 200; }, 15000))
+    // Messages delivered again count once: the wait is for 200 distinct ones.
+    ASSERT_TRUE(WaitUntil([&] { return Distinct(sub.payloads("t/n")) >= 200; }, 15000))
         << sub.payloads("t/n").size() << " queued " << client.queued() << " connected "
         << client.connected() << " subscriber " << sub.connected() << "\n"
         << broker_.log().toStdString();
